@@ -1,0 +1,68 @@
+#include "platform/UserMessages.h"
+
+#include <cstdio>
+
+namespace UserMessages {
+
+namespace {
+
+void writeToStandardError(const QString &text)
+{
+    const QByteArray line = text.toLocal8Bit() + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
+}
+
+MessageSink &messageSink()
+{
+    static MessageSink sink = writeToStandardError;
+    return sink;
+}
+
+ConfirmSink &confirmSink()
+{
+    // Without a window nobody can answer; going on is the safe default.
+    static ConfirmSink sink = [](const QString &, const QString &) { return true; };
+    return sink;
+}
+
+} // namespace
+
+MessageSink setMessageSink(MessageSink sink)
+{
+    MessageSink old = std::move(messageSink());
+    messageSink() = sink ? std::move(sink) : MessageSink(writeToStandardError);
+    return old;
+}
+
+ConfirmSink setConfirmSink(ConfirmSink sink)
+{
+    ConfirmSink old = std::move(confirmSink());
+    confirmSink() = std::move(sink);
+    return old;
+}
+
+void ShowMessage(const ShortText &text)
+{
+    ShowMessage(text.toDisplayString());
+}
+
+void ShowMessage(const QString &text)
+{
+    // A copy, so that a sink replaced while its box is open stays alive.
+    MessageSink sink = messageSink();
+    sink(text);
+}
+
+bool ConfirmOkCancel(const QString &caption, const QString &text)
+{
+    ConfirmSink sink = confirmSink();
+    return sink ? sink(caption, text) : true;
+}
+
+void ShowException(const std::exception &error)
+{
+    ShowMessage(ShortText(error.what()));
+}
+
+} // namespace UserMessages

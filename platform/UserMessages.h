@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/ShortText.h"
+
+#include <exception>
+#include <functional>
+
+// The program's one way of telling the user something. The window installs a
+// sink that shows a modal message box; headless modes write to standard error;
+// tests install a recorder so that nothing blocks on a modal box.
+namespace UserMessages {
+
+using MessageSink = std::function<void(const QString &text)>;
+// Answers true for OK, false for Cancel.
+using ConfirmSink = std::function<bool(const QString &caption, const QString &text)>;
+
+// Installs a sink and returns the one it replaces.
+MessageSink setMessageSink(MessageSink sink);
+ConfirmSink setConfirmSink(ConfirmSink sink);
+
+// The plain message box: the text, one OK button, no icon.
+void ShowMessage(const ShortText &text);
+void ShowMessage(const QString &text);
+
+// The system's OK/Cancel box (only the close confirmation uses it).
+bool ConfirmOkCancel(const QString &caption, const QString &text);
+
+// The standard display of an exception nobody else caught.
+void ShowException(const std::exception &error);
+
+// Runs f and keeps any exception from unwinding into the Qt event loop: every
+// slot, event handler and timer callback that can throw goes through here.
+template<typename F> void guarded(F &&f) noexcept
+{
+    try {
+        std::forward<F>(f)();
+    } catch (const std::exception &error) {
+        ShowException(error);
+    } catch (...) {
+        ShowMessage(QStringLiteral("Unknown exception"));
+    }
+}
+
+} // namespace UserMessages
