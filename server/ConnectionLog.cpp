@@ -1,0 +1,121 @@
+#include "server/ConnectionLog.h"
+
+#include <QLocale>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Writes all of bytes, retrying after signals; false when the file takes less.
+bool writeAll(int fd, QByteArrayView bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
+ConnectionLog::ConnectionLog(Clock clock)
+    : m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); }))
+{ }
+
+ConnectionLog::~ConnectionLog()
+{
+    close();
+}
+
+bool ConnectionLog::open(const ShortText &path)
+{
+    close();
+    // A NUL would cut the path short and create some other file.
+    if (path.isEmpty() || path.bytes().contains('\0'))
+        return false;
+    int fd;
+    do {
+        fd = ::open(path.data(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (fd < 0 && errno == EINTR);
+    m_fd = fd;
+    return isOpen();
+}
+
+void ConnectionLog::writeRequestLine(const ShortText &peerName, const ShortText &planName)
+{
+    if (!isOpen())
+        return;
+    QByteArray line = requestLine(peerName, planName, m_clock()).bytes();
+    line.append("\r\n", 2);
+    // Unbuffered, and a line that fails half-way is cut off again, so nothing of
+    // it comes out in front of a later line. The sync puts the line on disk
+    // before the answer goes out.
+    const off_t start = ::lseek(m_fd, 0, SEEK_CUR);
+    if (writeAll(m_fd, line)) {
+        ::fdatasync(m_fd);
+    } else if (start >= 0 && ::ftruncate(m_fd, start) == 0) {
+        ::lseek(m_fd, start, SEEK_SET);
+    }
+}
+
+void ConnectionLog::close()
+{
+    if (!isOpen())
+        return;
+    ::fdatasync(m_fd);
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+ShortText ConnectionLog::requestLine(
+    const ShortText &peerName, const ShortText &planName, const QDateTime &when)
+{
+    // Escapes can make a part longer than it came in, so the line is joined in
+    // full first and then cut at 255 bytes.
+    QByteArray line = QByteArrayLiteral("Connection from ");
+    line += escaped(peerName.bytes());
+    line += ". Date and time: ";
+    line += dateAndTime(when);
+    line += ". Looking at ";
+    line += escaped(planName.bytes());
+    line += '.';
+    return ShortText(line);
+}
+
+QByteArray ConnectionLog::dateAndTime(const QDateTime &when)
+{
+    const QLocale locale = QLocale::system();
+    QString text = locale.toString(when.date(), QLocale::ShortFormat);
+    // QTime counts whole milliseconds already, so this is the rounded count.
+    if (when.time().msecsSinceStartOfDay() >= 1000) {
+        text += QLatin1Char(' ');
+        text += locale.toString(when.time(), QLocale::LongFormat);
+    }
+    return text.toUtf8();
+}
+
+QByteArray ConnectionLog::escaped(QByteArrayView text)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    QByteArray out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\\') {
+            out.append("\\\\", 2);
+        } else if (byte < 0x20 || byte == 0x7f) {
+            const char code[] = {'\\', 'x', hex[byte >> 4], hex[byte & 0xf]};
+            out.append(code, 4);
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}

@@ -1,0 +1,125 @@
+#include "server/ConnectionTable.h"
+
+#include "server/RequestReader.h"
+
+#include <algorithm>
+
+void ConnectionSlot::prepareAnswer(const ShortText &serverPath)
+{
+    Plan.close();
+    BytesSent = 0;
+    PlanSize = 0;
+    PlanPath = RequestReader::PlanFilePath(serverPath, Request);
+}
+
+bool ConnectionSlot::openPlan()
+{
+    Plan.close();
+    PlanSize = 0;
+    if (PlanPath.isEmpty() || !Plan.open(PlanPath))
+        return false;
+    PlanSize = Plan.size();
+    return true;
+}
+
+int ConnectionSlot::readNextChunk()
+{
+    const qint64 wanted = std::clamp<qint64>(PlanSize - BytesSent, 0, ChunkSize);
+    const qint64 n = wanted > 0 ? Plan.readAt(BytesSent, ChunkBuffer.data(), wanted) : 0;
+    LastReadCount = n > 0 ? int(n) : 0;
+    return LastReadCount;
+}
+
+TransferStep ConnectionSlot::afterSend(int sentCount, bool wouldBlock)
+{
+    LastSentCount = std::max(sentCount, 0);
+    BytesSent += LastSentCount;
+    if (BytesSent >= PlanSize)
+        return TransferStep::Done;
+    if (wouldBlock)
+        return TransferStep::WaitForWrite;
+    if (LastReadCount == 0 || LastSentCount == 0)
+        return TransferStep::Done;
+    return TransferStep::SendMore;
+}
+
+void ConnectionTable::InitConnectionTable()
+{
+    for (ConnectionSlot &s : m_slots) {
+        s.SocketHandle = INVALID_SOCKET_HANDLE;
+        s.Plan.close();
+        s.BytesSent = 0;
+        s.PlanSize = 0;
+        s.PlanPath = {};
+        s.Request = {};
+        s.SendPending = false;
+    }
+    ActiveConnections = 0;
+}
+
+int ConnectionTable::FindSlotBySocket(TSocketHandle handle) const
+{
+    int found = -1;
+    for (int n = 1; n <= SlotCount; ++n) {
+        if (slot(n).SocketHandle == handle)
+            found = n;
+    }
+    return found;
+}
+
+int ConnectionTable::FindFreeSlot() const
+{
+    return FindSlotBySocket(INVALID_SOCKET_HANDLE);
+}
+
+int ConnectionTable::CountActiveSlots() const
+{
+    return int(std::count_if(
+        m_slots.begin(), m_slots.end(), [](const ConnectionSlot &s) { return !s.isFree(); }));
+}
+
+void ConnectionTable::ResetSlot(int number)
+{
+    ConnectionSlot &s = slot(number);
+    s.BytesSent = 0;
+    s.PlanSize = 0;
+    s.PlanPath = {};
+    s.Request = {};
+    s.SendPending = false;
+}
+
+int ConnectionTable::admit(TSocketHandle handle)
+{
+    if (handle == INVALID_SOCKET_HANDLE || ActiveConnections >= SlotCount)
+        return -1;
+    const int n = FindFreeSlot();
+    if (n == -1)
+        return -1;
+    slot(n).SocketHandle = handle;
+    ResetSlot(n);
+    ++ActiveConnections;
+    return n;
+}
+
+bool ConnectionTable::endConnection(int number)
+{
+    if (number < 1 || number > SlotCount || slot(number).isFree())
+        return false;
+    ConnectionSlot &s = slot(number);
+    s.Plan.close();
+    s.SocketHandle = INVALID_SOCKET_HANDLE;
+    --ActiveConnections;
+    return true;
+}
+
+ConnectionSlot &ConnectionTable::slot(int number)
+{
+    Q_ASSERT(number >= 1 && number <= SlotCount);
+    return m_slots[size_t(number - 1)];
+}
+
+const ConnectionSlot &ConnectionTable::slot(int number) const
+{
+    Q_ASSERT(number >= 1 && number <= SlotCount);
+    return m_slots[size_t(number - 1)];
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/ShortText.h"
+
+#include <QtGlobal>
+
+// A plan file opened for reading. Only regular files are plan files: a
+// directory, a pipe or a device of the requested name is treated as missing,
+// so that opening it can neither block the server nor send something that is
+// not a plan. A symbolic link is followed only to a regular file that belongs
+// to the owner of the server directory, so a link towards another user's files
+// serves nothing.
+class PlanFile
+{
+public:
+    PlanFile() = default;
+    ~PlanFile() { close(); }
+    PlanFile(const PlanFile &) = delete;
+    PlanFile &operator=(const PlanFile &) = delete;
+
+    // Opens path (a name in its directory; no wildcards, taken literally) and
+    // measures it. False when there is no plan file to send there.
+    bool open(const ShortText &path);
+    void close();
+    bool isOpen() const { return m_fd >= 0; }
+
+    // Size in bytes when the file was opened.
+    qint64 size() const { return m_size; }
+
+    // Reads up to count bytes at offset without moving any file position.
+    // Returns the count read, 0 at the end of the file, -1 on a read error.
+    qint64 readAt(qint64 offset, char *buffer, qint64 count) const;
+
+    // Whether the path the file was opened from still names a file; a plan
+    // deleted while its transfer waits is answered as missing from then on.
+    bool stillExists() const;
+
+private:
+    int m_fd = -1;
+    qint64 m_size = 0;
+    QByteArray m_path;
+};

@@ -1,0 +1,64 @@
+#include "server/RequestReader.h"
+
+namespace RequestReader {
+
+namespace {
+
+constexpr char LineFeed = '\n';
+
+// The rest of a verbose query after "/W" and its blanks, or the name itself.
+QByteArray withoutVerbosePrefix(const QByteArray &name)
+{
+    if (!name.startsWith("/W"))
+        return name;
+    qsizetype i = 2;
+    if (i < name.size() && name.at(i) != ' ')
+        return name; // "/Wjoe" is no verbose query
+    while (i < name.size() && name.at(i) == ' ')
+        ++i;
+    const QByteArray rest = name.mid(i);
+    return rest.isEmpty() ? QByteArrayLiteral("defaults") : rest;
+}
+
+} // namespace
+
+bool completesRequest(const ShortText &received)
+{
+    return !received.isEmpty() && received.back() == LineFeed;
+}
+
+bool appendReceived(ShortText &request, const ShortText &received)
+{
+    request += received;
+    return completesRequest(received);
+}
+
+ShortText PlanName(const ShortText &request)
+{
+    if (request == "\r\n")
+        return ShortText("defaults");
+    return ShortText(withoutVerbosePrefix(request.chopped(2).bytes()));
+}
+
+bool isPlainFileName(const ShortText &name)
+{
+    for (const char c : name.bytes()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f || c == '/' || c == '\\' || c == ':')
+            return false;
+    }
+    return true;
+}
+
+ShortText PlanFilePath(const ShortText &serverPath, const ShortText &request)
+{
+    const ShortText name = PlanName(request);
+    if (!isPlainFileName(name) || serverPath.bytes().contains('\0'))
+        return {};
+    const QByteArray path = serverPath.bytes() + '/' + name.bytes() + ".pln";
+    if (path.size() > ShortText::MaxLength)
+        return {};
+    return ShortText(path);
+}
+
+} // namespace RequestReader
