@@ -1,0 +1,259 @@
+#include "server/ConnectionTable.h"
+#include "server/PlanFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A send as the socket would do it: takes up to capacity bytes; a capacity of
+// -1 takes nothing and reports would-block. Once the script runs out, every
+// send takes the whole chunk.
+struct ScriptedSocket
+{
+    QList<int> capacities;
+    QByteArray received;
+    int calls = 0;
+
+    int send(const char *data, int count, bool &wouldBlock)
+    {
+        const int capacity = calls < capacities.size() ? capacities.at(calls) : count;
+        ++calls;
+        wouldBlock = capacity < 0;
+        const int taken = wouldBlock ? 0 : qMin(capacity, count);
+        received.append(data, taken);
+        return taken;
+    }
+};
+
+QByteArray pattern(int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(i * 7 + i / 251);
+    return bytes;
+}
+
+} // namespace
+
+class TestPlanFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void opensRegularFile();
+    void refusesWhatIsNoPlan_data();
+    void refusesWhatIsNoPlan();
+    void followsOwnSymlinkOnly();
+    void noticesDeletedFile();
+    void transferSendsEveryByteOnce_data();
+    void transferSendsEveryByteOnce();
+    void transferEndsWhenFileChanges_data();
+    void transferEndsWhenFileChanges();
+    void sendTakingNothingEndsTransfer();
+
+private:
+    QString write(const QString &name, const QByteArray &bytes);
+    ShortText path(const QString &name) const
+    {
+        return ShortText::fromString(m_dir->filePath(name));
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestPlanFile::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+QString TestPlanFile::write(const QString &name, const QByteArray &bytes)
+{
+    QFile file(m_dir->filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return file.fileName();
+}
+
+void TestPlanFile::opensRegularFile()
+{
+    QVERIFY(!write(QStringLiteral("joe.pln"), "hello plan").isEmpty());
+    PlanFile plan;
+    QVERIFY(plan.open(path(QStringLiteral("joe.pln"))));
+    QCOMPARE(plan.size(), 10);
+    char buffer[8] = {};
+    QCOMPARE(plan.readAt(6, buffer, 8), 4);
+    QCOMPARE(QByteArray(buffer, 4), QByteArray("plan"));
+    QCOMPARE(plan.readAt(10, buffer, 8), 0);
+    plan.close();
+    QVERIFY(!plan.isOpen());
+    QCOMPARE(plan.readAt(0, buffer, 8), -1);
+}
+
+void TestPlanFile::refusesWhatIsNoPlan_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing") << QStringLiteral("missing");
+    QTest::newRow("directory") << QStringLiteral("directory");
+    QTest::newRow("fifo") << QStringLiteral("fifo");
+    QTest::newRow("link to device") << QStringLiteral("device");
+    QTest::newRow("link to directory") << QStringLiteral("dirlink");
+    QTest::newRow("dangling link") << QStringLiteral("dangling");
+    QTest::newRow("wildcard") << QStringLiteral("wildcard");
+}
+
+void TestPlanFile::refusesWhatIsNoPlan()
+{
+    QFETCH(QString, kind);
+    const QByteArray name = m_dir->filePath(QStringLiteral("x.pln")).toUtf8();
+    if (kind == QLatin1String("directory"))
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("x.pln")));
+    else if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0); // opening it must not block
+    else if (kind == QLatin1String("device"))
+        QCOMPARE(::symlink("/dev/zero", name.constData()), 0);
+    else if (kind == QLatin1String("dirlink"))
+        QCOMPARE(::symlink(".", name.constData()), 0);
+    else if (kind == QLatin1String("dangling"))
+        QCOMPARE(::symlink("nowhere.pln", name.constData()), 0);
+    else if (kind == QLatin1String("wildcard"))
+        QVERIFY(!write(QStringLiteral("xy.pln"), "y").isEmpty()); // "x*" must not match it
+    PlanFile plan;
+    QVERIFY(!plan.open(path(
+        kind == QLatin1String("wildcard") ? QStringLiteral("x*.pln") : QStringLiteral("x.pln"))));
+    QVERIFY(!plan.isOpen());
+    QVERIFY(!plan.open(ShortText(QByteArray("x\0.pln", 6))));
+}
+
+void TestPlanFile::followsOwnSymlinkOnly()
+{
+    QVERIFY(!write(QStringLiteral("real.txt"), "mine").isEmpty());
+    const QByteArray own = m_dir->filePath(QStringLiteral("own.pln")).toUtf8();
+    QCOMPARE(::symlink("real.txt", own.constData()), 0);
+    PlanFile plan;
+    QVERIFY(plan.open(path(QStringLiteral("own.pln"))));
+    QCOMPARE(plan.size(), 4);
+
+    // A link towards a file of another user serves nothing.
+    QByteArray foreign = "/etc/passwd";
+    if (::geteuid() == 0) {
+        foreign = write(QStringLiteral("other.txt"), "theirs").toUtf8();
+        QCOMPARE(::chown(foreign.constData(), 65534, 65534), 0);
+    }
+    struct stat info = {};
+    QCOMPARE(::stat(foreign.constData(), &info), 0);
+    QVERIFY(info.st_uid != ::geteuid());
+    const QByteArray link = m_dir->filePath(QStringLiteral("foreign.pln")).toUtf8();
+    QCOMPARE(::symlink(foreign.constData(), link.constData()), 0);
+    QVERIFY(!plan.open(path(QStringLiteral("foreign.pln"))));
+    QVERIFY(!plan.isOpen());
+}
+
+void TestPlanFile::noticesDeletedFile()
+{
+    const QString file = write(QStringLiteral("joe.pln"), "abc");
+    PlanFile plan;
+    QVERIFY(plan.open(path(QStringLiteral("joe.pln"))));
+    QVERIFY(plan.stillExists());
+    QVERIFY(QFile::remove(file));
+    QVERIFY(!plan.stillExists());
+}
+
+void TestPlanFile::transferSendsEveryByteOnce_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QList<int>>("capacities");
+    QTest::addColumn<int>("waits");
+    QTest::newRow("empty file") << 0 << QList<int> {} << 0;
+    QTest::newRow("one chunk") << 2000 << QList<int> {} << 0;
+    QTest::newRow("two and a half") << 5000 << QList<int> {} << 0;
+    QTest::newRow("slow client") << 5000 << QList<int> {2000, 700, -1, 1300, -1, -1, 999, 1} << 3;
+    QTest::newRow("part taken, no block") << 4500 << QList<int> {10, 1990, 5} << 0;
+}
+
+void TestPlanFile::transferSendsEveryByteOnce()
+{
+    QFETCH(int, size);
+    QFETCH(QList<int>, capacities);
+    QFETCH(int, waits);
+    const QByteArray bytes = pattern(size);
+    QVERIFY(!write(QStringLiteral("joe.pln"), bytes).isEmpty());
+
+    ConnectionSlot s;
+    s.PlanPath = path(QStringLiteral("joe.pln"));
+    QVERIFY(s.openPlan());
+    QCOMPARE(s.PlanSize, size);
+    ScriptedSocket socket {capacities, {}, 0};
+    int waited = 0;
+    TransferStep step = TransferStep::SendMore;
+    for (int guard = 0; guard < 1000 && step != TransferStep::Done; ++guard) {
+        s.readNextChunk();
+        QVERIFY(s.LastReadCount <= ChunkSize);
+        bool wouldBlock = false;
+        const int taken = socket.send(s.ChunkBuffer.data(), s.LastReadCount, wouldBlock);
+        step = s.afterSend(taken, wouldBlock);
+        if (step == TransferStep::WaitForWrite)
+            ++waited;
+    }
+    QCOMPARE(step, TransferStep::Done);
+    QCOMPARE(socket.received, bytes);
+    QCOMPARE(s.BytesSent, size);
+    QCOMPARE(waited, waits);
+}
+
+void TestPlanFile::transferEndsWhenFileChanges_data()
+{
+    QTest::addColumn<int>("newSize");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("shrinks") << 2500 << 2500;
+    QTest::newRow("emptied") << 0 << 2000;
+    QTest::newRow("grows: stops at old size") << 9000 << 5000;
+}
+
+void TestPlanFile::transferEndsWhenFileChanges()
+{
+    QFETCH(int, newSize);
+    QFETCH(int, expected);
+    const QString file = write(QStringLiteral("joe.pln"), pattern(5000));
+    ConnectionSlot s;
+    s.PlanPath = path(QStringLiteral("joe.pln"));
+    QVERIFY(s.openPlan());
+
+    ScriptedSocket socket;
+    s.readNextChunk();
+    bool wouldBlock = false;
+    QCOMPARE(s.afterSend(socket.send(s.ChunkBuffer.data(), s.LastReadCount, wouldBlock), false),
+        TransferStep::SendMore);
+    QVERIFY(QFile::resize(file, newSize));
+    TransferStep step = TransferStep::SendMore;
+    for (int guard = 0; guard < 100 && step == TransferStep::SendMore; ++guard) {
+        s.readNextChunk();
+        step = s.afterSend(
+            socket.send(s.ChunkBuffer.data(), s.LastReadCount, wouldBlock), wouldBlock);
+    }
+    QCOMPARE(step, TransferStep::Done);
+    QCOMPARE(socket.received.size(), expected);
+    QCOMPARE(socket.received, pattern(5000).left(expected));
+}
+
+void TestPlanFile::sendTakingNothingEndsTransfer()
+{
+    QVERIFY(!write(QStringLiteral("joe.pln"), pattern(100)).isEmpty());
+    ConnectionSlot s;
+    s.PlanPath = path(QStringLiteral("joe.pln"));
+    QVERIFY(s.openPlan());
+    QCOMPARE(s.readNextChunk(), 100);
+    // A socket that takes nothing without reporting would-block (already closed).
+    QCOMPARE(s.afterSend(0, false), TransferStep::Done);
+    QCOMPARE(s.BytesSent, 0);
+}
+
+QTEST_GUILESS_MAIN(TestPlanFile)
+#include "tst_planfile.moc"
