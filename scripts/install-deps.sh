@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     qt6-svg-dev libqt6svg6 qt6-qpa-plugins
     clang-format
+    desktop-file-utils appstream groff-base man-db
 )
 # Extra packages a caller asks for (the test command adds its own).
 packages+=("$@")

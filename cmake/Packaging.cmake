@@ -1,0 +1,85 @@
+# Installation layout and the Debian package (cpack -G DEB in the build folder).
+# Included from the top-level CMakeLists.txt once the program target exists.
+
+include(GNUInstallDirs)
+
+set(_res ${PROJECT_SOURCE_DIR}/resources)
+set(TOLVANE_APPSTREAM_ID org.tolvane.Tolvane)
+
+install(TARGETS tolvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The desktop entry keeps the program's plain name, so that
+# "xdg-mime default tolvane.desktop x-scheme-handler/finger" reads naturally;
+# the metainfo file names it as its launchable.
+install(FILES ${_res}/tolvane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${_res}/${TOLVANE_APPSTREAM_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+install(FILES ${_res}/icons/tolvane.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+foreach(_size 16 22 24 32 48 64 128 256)
+    install(FILES ${_res}/icons/hicolor/${_size}x${_size}/apps/tolvane.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_size}x${_size}/apps)
+endforeach()
+
+# Debian ships manual pages compressed; -n keeps the archive reproducible.
+find_program(TOLVANE_GZIP gzip)
+if(TOLVANE_GZIP)
+    set(_man ${CMAKE_CURRENT_BINARY_DIR}/tolvane.1.gz)
+    add_custom_command(OUTPUT ${_man}
+        COMMAND ${TOLVANE_GZIP} -9 -n -c ${_res}/tolvane.1 > ${_man}
+        DEPENDS ${_res}/tolvane.1
+        COMMENT "Compressing the manual page")
+    add_custom_target(tolvane_manpage ALL DEPENDS ${_man})
+else()
+    set(_man ${_res}/tolvane.1)
+endif()
+install(FILES ${_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# A sample only: enabling a network service is the administrator's decision.
+install(FILES ${_res}/tolvane.service
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+# --- CPack -----------------------------------------------------------------
+set(TOLVANE_PACKAGE_MAINTAINER "Tolvane developers <tolvane@example.org>"
+    CACHE STRING "Maintainer named in the Debian package")
+
+set(CPACK_PACKAGE_NAME tolvane)
+if(PROJECT_VERSION_PATCH STREQUAL "")
+    set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0)
+else()
+    set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+endif()
+set(CPACK_PACKAGE_VENDOR "Tolvane developers")
+set(CPACK_PACKAGE_CONTACT "${TOLVANE_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Finger client and server for the Linux desktop")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Tolvane speaks the Finger protocol (RFC 1288, TCP port 79). In one window it \
+is a Finger client, which asks a host about one of its users and shows every byte \
+of the reply, and a Finger server, which answers other machines with the plan files \
+of a chosen directory, at most five clients at a time, logging each request. \
+It also runs a query in the terminal (tolvane --query) and the server without a \
+window (tolvane --serve); a sample systemd unit is included.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TOLVANE_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The library dependencies come from the binary itself; the platform plugins
+# that draw the window are loaded at run time, so dpkg-shlibdeps cannot see them.
+find_program(TOLVANE_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(TOLVANE_DPKG_SHLIBDEPS)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+else()
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS
+        "libqt6widgets6 (>= 6.4), libqt6network6 (>= 6.4), libqt6gui6 (>= 6.4), \
+libqt6core6 (>= 6.4), qt6-qpa-plugins, libc6, libstdc++6")
+endif()
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "finger")
+
+include(CPack)

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch directory and checks that the desktop
+# integration is complete and consistent there: every file in its place, the
+# desktop entry and metainfo valid together, the manual page readable.
+# Usage: check-install-tree.sh BUILD_DIR. Exits 77 (skipped) when a checker is missing.
+set -euo pipefail
+
+build="$1"
+for tool in desktop-file-validate appstreamcli man; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "$tool is not installed; skipping" >&2
+        exit 77
+    fi
+done
+
+stage="$(mktemp -d)"
+trap 'rm -rf "$stage"' EXIT
+DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
+root="$stage/usr"
+
+expected=(
+    bin/tolvane
+    share/applications/tolvane.desktop
+    share/metainfo/org.tolvane.Tolvane.metainfo.xml
+    share/icons/hicolor/scalable/apps/tolvane.svg
+    share/doc/tolvane/examples/tolvane.service
+)
+for size in 16 22 24 32 48 64 128 256; do
+    expected+=("share/icons/hicolor/${size}x${size}/apps/tolvane.png")
+done
+status=0
+for f in "${expected[@]}"; do
+    if [ ! -f "$root/$f" ]; then
+        echo "missing from the installed tree: $f" >&2
+        status=1
+    fi
+done
+man_page="$(find "$root/share/man/man1" -name 'tolvane.1*' -print -quit 2>/dev/null || true)"
+if [ -z "$man_page" ]; then
+    echo "missing from the installed tree: share/man/man1/tolvane.1" >&2
+    status=1
+fi
+[ -x "$root/bin/tolvane" ] || { echo "bin/tolvane is not executable" >&2; status=1; }
+
+desktop-file-validate "$root/share/applications/tolvane.desktop" || status=1
+# The metainfo's launchable must name a desktop entry installed beside it.
+appstreamcli validate-tree --no-net "$root" || status=1
+
+if [ -n "$man_page" ]; then
+    warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man_page" 2>&1 >/dev/null || true)"
+    if [ -n "$warnings" ]; then
+        echo "$warnings" >&2
+        status=1
+    fi
+fi
+# The sample unit, pointed at the staged program, must load without complaint.
+if command -v systemd-analyze >/dev/null; then
+    unit="$stage/tolvane.service"
+    sed "s#^ExecStart=/usr/bin/tolvane#ExecStart=$root/bin/tolvane#" \
+        "$root/share/doc/tolvane/examples/tolvane.service" >"$unit"
+    if ! complaints="$(systemd-analyze verify --man=no "$unit" 2>&1)" || [ -n "$complaints" ]; then
+        echo "systemd-analyze verify: ${complaints:-failed}" >&2
+        status=1
+    fi
+fi
+exit "$status"
