@@ -53,13 +53,16 @@ endif()
 set(CPACK_PACKAGE_VENDOR "Tolvane developers")
 set(CPACK_PACKAGE_CONTACT "${TOLVANE_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Finger client and server for the Linux desktop")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Tolvane speaks the Finger protocol (RFC 1288, TCP port 79). In one window it \
-is a Finger client, which asks a host about one of its users and shows every byte \
-of the reply, and a Finger server, which answers other machines with the plan files \
-of a chosen directory, at most five clients at a time, logging each request. \
-It also runs a query in the terminal (tolvane --query) and the server without a \
-window (tolvane --serve); a sample systemd unit is included.")
+# Kept in lines under 80 columns, as Debian's package tools show them.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Tolvane speaks the Finger protocol (RFC 1288, TCP port 79). In one window\n"
+    "it is a Finger client, which asks a host about one of its users and shows\n"
+    "every byte of the reply, and a Finger server, which answers other machines\n"
+    "with the plan files of a chosen directory, at most five clients at a time,\n"
+    "logging each request.\n"
+    "\n"
+    "It also runs a query in the terminal (tolvane --query) and the server\n"
+    "without a window (tolvane --serve); a sample systemd unit is included.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
