@@ -1,5 +1,7 @@
 // The program's entry point stays thin: everything lives in the libraries.
-int main()
+#include "app/ProgramMain.h"
+
+int main(int argc, char **argv)
 {
-    return 0;
+    return runProgram(argc, argv);
 }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// What the command line asks for. Without an option the window starts, and
+// exactly one further argument is the query it runs at once (other counts
+// are ignored).
+struct CommandLine
+{
+    enum class Mode {
+        Window,
+        Help,
+        Version,
+        RenderScreenshots, // hidden: draws the window and the about box into PNG files
+        Error,
+    };
+
+    Mode mode = Mode::Window;
+    QList<QByteArray> positional; // the arguments that are not options, as bytes
+    QString directory; // for RenderScreenshots
+    QString error; // for Error
+
+    // arguments: without the program's name, after Qt took its own.
+    static CommandLine parse(const QList<QByteArray> &arguments);
+    static QString usage();
+};

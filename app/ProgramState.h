@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/ShortText.h"
+#include "server/ConnectionLog.h"
+
+#include <QFont>
+#include <QString>
+
+#include <cstdint>
+
+class TForm1;
+class TFOptions;
+
+// The state the whole program shares for its run. The main window sets it up
+// at start; afterwards only the options dialog changes the settings in it.
+struct TProgramState
+{
+    // Full path of the settings file found at start; empty when none was found.
+    QString SettingsFileName;
+    ShortText ServerPath;
+    bool FingerServerEnabled = false;
+    // Milliseconds; 0 turns the query time-out off. Held in 32 bits so that a
+    // hand-edited time-out of 33 seconds or more keeps its meaning.
+    int32_t TimeOutMs = 5000;
+    ShortText TextFontName;
+    int16_t TextFontSize = 8;
+    // The font the options dialog edits and the reply area takes.
+    QFont TextFont;
+    uint16_t FingerPort = 79;
+    ShortText LogPath;
+    ConnectionLog LogFile;
+};
+
+TProgramState &Program();
+
+// The main window and the options dialog, created at start.
+extern TForm1 *Form1;
+extern TFOptions *FOptions;

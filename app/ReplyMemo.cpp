@@ -1,0 +1,49 @@
+#include "app/ReplyMemo.h"
+
+#include "platform/UserMessages.h"
+
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+
+TReplyMemo::TReplyMemo(QWidget *parent)
+    : QPlainTextEdit(parent)
+{
+    setReadOnly(true);
+    setUndoRedoEnabled(false);
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(&m_lines, &ReplyView::linesChanged, this,
+        [this](qsizetype first) { UserMessages::guarded([&] { showLinesFrom(first); }); });
+}
+
+void TReplyMemo::showLinesFrom(qsizetype firstChanged)
+{
+    QScrollBar *bar = verticalScrollBar();
+    const bool followEnd = bar->value() == bar->maximum();
+
+    const QTextBlock first = document()->findBlockByNumber(int(firstChanged));
+    const bool rebuild = firstChanged <= 0 || !first.isValid();
+    const qsizetype start = rebuild ? 0 : firstChanged;
+
+    QString text;
+    const QList<ShortText> &all = m_lines.lines();
+    for (qsizetype i = start; i < all.size(); ++i) {
+        if (i > start)
+            text += u'\n';
+        text += ReplyView::displayLine(all[i]);
+    }
+
+    if (rebuild) {
+        setPlainText(text);
+    } else {
+        // Replace the changed lines (the open one and any after it) in one edit.
+        QTextCursor cursor(first);
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.insertText(text);
+    }
+    if (followEnd)
+        bar->setValue(bar->maximum());
+}

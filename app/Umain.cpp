@@ -1,0 +1,187 @@
+#include "app/Umain.h"
+
+#include "app/Aboutdlg.h"
+#include "app/ProgramState.h"
+#include "app/QueryHistory.h"
+#include "app/ReplyMemo.h"
+#include "platform/UserMessages.h"
+#include "platform/WindowTimer.h"
+#include "resources/ResourcePaths.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    label->resize(label->width(), label->fontMetrics().height());
+    return label;
+}
+
+QComboBox *makeCombo(QWidget *parent, const char *name, bool editable)
+{
+    auto *box = new QComboBox(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setEditable(editable);
+    // Only the history rules add items; Enter in the box must not.
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setMaxVisibleItems(20);
+    if (editable)
+        box->lineEdit()->setMaxLength(int(ShortText::MaxLength));
+    box->resize(box->width(), box->sizeHint().height());
+    return box;
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Tolvane v. 1.2  1996"));
+    setWindowIcon(QIcon(ResourcePaths::programIcon()));
+    QFont windowFont = font();
+    windowFont.setPixelSize(13);
+    setFont(windowFont);
+    createControls();
+    connectControls();
+    move(29, 72);
+    resize(CreationWidth, CreationHeight);
+}
+
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::createControls()
+{
+    BExit = makeButton(this, "BExit", QStringLiteral("E&xit"));
+    BOptions = makeButton(this, "BOptions", QStringLiteral("&Options"));
+    BAbout = makeButton(this, "BAbout", QStringLiteral("&About"));
+    BFinger = makeButton(this, "BFinger", QStringLiteral("&Finger"));
+    BFinger->setDefault(true);
+    CBHost = makeCombo(this, "CBHost", true);
+    CBUser = makeCombo(this, "CBUser", true);
+    CBMemo = makeCombo(this, "CBMemo", false);
+    Label1 = makeLabel(this, "Label1", QStringLiteral("Host:"));
+    Label2 = makeLabel(this, "Label2", QStringLiteral("User:"));
+    Label3 = makeLabel(this, "Label3", QStringLiteral("Memo:"));
+    Label1->setBuddy(CBHost);
+    Label2->setBuddy(CBUser);
+    Label3->setBuddy(CBMemo);
+    EMemo = new TReplyMemo(this);
+    EMemo->setObjectName(QStringLiteral("EMemo"));
+    Timer1 = new WindowTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    AboutBoxDlg1 = new TAboutBoxDlg(this);
+    AboutBoxDlg1->setObjectName(QStringLiteral("AboutBoxDlg1"));
+
+    const QList<QWidget *> tabOrder {
+        CBHost, CBUser, CBMemo, EMemo, BExit, BOptions, BAbout, BFinger};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+}
+
+void TForm1::connectControls()
+{
+    connect(BExit, &QPushButton::clicked, this,
+        [this] { UserMessages::guarded([&] { BExitClick(); }); });
+    connect(BOptions, &QPushButton::clicked, this,
+        [this] { UserMessages::guarded([&] { BOptionsClick(); }); });
+    connect(BAbout, &QPushButton::clicked, this,
+        [this] { UserMessages::guarded([&] { BAboutClick(); }); });
+    connect(BFinger, &QPushButton::clicked, this,
+        [this] { UserMessages::guarded([&] { BFingerClick(); }); });
+    connect(CBMemo, &QComboBox::activated, this,
+        [this](int index) { UserMessages::guarded([&] { CBMemoChange(index); }); });
+    connect(Timer1, &WindowTimer::timeout, this,
+        [this] { UserMessages::guarded([&] { Timer1Timer(); }); });
+}
+
+void TForm1::ShowReply(const char *buffer, int count)
+{
+    EMemo->lines().ShowReply(buffer, count);
+}
+
+void TForm1::RecordQuery()
+{
+    QueryHistory::record(CBHost, CBUser, CBMemo);
+}
+
+void TForm1::BExitClick()
+{
+    close();
+}
+
+void TForm1::BAboutClick()
+{
+    AboutBoxDlg1->Execute();
+}
+
+void TForm1::CBMemoChange(int index)
+{
+    if (index < 0)
+        return;
+    QueryHistory::takeMemoItem(CBHost, CBUser, CBMemo, index);
+}
+
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    UserMessages::guarded([&] { FormResize(); });
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The creation size is the outer size; once the frame is known the client
+    // area gives way to it.
+    if (m_outerSizeSet)
+        return;
+    m_outerSizeSet = true;
+    const QSize frame = frameGeometry().size() - size();
+    if (frame.width() > 0 || frame.height() > 0)
+        resize(QSize(CreationWidth, CreationHeight) - frame);
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    bool mayClose = true;
+    UserMessages::guarded([&] { mayClose = m_closed || FormCloseQuery(); });
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
+    UserMessages::guarded([&] { FormClose(); });
+    event->accept();
+}
+
+// The Finger button is the window's default button: Enter in the boxes presses it.
+void TForm1::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (enter && plain && BFinger->isEnabled()) {
+        BFinger->animateClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

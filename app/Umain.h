@@ -1,0 +1,106 @@
+#pragma once
+
+#include "app/TIniFile.h"
+#include "platform/ShortText.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class TAboutBoxDlg;
+class TReplyMemo;
+class WindowTimer;
+
+// The main window: a Finger client (host, user, reply) and the switch board
+// of the Finger server. It owns the settings object and the reply buffer.
+// Its controls are placed by FormResize, not by a layout manager.
+class TForm1 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int CreationWidth = 587;
+    static constexpr int CreationHeight = 348;
+
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // The start-up: settings, server directory and log, history, font, timer,
+    // server, and the query of a single command-line argument. arguments are
+    // the command line's arguments without the program's name.
+    void FormCreate(const QList<QByteArray> &arguments = {});
+
+    QPushButton *BExit = nullptr;
+    QPushButton *BOptions = nullptr;
+    QPushButton *BAbout = nullptr;
+    QPushButton *BFinger = nullptr;
+    QComboBox *CBHost = nullptr;
+    QComboBox *CBUser = nullptr;
+    QComboBox *CBMemo = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+    TReplyMemo *EMemo = nullptr;
+    WindowTimer *Timer1 = nullptr;
+    TAboutBoxDlg *AboutBoxDlg1 = nullptr;
+
+    // Open on the file found at start (or on no file) until FormClose.
+    std::unique_ptr<TIniFile> SettingsFile;
+    // Each read of a reply is taken into this buffer.
+    std::array<char, 2000> ReplyBuffer {};
+
+    // Appends a block of reply bytes to EMemo by the reply line rules.
+    void ShowReply(const char *buffer, int count);
+    // Adds the query in CBUser and CBHost to the three history lists.
+    void RecordQuery();
+
+    void BExitClick();
+    void BAboutClick();
+    void CBMemoChange(int index);
+    void FormResize();
+    // Whether closing may go on: asks first while server connections are served.
+    bool FormCloseQuery();
+    void FormClose();
+
+    // Hooks for the parts wired in by the client, the server and the options
+    // dialog; each runs at its place in the start-up, the close or an event.
+    virtual void BOptionsClick();
+    virtual void BFingerClick();
+    virtual void Timer1Timer();
+
+protected:
+    // Start-up steps 1 and 2: create ClientSocket and ServerSocket, bind their events.
+    virtual void CreateClientSocket();
+    virtual void CreateServerSocket();
+    // Start-up step 3: empty the server's connection table.
+    virtual void InitConnectionTable();
+    // Start-up step 16, when the server is enabled.
+    virtual void StartServer();
+    // The server connections in use (slots holding a socket).
+    virtual int CountActiveSlots() const;
+    // Close step 2: free ClientSocket, then ServerSocket.
+    virtual void FreeSockets();
+
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void createControls();
+    void connectControls();
+    void readStartSettings();
+    void prepareServerDirectory();
+    void openLog();
+    void applyReplyFont();
+    void runCommandLineQuery(const QList<QByteArray> &arguments);
+
+    bool m_outerSizeSet = false;
+    bool m_closed = false;
+};

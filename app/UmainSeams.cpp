@@ -1,0 +1,24 @@
+// The main window's hooks for the Finger client, the Finger server and the
+// options dialog. Until those are wired in, each does nothing.
+#include "app/Umain.h"
+
+void TForm1::CreateClientSocket() { }
+
+void TForm1::CreateServerSocket() { }
+
+void TForm1::InitConnectionTable() { }
+
+void TForm1::StartServer() { }
+
+int TForm1::CountActiveSlots() const
+{
+    return 0;
+}
+
+void TForm1::FreeSockets() { }
+
+void TForm1::BOptionsClick() { }
+
+void TForm1::BFingerClick() { }
+
+void TForm1::Timer1Timer() { }

@@ -1,0 +1,81 @@
+#include "client/ReplyView.h"
+
+#include <algorithm>
+
+namespace {
+
+const char *const ClearNotice[] = {
+    " ",
+    "I can not insert new lines !!!",
+    "Warning: Buffer cleared !!!",
+    " ",
+};
+
+} // namespace
+
+ReplyView::ReplyView(QObject *parent)
+    : QObject(parent)
+{ }
+
+void ReplyView::clear()
+{
+    m_lines.clear();
+    emit linesChanged(0);
+}
+
+void ReplyView::ShowReply(const char *buffer, int count)
+{
+    count = std::clamp(count, 0, MaxBlock);
+    qsizetype firstChanged = m_lines.size() - 1;
+
+    if (m_lines.size() >= MaxLines) {
+        m_lines.clear();
+        for (const char *notice : ClearNotice)
+            m_lines.append(ShortText(notice));
+        firstChanged = 0;
+    }
+    if (m_lines.isEmpty()) {
+        m_lines.append(ShortText());
+        firstChanged = 0;
+    }
+
+    QByteArray open = m_lines.back().bytes();
+    if (open.size() >= ShortText::MaxLength) {
+        m_lines.append(ShortText());
+        open.clear();
+    }
+    for (int i = 0; i < count; ++i) {
+        const char b = buffer[i];
+        if (b == '\n') {
+            m_lines.back() = ShortText(open);
+            m_lines.append(ShortText());
+            open.clear();
+        } else if (open.size() >= ShortText::MaxLength) {
+            m_lines.back() = ShortText(open);
+            m_lines.append(ShortText());
+            open = QByteArray(1, b);
+        } else {
+            open.append(b);
+        }
+    }
+    m_lines.back() = ShortText(open);
+    emit linesChanged(firstChanged);
+}
+
+QString ReplyView::displayLine(const ShortText &line)
+{
+    QByteArrayView bytes(line.bytes());
+    if (bytes.endsWith('\r'))
+        bytes.chop(1);
+    QString text = ShortText::displayString(bytes);
+    for (QChar &c : text) {
+        const char16_t code = c.unicode();
+        if (code < 0x20 && code != u'\t')
+            c = QChar(char16_t(0x2400 + code));
+        else if (code == 0x7F)
+            c = QChar(char16_t(0x2421));
+        else if ((code >= 0x80 && code < 0xA0) || code == 0x2028 || code == 0x2029)
+            c = QChar(char16_t(0xFFFD));
+    }
+    return text;
+}

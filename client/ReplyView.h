@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/ShortText.h"
+
+#include <QList>
+#include <QObject>
+
+// The lines of a Finger reply as the window shows them. Bytes arrive in blocks
+// and are split at line feeds; a line that a block leaves open is continued by
+// the next; no line grows past 255 bytes; and once the view holds 200 lines the
+// next block empties it and leaves a notice. The lines keep their bytes (a
+// carriage return before a line feed stays in its line); displayLine() makes
+// the text that a view shows.
+class ReplyView : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr qsizetype MaxLines = 200;
+    static constexpr int MaxBlock = 2000;
+
+    explicit ReplyView(QObject *parent = nullptr);
+
+    // Appends the first count bytes of buffer (0 to MaxBlock; larger counts
+    // are cut to MaxBlock, negative ones taken as 0).
+    void ShowReply(const char *buffer, int count);
+    // Empties the view: it then holds no line.
+    void clear();
+
+    qsizetype lineCount() const { return m_lines.size(); }
+    const ShortText &line(qsizetype index) const { return m_lines.at(index); }
+    const QList<ShortText> &lines() const { return m_lines; }
+
+    // The text shown for a line: UTF-8 where the bytes are valid UTF-8, else
+    // Latin-1; a carriage return at its end hidden; every other control
+    // character but the tab shown as its visible symbol, so that no byte of
+    // the reply can steer the screen.
+    static QString displayLine(const ShortText &line);
+
+signals:
+    // Lines from firstChanged to the end are new or changed; the lines before
+    // it are as they were. After clear() or the 200-line rule it is 0.
+    void linesChanged(qsizetype firstChanged);
+
+private:
+    QList<ShortText> m_lines;
+};

@@ -1,0 +1,78 @@
+#include "platform/SearchFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QString environment(const char *name)
+{
+    return qEnvironmentVariable(name);
+}
+
+QString homeDirectory()
+{
+    return QDir::homePath();
+}
+
+// An XDG variable that is unset, empty or relative is ignored, as the base
+// directory rules ask.
+QString xdgDirectory(const char *variable, const QString &fallback)
+{
+    const QString value = environment(variable);
+    if (value.isEmpty() || QDir::isRelativePath(value))
+        return fallback;
+    return value;
+}
+
+QString programDirectory()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2);
+}
+
+} // namespace
+
+QStringList searchDirectories()
+{
+    QStringList directories {QDir::currentPath()};
+    const QString configHome
+        = xdgDirectory("XDG_CONFIG_HOME", homeDirectory() + QStringLiteral("/.config"));
+    directories.append(configHome + QStringLiteral("/tolvane"));
+
+    QString configDirs = environment("XDG_CONFIG_DIRS");
+    if (configDirs.isEmpty())
+        configDirs = QStringLiteral("/etc/xdg");
+    for (const QString &entry : configDirs.split(u':', Qt::SkipEmptyParts)) {
+        if (!QDir::isRelativePath(entry))
+            directories.append(entry + QStringLiteral("/tolvane"));
+    }
+
+    const QString own = programDirectory();
+    if (!own.isEmpty())
+        directories.append(own);
+    for (const QString &entry : environment("PATH").split(u':', Qt::SkipEmptyParts))
+        directories.append(QDir(entry).absolutePath());
+    return directories;
+}
+
+QString SearchFile(const QString &name)
+{
+    if (name.isEmpty() || name.contains(u'/'))
+        return {};
+    for (const QString &directory : searchDirectories()) {
+        const QFileInfo candidate(QDir(directory), name);
+        if (candidate.isFile() && candidate.isReadable())
+            return QDir::cleanPath(candidate.absoluteFilePath());
+    }
+    return {};
+}
+
+QString defaultServerDirectory()
+{
+    const QString dataHome
+        = xdgDirectory("XDG_DATA_HOME", homeDirectory() + QStringLiteral("/.local/share"));
+    return dataHome + QStringLiteral("/tolvane");
+}

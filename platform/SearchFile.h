@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Finds a file by its bare name along the program's search path and returns
+// its full path, or an empty text when no directory holds it. The order is
+// the working directory, $XDG_CONFIG_HOME/tolvane (normally ~/.config/tolvane),
+// each $XDG_CONFIG_DIRS entry + /tolvane (normally /etc/xdg/tolvane), the
+// program's own directory, then each directory of PATH.
+QString SearchFile(const QString &name);
+
+// The directories SearchFile looks in, in order (tests and the README use it).
+QStringList searchDirectories();
+
+// The user's data directory for the program: $XDG_DATA_HOME/tolvane, normally
+// ~/.local/share/tolvane. It is the default server directory.
+QString defaultServerDirectory();
