@@ -1,0 +1,560 @@
+#include "platform/SocketsInternal.h"
+#include "platform/SocketsLib.h"
+
+#include <QPointer>
+#include <QSocketNotifier>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace SocketsLib {
+
+namespace {
+
+struct Entry
+{
+    int fd = -1;
+    TSocketHandle handle = INVALID_SOCKET_HANDLE;
+    QPointer<QObject> window;
+    unsigned msg = 0;
+    long events = 0;
+    bool listening = false;
+    bool connecting = false;
+    bool connected = false;
+    bool failed = false;
+    bool readPending = false;
+    bool writeArmed = false;
+    bool closeReported = false;
+    bool acceptPending = false;
+    uint32_t watched = 0; // the epoll interest now registered, 0 = not registered
+};
+
+struct Engine
+{
+    int epollFd = -1;
+    int spareFd = -1; // given up for a moment so that accept can drop a connection at EMFILE
+    std::unique_ptr<QSocketNotifier> notifier;
+    std::map<TSocketHandle, Entry> entries;
+};
+
+int g_startCount = 0;
+int g_lastError = 0;
+int g_failNextStartup = 0;
+TSocketHandle g_nextHandle = 1;
+Engine *g_engine = nullptr;
+
+int fail(int error)
+{
+    g_lastError = error;
+    return SOCKET_ERROR;
+}
+
+int failErrno()
+{
+    return fail(errorFromErrno(errno));
+}
+
+Entry *find(TSocketHandle s)
+{
+    if (!g_engine)
+        return nullptr;
+    auto it = g_engine->entries.find(s);
+    return it == g_engine->entries.end() ? nullptr : &it->second;
+}
+
+int unreadBytes(const Entry &e)
+{
+    int count = 0;
+    if (e.listening || ::ioctl(e.fd, FIONREAD, &count) != 0)
+        return 0;
+    return count;
+}
+
+uint32_t interest(const Entry &e)
+{
+    if (!e.window || e.events == 0 || e.failed)
+        return 0;
+    if (e.connecting)
+        return EPOLLOUT;
+    if (e.listening)
+        return (e.events & FD_ACCEPT) && !e.acceptPending ? uint32_t(EPOLLIN) : 0u;
+    if (!e.connected)
+        return 0;
+    uint32_t mask = 0;
+    if ((e.events & FD_READ) && !e.readPending && (!e.closeReported || unreadBytes(e) > 0))
+        mask |= EPOLLIN;
+    if (!e.closeReported)
+        mask |= EPOLLRDHUP;
+    if (e.writeArmed)
+        mask |= EPOLLOUT;
+    return mask;
+}
+
+// Registers exactly the conditions that still have something to report; a
+// socket with nothing to report is not watched at all, so a hang-up that stays
+// set can never make the loop turn without end.
+void refresh(Entry &e)
+{
+    const uint32_t wanted = interest(e);
+    if (wanted == e.watched)
+        return;
+    epoll_event ev {};
+    ev.events = wanted;
+    ev.data.u64 = uint64_t(uint32_t(e.handle));
+    if (wanted == 0)
+        ::epoll_ctl(g_engine->epollFd, EPOLL_CTL_DEL, e.fd, nullptr);
+    else
+        ::epoll_ctl(g_engine->epollFd, e.watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, e.fd, &ev);
+    e.watched = wanted;
+}
+
+void report(Entry &e, uint16_t event, int error = 0)
+{
+    if (e.events & event)
+        PostMessage(e.window, e.msg, uintptr_t(e.handle), MakeLParam(event, uint16_t(error)));
+}
+
+int socketError(const Entry &e)
+{
+    int error = 0;
+    socklen_t length = sizeof error;
+    ::getsockopt(e.fd, SOL_SOCKET, SO_ERROR, &error, &length);
+    return errorFromErrno(error);
+}
+
+void handleReady(Entry &e, uint32_t ready)
+{
+    const uint32_t trouble = EPOLLERR | EPOLLHUP;
+    if (e.connecting) {
+        if (ready & (EPOLLOUT | trouble)) {
+            const int error = socketError(e);
+            e.connecting = false;
+            e.failed = error != 0;
+            e.connected = error == 0;
+            e.writeArmed = e.connected;
+            report(e, FD_CONNECT, error);
+        }
+    } else if (e.listening) {
+        if ((ready & (EPOLLIN | trouble)) && !e.acceptPending) {
+            e.acceptPending = true;
+            report(e, FD_ACCEPT);
+        }
+    } else if (e.connected) {
+        if ((ready & (EPOLLIN | EPOLLRDHUP | trouble)) && (e.events & FD_READ) && !e.readPending
+            && unreadBytes(e) > 0) {
+            e.readPending = true;
+            report(e, FD_READ);
+        }
+        if ((ready & (EPOLLOUT | trouble)) && e.writeArmed) {
+            e.writeArmed = false;
+            report(e, FD_WRITE);
+        }
+        if ((ready & (EPOLLRDHUP | trouble)) && !e.closeReported) {
+            e.closeReported = true;
+            report(e, FD_CLOSE, (ready & EPOLLERR) ? socketError(e) : 0);
+        }
+    }
+    refresh(e);
+}
+
+void onReadiness()
+{
+    if (!g_engine)
+        return;
+    epoll_event events[64];
+    int count;
+    do {
+        count = ::epoll_wait(g_engine->epollFd, events, 64, 0);
+    } while (count < 0 && errno == EINTR);
+    for (int i = 0; i < count; ++i) {
+        // Looked up again each time: a socket may be gone since the wait.
+        if (Entry *e = find(TSocketHandle(events[i].data.u64)))
+            handleReady(*e, events[i].events);
+    }
+}
+
+void closeEntryFd(Entry &e)
+{
+    if (e.watched)
+        ::epoll_ctl(g_engine->epollFd, EPOLL_CTL_DEL, e.fd, nullptr);
+    ::close(e.fd);
+}
+
+int openSpare()
+{
+    return ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+TSocketHandle adopt(int fd, bool connected)
+{
+    Entry e;
+    e.fd = fd;
+    e.handle = g_nextHandle++;
+    e.connected = connected;
+    g_engine->entries.emplace(e.handle, e);
+    return e.handle;
+}
+
+template<typename F> int retryOnInterrupt(F call)
+{
+    int result;
+    do {
+        result = call();
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
+} // namespace
+
+namespace detail {
+
+bool started()
+{
+    return g_startCount > 0;
+}
+
+void setLastError(int error)
+{
+    g_lastError = error;
+}
+
+} // namespace detail
+
+int WSAStartup(uint16_t version, WSAData *data)
+{
+    if (g_failNextStartup) {
+        const int error = g_failNextStartup;
+        g_failNextStartup = 0;
+        return error;
+    }
+    if (data) {
+        data->wVersion = 0x0101;
+        data->wHighVersion = 0x0101;
+        std::strncpy(data->szDescription, "Tolvane sockets over POSIX", 256);
+    }
+    (void)version;
+    if (g_startCount++ == 0) {
+        g_engine = new Engine;
+        g_engine->epollFd = ::epoll_create1(EPOLL_CLOEXEC);
+        g_engine->spareFd = openSpare();
+        g_engine->notifier
+            = std::make_unique<QSocketNotifier>(g_engine->epollFd, QSocketNotifier::Read);
+        QObject::connect(g_engine->notifier.get(), &QSocketNotifier::activated,
+            g_engine->notifier.get(), [] { onReadiness(); });
+        detail::startLookups();
+    }
+    return 0;
+}
+
+int WSACleanup()
+{
+    if (g_startCount == 0)
+        return fail(WSANOTINITIALISED);
+    if (--g_startCount > 0)
+        return 0;
+    detail::stopLookups();
+    for (auto &[handle, e] : g_engine->entries)
+        closeEntryFd(e);
+    g_engine->notifier.reset();
+    ::close(g_engine->epollFd);
+    if (g_engine->spareFd >= 0)
+        ::close(g_engine->spareFd);
+    delete g_engine;
+    g_engine = nullptr;
+    return 0;
+}
+
+int WSAGetLastError()
+{
+    return g_lastError;
+}
+
+void WSASetLastError(int error)
+{
+    g_lastError = error;
+}
+
+void failNextStartupForTesting(int error)
+{
+    g_failNextStartup = error;
+}
+
+int openSocketCount()
+{
+    return g_engine ? int(g_engine->entries.size()) : 0;
+}
+
+TSocketHandle socket(int family, int type, int protocol)
+{
+    if (!g_engine)
+        return fail(WSANOTINITIALISED);
+    if (family != AF_INET_FAMILY)
+        return fail(10047);
+    if (type != SOCK_STREAM_TYPE)
+        return fail(10044);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol);
+    if (fd < 0)
+        return failErrno();
+    return adopt(fd, false);
+}
+
+namespace {
+
+sockaddr_in toSystem(const SockAddrIn &a)
+{
+    sockaddr_in s {};
+    s.sin_family = AF_INET;
+    s.sin_port = a.sin_port;
+    s.sin_addr.s_addr = a.sin_addr;
+    return s;
+}
+
+void fromSystem(const sockaddr_in &s, SockAddrIn *a)
+{
+    *a = SockAddrIn {};
+    a->sin_port = s.sin_port;
+    a->sin_addr = s.sin_addr.s_addr;
+}
+
+} // namespace
+
+int bind(TSocketHandle s, const SockAddrIn *address, int length)
+{
+    Entry *e = find(s);
+    if (!e)
+        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+    if (!address || length < int(sizeof(SockAddrIn)))
+        return fail(WSAEFAULT);
+    if (address->sin_family != AF_INET_FAMILY)
+        return fail(10047);
+    // Only listening sockets are bound here: they may listen again on their port
+    // while connections accepted earlier are still open or in TIME_WAIT.
+    int yes = 1;
+    ::setsockopt(e->fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    const sockaddr_in sa = toSystem(*address);
+    if (::bind(e->fd, reinterpret_cast<const sockaddr *>(&sa), sizeof sa) != 0)
+        return failErrno();
+    return 0;
+}
+
+int connect(TSocketHandle s, const SockAddrIn *address, int length)
+{
+    Entry *e = find(s);
+    if (!e)
+        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+    if (!address || length < int(sizeof(SockAddrIn)))
+        return fail(WSAEFAULT);
+    if (e->connected)
+        return fail(WSAEISCONN);
+    if (e->connecting)
+        return fail(WSAEALREADY);
+    const sockaddr_in sa = toSystem(*address);
+    const int result = ::connect(e->fd, reinterpret_cast<const sockaddr *>(&sa), sizeof sa);
+    if (result != 0 && errno != EINPROGRESS && errno != EINTR)
+        return failErrno();
+    // Finished or not, the outcome is reported once as FD_CONNECT.
+    e->connecting = true;
+    refresh(*e);
+    return result == 0 ? 0 : fail(WSAEWOULDBLOCK);
+}
+
+int listen(TSocketHandle s, int backlog)
+{
+    Entry *e = find(s);
+    if (!e)
+        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+    if (::listen(e->fd, backlog) != 0)
+        return failErrno();
+    e->listening = true;
+    refresh(*e);
+    return 0;
+}
+
+TSocketHandle accept(TSocketHandle s, SockAddrIn *address, int *length)
+{
+    Entry *e = find(s);
+    if (!e)
+        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+    if (!e->listening)
+        return fail(WSAEINVAL);
+    // Any accept re-enables FD_ACCEPT, whatever its outcome.
+    e->acceptPending = false;
+    sockaddr_in peer {};
+    socklen_t peerLength = sizeof peer;
+    const int listenFd = e->fd;
+    int fd = retryOnInterrupt([&] {
+        return ::accept4(listenFd, reinterpret_cast<sockaddr *>(&peer), &peerLength,
+            SOCK_NONBLOCK | SOCK_CLOEXEC);
+    });
+    const int acceptErrno = errno;
+    if (fd < 0 && (acceptErrno == EMFILE || acceptErrno == ENFILE) && g_engine->spareFd >= 0) {
+        // Out of descriptors: take the waiting connection off the queue and drop
+        // it, so the listening socket does not report it again and again.
+        ::close(g_engine->spareFd);
+        const int dropped = ::accept(listenFd, nullptr, nullptr);
+        if (dropped >= 0)
+            ::close(dropped);
+        g_engine->spareFd = openSpare();
+    }
+    refresh(*e);
+    if (fd < 0)
+        return fail(errorFromErrno(acceptErrno));
+    if (address && length && *length >= int(sizeof(SockAddrIn))) {
+        fromSystem(peer, address);
+        *length = sizeof(SockAddrIn);
+    }
+    return adopt(fd, true);
+}
+
+int send(TSocketHandle s, const char *buffer, int length, int flags)
+{
+    Entry *e = find(s);
+    if (!e)
+        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+    if (length < 0)
+        return fail(WSAEINVAL);
+    const ssize_t sent = retryOnInterrupt(
+        [&] { return int(::send(e->fd, buffer, size_t(length), flags | MSG_NOSIGNAL)); });
+    const int sendErrno = errno;
+    if (e->connected && (sent < 0 ? sendErrno == EAGAIN : sent < length)) {
+        e->writeArmed = true;
+        refresh(*e);
+    }
+    if (sent < 0)
+        return fail(errorFromErrno(sendErrno));
+    return int(sent);
+}
+
+int recv(TSocketHandle s, char *buffer, int length, int flags)
+{
+    Entry *e = find(s);
+    if (!e)
+        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+    if (length < 0)
+        return fail(WSAEINVAL);
+    const int received
+        = retryOnInterrupt([&] { return int(::recv(e->fd, buffer, size_t(length), flags)); });
+    const int recvErrno = errno;
+    e->readPending = false;
+    if (e->connected && (e->events & FD_READ) && unreadBytes(*e) > 0) {
+        e->readPending = true;
+        report(*e, FD_READ);
+    }
+    refresh(*e);
+    if (received < 0)
+        return fail(errorFromErrno(recvErrno));
+    return received;
+}
+
+int closesocket(TSocketHandle s)
+{
+    Entry *e = find(s);
+    if (!e)
+        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+    closeEntryFd(*e);
+    g_engine->entries.erase(s);
+    return 0;
+}
+
+int ioctlsocket(TSocketHandle s, long command, uint32_t *argument)
+{
+    Entry *e = find(s);
+    if (!e)
+        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+    if (command != FIONREAD_CMD || !argument)
+        return fail(WSAEINVAL);
+    // A listening socket has no receive buffer; WinSock answers 0.
+    int count = 0;
+    if (!e->listening && ::ioctl(e->fd, FIONREAD, &count) != 0)
+        return failErrno();
+    *argument = uint32_t(count);
+    return 0;
+}
+
+int getpeername(TSocketHandle s, SockAddrIn *address, int *length)
+{
+    Entry *e = find(s);
+    if (!e)
+        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+    if (!address || !length || *length < int(sizeof(SockAddrIn)))
+        return fail(WSAEFAULT);
+    sockaddr_in peer {};
+    socklen_t peerLength = sizeof peer;
+    if (::getpeername(e->fd, reinterpret_cast<sockaddr *>(&peer), &peerLength) != 0)
+        return failErrno();
+    fromSystem(peer, address);
+    *length = sizeof(SockAddrIn);
+    return 0;
+}
+
+int getsockname(TSocketHandle s, SockAddrIn *address, int *length)
+{
+    Entry *e = find(s);
+    if (!e)
+        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+    if (!address || !length || *length < int(sizeof(SockAddrIn)))
+        return fail(WSAEFAULT);
+    sockaddr_in local {};
+    socklen_t localLength = sizeof local;
+    if (::getsockname(e->fd, reinterpret_cast<sockaddr *>(&local), &localLength) != 0)
+        return failErrno();
+    fromSystem(local, address);
+    *length = sizeof(SockAddrIn);
+    return 0;
+}
+
+int WSAAsyncSelect(TSocketHandle s, TWindowHandle window, unsigned msg, long events)
+{
+    Entry *e = find(s);
+    if (!e)
+        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+    const bool firstTime = e->events == 0;
+    e->window = window;
+    e->msg = msg;
+    e->events = events;
+    // Asking again re-enables the reports whose condition may still hold.
+    e->readPending = false;
+    e->acceptPending = false;
+    if (firstTime && e->connected)
+        e->writeArmed = true;
+    refresh(*e);
+    return 0;
+}
+
+uint32_t inet_addr(const char *text)
+{
+    in_addr a {};
+    if (!text || ::inet_aton(text, &a) == 0)
+        return INADDR_NONE;
+    return a.s_addr;
+}
+
+ShortText inet_ntoa(uint32_t address)
+{
+    in_addr a {};
+    a.s_addr = address;
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &a, text, sizeof text);
+    return ShortText(text);
+}
+
+uint16_t hostToNetwork16(uint16_t value)
+{
+    return ::htons(value);
+}
+
+uint16_t networkToHost16(uint16_t value)
+{
+    return ::ntohs(value);
+}
+
+} // namespace SocketsLib

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "platform/ShortText.h"
+#include "platform/SocketHandle.h"
+#include "platform/SocketsMessages.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+// The program's sockets library: the WinSock 1.1 operations the socket layer
+// calls, over POSIX non-blocking sockets. Results and error numbers are
+// WinSock's (10035 "would block", 11001 "host not found", ...), and each
+// socket reports its readiness as posted messages to a window with WinSock's
+// re-enabling rules:
+//   FD_READ    when data arrives, and again after each recv that leaves data;
+//   FD_WRITE   once after a connect or accept, and again only after a send
+//              that could not take everything;
+//   FD_CLOSE   once when the peer closes (a half-close counts), also while
+//              unread data remains;
+//   FD_ACCEPT  when a connection waits, and again after each accept (or after
+//              the listening socket's notifications are asked for again);
+//   FD_CONNECT once when a connect finishes, with its error.
+// Everything runs on the UI thread; look-ups run on worker threads and their
+// replies are posted back. Handles are numbered here and never reused.
+namespace SocketsLib {
+
+constexpr int SOCKET_ERROR = -1;
+constexpr int AF_INET_FAMILY = 2;
+constexpr int SOCK_STREAM_TYPE = 1;
+constexpr long FIONREAD_CMD = 0x4004667F;
+
+constexpr uint16_t FD_READ = 1;
+constexpr uint16_t FD_WRITE = 2;
+constexpr uint16_t FD_OOB = 4;
+constexpr uint16_t FD_ACCEPT = 8;
+constexpr uint16_t FD_CONNECT = 16;
+constexpr uint16_t FD_CLOSE = 32;
+
+// WinSock error numbers this module hands out.
+constexpr int WSAEINTR = 10004;
+constexpr int WSAEBADF = 10009;
+constexpr int WSAEACCES = 10013;
+constexpr int WSAEFAULT = 10014;
+constexpr int WSAEINVAL = 10022;
+constexpr int WSAEMFILE = 10024;
+constexpr int WSAEWOULDBLOCK = 10035;
+constexpr int WSAEINPROGRESS = 10036;
+constexpr int WSAEALREADY = 10037;
+constexpr int WSAENOTSOCK = 10038;
+constexpr int WSAEADDRINUSE = 10048;
+constexpr int WSAEADDRNOTAVAIL = 10049;
+constexpr int WSAENETDOWN = 10050;
+constexpr int WSAENETUNREACH = 10051;
+constexpr int WSAENETRESET = 10052;
+constexpr int WSAECONNABORTED = 10053;
+constexpr int WSAECONNRESET = 10054;
+constexpr int WSAENOBUFS = 10055;
+constexpr int WSAEISCONN = 10056;
+constexpr int WSAENOTCONN = 10057;
+constexpr int WSAESHUTDOWN = 10058;
+constexpr int WSAETIMEDOUT = 10060;
+constexpr int WSAECONNREFUSED = 10061;
+constexpr int WSAEHOSTDOWN = 10064;
+constexpr int WSAEHOSTUNREACH = 10065;
+constexpr int WSANOTINITIALISED = 10093;
+constexpr int WSAHOST_NOT_FOUND = 11001;
+constexpr int WSATRY_AGAIN = 11002;
+constexpr int WSANO_RECOVERY = 11003;
+constexpr int WSANO_DATA = 11004;
+
+// An IPv4 socket address, 16 bytes: family, port and address in network order.
+struct SockAddrIn
+{
+    int16_t sin_family = AF_INET_FAMILY;
+    uint16_t sin_port = 0;
+    uint32_t sin_addr = 0;
+    char sin_zero[8] = {};
+};
+static_assert(sizeof(SockAddrIn) == 16);
+
+struct WSAData
+{
+    uint16_t wVersion = 0;
+    uint16_t wHighVersion = 0;
+    char szDescription[257] = {};
+};
+
+// Look-up replies as they are copied into the caller's reply buffer.
+struct HostEnt
+{
+    char h_name[256] = {};
+    int16_t h_addrtype = AF_INET_FAMILY;
+    int16_t h_length = 4;
+    int16_t h_count = 0;
+    uint32_t h_addr_list[16] = {}; // network order
+};
+struct ServEnt
+{
+    char s_name[256] = {};
+    char s_proto[16] = {};
+    uint16_t s_port = 0; // network order
+};
+static_assert(sizeof(HostEnt) <= 1024 && sizeof(ServEnt) <= 1024);
+
+// A look-up task; 0 means the request could not start.
+using TTaskHandle = int;
+
+int WSAStartup(uint16_t version, WSAData *data);
+int WSACleanup();
+int WSAGetLastError();
+void WSASetLastError(int error);
+
+TSocketHandle socket(int family, int type, int protocol);
+int bind(TSocketHandle s, const SockAddrIn *address, int length);
+int connect(TSocketHandle s, const SockAddrIn *address, int length);
+int listen(TSocketHandle s, int backlog);
+TSocketHandle accept(TSocketHandle s, SockAddrIn *address, int *length);
+int send(TSocketHandle s, const char *buffer, int length, int flags);
+int recv(TSocketHandle s, char *buffer, int length, int flags);
+int closesocket(TSocketHandle s);
+int ioctlsocket(TSocketHandle s, long command, uint32_t *argument);
+int getpeername(TSocketHandle s, SockAddrIn *address, int *length);
+int getsockname(TSocketHandle s, SockAddrIn *address, int *length);
+
+uint32_t inet_addr(const char *text);
+ShortText inet_ntoa(uint32_t address);
+uint16_t hostToNetwork16(uint16_t value);
+uint16_t networkToHost16(uint16_t value);
+
+int WSAAsyncSelect(TSocketHandle s, TWindowHandle window, unsigned msg, long events);
+
+// Each posts msg to window once: word parameter = the task handle, long
+// parameter = reply length (low word) and error (high word). The reply is
+// written into buffer on the UI thread just before the post, and only while the
+// task is still wanted: WSACancelAsyncRequest (or a destroyed window) makes
+// sure a late answer never touches a buffer its caller has released.
+TTaskHandle WSAAsyncGetHostByName(
+    TWindowHandle window, unsigned msg, const char *name, char *buffer, int bufferLength);
+TTaskHandle WSAAsyncGetHostByAddr(TWindowHandle window, unsigned msg, const char *address,
+    int length, int type, char *buffer, int bufferLength);
+TTaskHandle WSAAsyncGetServByName(TWindowHandle window, unsigned msg, const char *name,
+    const char *protocol, char *buffer, int bufferLength);
+TTaskHandle WSAAsyncGetServByPort(TWindowHandle window, unsigned msg, int port,
+    const char *protocol, char *buffer, int bufferLength);
+int WSACancelAsyncRequest(TTaskHandle task);
+
+// The WinSock number for a system errno / a resolver (getaddrinfo) result.
+int errorFromErrno(int error);
+int errorFromResolver(int result, int savedErrno);
+
+// Open handles and file descriptors in use, for tests and benchmarks.
+int openSocketCount();
+
+// Hooks for tests: a look-up that has had no answer after the deadline ends
+// with 11002; a replacement host resolver (run on the worker thread) returns a
+// WinSock error and fills the address in network order; a forced start-up error.
+void setLookupDeadline(std::chrono::milliseconds deadline);
+using HostResolver = std::function<int(const QByteArray &name, uint32_t *address)>;
+void setHostResolverForTesting(HostResolver resolver);
+void failNextStartupForTesting(int error);
+
+} // namespace SocketsLib

@@ -1,0 +1,326 @@
+#include "platform/SocketsInternal.h"
+#include "platform/SocketsLib.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <netdb.h>
+#include <system_error>
+#include <thread>
+
+namespace SocketsLib {
+
+namespace {
+
+struct Answer
+{
+    int error = 0;
+    QByteArray reply;
+};
+using Job = std::function<Answer()>;
+
+// The worker threads' way back to the UI thread. It outlives the library (each
+// worker holds it), so a worker that finishes after the library ended, or
+// after the program began to quit, finds no receiver and drops its answer.
+struct Mailbox
+{
+    std::mutex mutex;
+    QObject *receiver = nullptr;
+};
+
+class AnswerEvent : public QEvent
+{
+public:
+    AnswerEvent(TTaskHandle task, Answer answer)
+        : QEvent(type())
+        , task(task)
+        , answer(std::move(answer))
+    { }
+    static QEvent::Type type()
+    {
+        static const QEvent::Type t = QEvent::Type(QEvent::registerEventType());
+        return t;
+    }
+    TTaskHandle task;
+    Answer answer;
+};
+
+struct Pending
+{
+    QPointer<QObject> window;
+    unsigned msg = 0;
+    char *buffer = nullptr;
+    int length = 0;
+};
+
+void finish(TTaskHandle task, const Answer &answer);
+
+class Dispatcher : public QObject
+{
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != AnswerEvent::type())
+            return QObject::event(event);
+        const auto *answer = static_cast<AnswerEvent *>(event);
+        finish(answer->task, answer->answer);
+        return true;
+    }
+};
+
+std::shared_ptr<Mailbox> g_mailbox;
+Dispatcher *g_dispatcher = nullptr;
+std::map<TTaskHandle, Pending> g_pending;
+TTaskHandle g_nextTask = 1;
+std::chrono::milliseconds g_deadline {5000};
+HostResolver g_hostResolver;
+
+// Runs on the UI thread, once per task: by its answer, by its deadline, never
+// after a cancel. The reply goes into the caller's buffer only here.
+void finish(TTaskHandle task, const Answer &answer)
+{
+    auto it = g_pending.find(task);
+    if (it == g_pending.end())
+        return;
+    const Pending pending = it->second;
+    g_pending.erase(it);
+    if (!pending.window)
+        return;
+    int error = answer.error;
+    int length = 0;
+    if (error == 0) {
+        if (answer.reply.size() > pending.length) {
+            error = WSAENOBUFS;
+        } else {
+            length = int(answer.reply.size());
+            std::memcpy(pending.buffer, answer.reply.constData(), size_t(length));
+        }
+    }
+    PostMessage(pending.window, pending.msg, uintptr_t(task),
+        MakeLParam(uint16_t(length), uint16_t(error)));
+}
+
+TTaskHandle startTask(TWindowHandle window, unsigned msg, char *buffer, int length, Job job)
+{
+    if (!detail::started() || !g_dispatcher) {
+        detail::setLastError(WSANOTINITIALISED);
+        return 0;
+    }
+    if (!window || !buffer || length <= 0) {
+        detail::setLastError(WSAEFAULT);
+        return 0;
+    }
+    const TTaskHandle task = g_nextTask++;
+    g_pending[task] = Pending {window, msg, buffer, length};
+    try {
+        // Detached: quitting never waits for a resolver that hangs.
+        std::thread([mailbox = g_mailbox, task, job = std::move(job)] {
+            Answer answer = job();
+            const std::lock_guard lock(mailbox->mutex);
+            if (mailbox->receiver)
+                QCoreApplication::postEvent(
+                    mailbox->receiver, new AnswerEvent(task, std::move(answer)));
+        }).detach();
+    } catch (const std::system_error &) {
+        g_pending.erase(task);
+        detail::setLastError(WSAENOBUFS);
+        return 0;
+    }
+    QTimer::singleShot(g_deadline, g_dispatcher, [task] {
+        finish(task, Answer {WSATRY_AGAIN, {}});
+    });
+    return task;
+}
+
+template<typename T> QByteArray bytesOf(const T &value)
+{
+    return QByteArray(reinterpret_cast<const char *>(&value), sizeof value);
+}
+
+void copyName(char *target, size_t size, const char *name)
+{
+    const size_t length = ::strnlen(name, size - 1);
+    std::memcpy(target, name, length);
+    target[length] = '\0';
+}
+
+// Names under .invalid never exist; no resolver is asked about them.
+bool isInvalidName(QByteArray name)
+{
+    if (name.endsWith('.'))
+        name.chop(1);
+    return name.toLower().endsWith(".invalid") || name.toLower() == "invalid";
+}
+
+Answer resolveHost(const QByteArray &name, const HostResolver &resolver)
+{
+    HostEnt host;
+    copyName(host.h_name, sizeof host.h_name, name.constData());
+    if (name.isEmpty() || isInvalidName(name))
+        return Answer {WSAHOST_NOT_FOUND, {}};
+    if (resolver) {
+        uint32_t address = 0;
+        const int error = resolver(name, &address);
+        if (error)
+            return Answer {error, {}};
+        host.h_addr_list[0] = address;
+        host.h_count = 1;
+        return Answer {0, bytesOf(host)};
+    }
+    addrinfo hints {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_CANONNAME;
+    addrinfo *list = nullptr;
+    const int result = ::getaddrinfo(name.constData(), nullptr, &hints, &list);
+    if (result != 0)
+        return Answer {errorFromResolver(result, errno), {}};
+    if (list && list->ai_canonname)
+        copyName(host.h_name, sizeof host.h_name, list->ai_canonname);
+    for (addrinfo *a = list; a && host.h_count < 16; a = a->ai_next) {
+        const uint32_t address = reinterpret_cast<sockaddr_in *>(a->ai_addr)->sin_addr.s_addr;
+        if (std::find(host.h_addr_list, host.h_addr_list + host.h_count, address)
+            == host.h_addr_list + host.h_count)
+            host.h_addr_list[host.h_count++] = address;
+    }
+    ::freeaddrinfo(list);
+    return host.h_count ? Answer {0, bytesOf(host)} : Answer {WSANO_DATA, {}};
+}
+
+Answer resolveAddress(uint32_t address)
+{
+    sockaddr_in sa {};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = address;
+    char name[NI_MAXHOST] = {};
+    const int result = ::getnameinfo(
+        reinterpret_cast<sockaddr *>(&sa), sizeof sa, name, sizeof name, nullptr, 0, NI_NAMEREQD);
+    if (result != 0)
+        return Answer {errorFromResolver(result, errno), {}};
+    HostEnt host;
+    copyName(host.h_name, sizeof host.h_name, name);
+    host.h_addr_list[0] = address;
+    host.h_count = 1;
+    return Answer {0, bytesOf(host)};
+}
+
+Answer serviceAnswer(const servent *found)
+{
+    if (!found)
+        return Answer {WSANO_DATA, {}};
+    ServEnt service;
+    copyName(service.s_name, sizeof service.s_name, found->s_name);
+    copyName(service.s_proto, sizeof service.s_proto, found->s_proto);
+    service.s_port = uint16_t(found->s_port);
+    return Answer {0, bytesOf(service)};
+}
+
+Answer resolveServiceName(const QByteArray &name, const QByteArray &protocol)
+{
+    servent entry {};
+    servent *found = nullptr;
+    char scratch[1024];
+    ::getservbyname_r(
+        name.constData(), protocol.constData(), &entry, scratch, sizeof scratch, &found);
+    return serviceAnswer(found);
+}
+
+Answer resolveServicePort(int port, const QByteArray &protocol)
+{
+    servent entry {};
+    servent *found = nullptr;
+    char scratch[1024];
+    ::getservbyport_r(port, protocol.constData(), &entry, scratch, sizeof scratch, &found);
+    return serviceAnswer(found);
+}
+
+} // namespace
+
+namespace detail {
+
+void startLookups()
+{
+    g_mailbox = std::make_shared<Mailbox>();
+    g_dispatcher = new Dispatcher;
+    g_mailbox->receiver = g_dispatcher;
+}
+
+void stopLookups()
+{
+    if (g_mailbox) {
+        const std::lock_guard lock(g_mailbox->mutex);
+        g_mailbox->receiver = nullptr;
+    }
+    g_mailbox.reset();
+    delete g_dispatcher;
+    g_dispatcher = nullptr;
+    g_pending.clear();
+}
+
+} // namespace detail
+
+TTaskHandle WSAAsyncGetHostByName(
+    TWindowHandle window, unsigned msg, const char *name, char *buffer, int bufferLength)
+{
+    const QByteArray question(name ? name : "");
+    return startTask(window, msg, buffer, bufferLength,
+        [question, resolver = g_hostResolver] { return resolveHost(question, resolver); });
+}
+
+TTaskHandle WSAAsyncGetHostByAddr(TWindowHandle window, unsigned msg, const char *address,
+    int length, int type, char *buffer, int bufferLength)
+{
+    if (!address || length != 4 || type != AF_INET_FAMILY) {
+        detail::setLastError(WSAEINVAL);
+        return 0;
+    }
+    uint32_t question = 0;
+    std::memcpy(&question, address, 4);
+    return startTask(
+        window, msg, buffer, bufferLength, [question] { return resolveAddress(question); });
+}
+
+TTaskHandle WSAAsyncGetServByName(TWindowHandle window, unsigned msg, const char *name,
+    const char *protocol, char *buffer, int bufferLength)
+{
+    const QByteArray question(name ? name : "");
+    const QByteArray proto(protocol ? protocol : "tcp");
+    return startTask(window, msg, buffer, bufferLength,
+        [question, proto] { return resolveServiceName(question, proto); });
+}
+
+TTaskHandle WSAAsyncGetServByPort(TWindowHandle window, unsigned msg, int port,
+    const char *protocol, char *buffer, int bufferLength)
+{
+    const QByteArray proto(protocol ? protocol : "tcp");
+    return startTask(window, msg, buffer, bufferLength,
+        [port, proto] { return resolveServicePort(port, proto); });
+}
+
+int WSACancelAsyncRequest(TTaskHandle task)
+{
+    if (g_pending.erase(task) == 0) {
+        detail::setLastError(WSAEINVAL);
+        return SOCKET_ERROR;
+    }
+    return 0;
+}
+
+void setLookupDeadline(std::chrono::milliseconds deadline)
+{
+    g_deadline = deadline;
+}
+
+void setHostResolverForTesting(HostResolver resolver)
+{
+    g_hostResolver = std::move(resolver);
+}
+
+} // namespace SocketsLib

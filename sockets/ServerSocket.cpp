@@ -1,0 +1,144 @@
+#include "sockets/ServerSocket.h"
+
+#include <algorithm>
+
+int TSocketList::IndexOf(const TSocket *Item) const
+{
+    const auto it = std::find(m_items.begin(), m_items.end(), Item);
+    return it == m_items.end() ? -1 : int(it - m_items.begin());
+}
+
+void TSocketList::Pack()
+{
+    m_items.erase(std::remove(m_items.begin(), m_items.end(), nullptr), m_items.end());
+}
+
+TServerSocket::TServerSocket(QObject *Owner)
+    : TSockCtrl(Owner)
+{
+    setSocket(new TSocket(this));
+}
+
+TServerSocket::~TServerSocket()
+{
+    for (TSocket *client : Clients)
+        delete client;
+    Clients.Clear();
+}
+
+void TServerSocket::Listen(int Backlog, TSocketClass SocketClass)
+{
+    ClientClass = SocketClass;
+    m_acceptStalled = false;
+    const ShortText host = Host();
+    const ShortText service = Service();
+    Socket()->Listen(host, addressRef(), service, Port(), Backlog);
+}
+
+void TServerSocket::Close()
+{
+    StopTimer();
+    Socket()->Close();
+}
+
+void TServerSocket::HandleSocketEvent(const TMessage &Message)
+{
+    const TSocketHandle handle = TSocketHandle(Message.WParam);
+    const uint16_t event = LowWord(Message.LParam);
+    if (event == FD_ACCEPT) {
+        DoAccept();
+        return;
+    }
+    TSocket *found = nullptr;
+    for (TSocket *client : Clients) {
+        if (client && client->Handle() == handle) {
+            found = client;
+            break;
+        }
+    }
+    if (!found) {
+        DoInfo(nullptr, siUnknownSocket);
+        return;
+    }
+    found->SetLastError(int16_t(HighWord(Message.LParam)));
+    switch (event) {
+    case FD_CLOSE:
+        DoDisconnect(found);
+        break;
+    case FD_READ:
+        DoRead(found);
+        break;
+    case FD_WRITE:
+        DoWrite(found);
+        break;
+    default:
+        break;
+    }
+}
+
+void TServerSocket::DoAccept()
+{
+    if (Clients.Count() >= MaxConnections) {
+        // Left waiting; the library reports it again once accepting resumes.
+        m_acceptStalled = true;
+        return;
+    }
+    TSocket *client = ClientClass.Create ? ClientClass.Create(this) : new TSocket(this);
+    Clients.Add(client);
+    int length = sizeof(SocketsLib::SockAddrIn);
+    client->SetHandle(SocketsLib::accept(Socket()->Handle(), &client->Addr(), &length));
+    if (client->Handle() == INVALID_SOCKET_HANDLE) {
+        // Nobody has seen this object; keeping it would only fill the list.
+        Clients.Delete(Clients.IndexOf(client));
+        delete client;
+        return;
+    }
+    SocketsLib::WSAAsyncSelect(client->Handle(), WindowHandle(), WM_SOCKETEVENT,
+        AsyncOptionsMask(ClientOptions) | FD_CLOSE);
+    client->SetConnected(true);
+    const TLifeWatch life = watch();
+    const TLifeWatch clientLife = client->watch();
+    DoInfo(client, siAccepted);
+    if (!alive(life) || !alive(clientLife))
+        return;
+    const TSocketEvent handler = OnAccept;
+    if (handler)
+        handler(this, client);
+}
+
+void TServerSocket::DoDisconnect(TSocket *Socket)
+{
+    if (!Socket->Connected())
+        return;
+    StopTimer();
+    TSockCtrl::DoDisconnect(Socket);
+}
+
+void TServerSocket::SocketClosed(TSocket *Socket, TSocketHandle ClosedHandle)
+{
+    TSockCtrl::SocketClosed(Socket, ClosedHandle);
+    if (Socket == this->Socket())
+        return;
+    // The pointer is only compared: the listed object itself proves, by the
+    // handle it closed, that it is the one this notification is about.
+    const int index = Clients.IndexOf(Socket);
+    if (index < 0)
+        return;
+    TSocket *client = Clients.Items(index);
+    if (client->ClosedHandle() != ClosedHandle || client->Handle() != INVALID_SOCKET_HANDLE)
+        return;
+    Clients.Delete(index);
+    delete client;
+    Clients.Pack();
+    resumeAccepting();
+}
+
+void TServerSocket::resumeAccepting()
+{
+    if (!m_acceptStalled || Clients.Count() >= MaxConnections
+        || Socket()->Handle() == INVALID_SOCKET_HANDLE)
+        return;
+    m_acceptStalled = false;
+    SocketsLib::WSAAsyncSelect(
+        Socket()->Handle(), WindowHandle(), WM_SOCKETEVENT, FD_ACCEPT | FD_CLOSE);
+}

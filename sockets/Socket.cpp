@@ -1,0 +1,181 @@
+#include "sockets/Socket.h"
+
+#include "sockets/SockCtrl.h"
+
+#include <QScopeGuard>
+
+#include <cstring>
+#include <vector>
+
+using namespace SocketsLib;
+
+TSocket::TSocket(TSockCtrl *Owner)
+    : m_owner(Owner)
+{ }
+
+TSocket::~TSocket()
+{
+    m_life.end();
+    if (m_handle != INVALID_SOCKET_HANDLE)
+        closesocket(m_handle);
+}
+
+void TSocket::Prepare() { }
+
+int TSocket::CheckError(int Status, int Ignored, int Operation)
+{
+    if (Status == SOCKET_ERROR) {
+        const int error = WSAGetLastError();
+        m_lastError = int16_t(error);
+        if (error == Ignored)
+            return 0;
+        RaiseSockError(error, Operation);
+    }
+    m_lastError = 0;
+    return Status;
+}
+
+void TSocket::openHandle()
+{
+    // A handle left open by an earlier set-up that failed is closed, not leaked.
+    if (m_handle != INVALID_SOCKET_HANDLE) {
+        closesocket(m_handle);
+        m_handle = INVALID_SOCKET_HANDLE;
+    }
+    m_handle = CheckError(
+        SocketsLib::socket(AF_INET_FAMILY, SOCK_STREAM_TYPE, 0), 0, SockOp::CreatingSocket);
+}
+
+void TSocket::SetupAddress(
+    const ShortText &Host, ShortText &Address, const ShortText &Service, uint16_t &Port)
+{
+    const TLifeWatch life = watch();
+    if (!Host.isEmpty()) {
+        const uint32_t address = m_owner->LookupHost(Host);
+        if (!alive(life))
+            RaiseSockError(WSAEINTR, SockOp::FindingAddress);
+        m_addr.sin_addr = address;
+        Address = inet_ntoa(address);
+    } else {
+        if (Address.isEmpty())
+            RaiseSockText(SockOp::NoAddress);
+        m_addr.sin_addr = 0;
+        if (!(Address == "0.0.0.0")) {
+            char text[32] = {};
+            std::memcpy(text, Address.data(), size_t(std::min<qsizetype>(Address.size(), 31)));
+            m_addr.sin_addr = inet_addr(text);
+        }
+    }
+    if (!Service.isEmpty()) {
+        const uint16_t port = m_owner->LookupService(Service);
+        if (!alive(life))
+            RaiseSockError(WSAEINTR, SockOp::GetServByName);
+        Port = port;
+    }
+    m_addr.sin_port = hostToNetwork16(Port);
+}
+
+void TSocket::Listen(
+    const ShortText &Host, ShortText &Address, const ShortText &Service, uint16_t Port, int Backlog)
+{
+    if (!SockLayer::Started)
+        RaiseSockError(WSANOTINITIALISED, 0);
+    openHandle();
+    const TLifeWatch life = watch();
+    SetupAddress(Host, Address, Service, Port);
+    Prepare();
+    if (!alive(life))
+        return;
+    try {
+        CheckError(bind(m_handle, &m_addr, sizeof m_addr), 0, SockOp::Binding);
+    } catch (const ESockError &) {
+        Close();
+        throw;
+    }
+    WSAAsyncSelect(m_handle, m_owner->WindowHandle(), WM_SOCKETEVENT, FD_ACCEPT | FD_CLOSE);
+    try {
+        CheckError(listen(m_handle, Backlog), 0, SockOp::Listening);
+        m_owner->DoInfo(this, siListening);
+    } catch (const ESockError &) {
+        if (alive(life) && m_handle != INVALID_SOCKET_HANDLE)
+            Close();
+        throw;
+    }
+}
+
+void TSocket::Connect(const ShortText &Host, ShortText &Address, const ShortText &Service,
+    uint16_t Port, TAsyncOptions Options)
+{
+    if (!SockLayer::Started)
+        RaiseSockError(WSANOTINITIALISED, 0);
+    if (m_connected)
+        RaiseSockError(WSAEISCONN, 0);
+    openHandle();
+    const TLifeWatch life = watch();
+    m_owner->DoInfo(this, siCreated);
+    if (!alive(life))
+        return;
+    SetupAddress(Host, Address, Service, Port);
+    Prepare();
+    if (!alive(life))
+        return;
+    WSAAsyncSelect(m_handle, m_owner->WindowHandle(), WM_SOCKETEVENT,
+        AsyncOptionsMask(Options) | FD_CONNECT | FD_CLOSE);
+    TSockCtrl *owner = m_owner;
+    const TLifeWatch ownerLife = owner->watch();
+    // From here Connect returns normally: a connect that fails at once shows
+    // through Close's events, a later outcome as FD_CONNECT.
+    try {
+        owner->StartTimer();
+        owner->DoInfo(this, siConnecting);
+        if (!alive(life))
+            return;
+        try {
+            CheckError(
+                connect(m_handle, &m_addr, sizeof m_addr), WSAEWOULDBLOCK, SockOp::Connecting);
+        } catch (const ESockError &) {
+            if (m_handle != INVALID_SOCKET_HANDLE)
+                Close();
+            throw;
+        }
+    } catch (...) {
+        if (alive(ownerLife))
+            owner->StopTimer();
+    }
+}
+
+ShortText TSocket::PeerName()
+{
+    if (!m_connected)
+        return ShortText();
+    SockAddrIn peer;
+    int length = sizeof peer;
+    CheckError(getpeername(m_handle, &peer, &length), 0, SockOp::GetPeerName);
+    m_addr = peer;
+    std::vector<char> buffer(1024);
+    TSockCtrl *owner = m_owner;
+    const TLifeWatch life = watch();
+    const TLifeWatch ownerLife = owner->watch();
+    TTaskHandle task = 0;
+    owner->StartTimer();
+    const auto release = qScopeGuard([&] {
+        if (task)
+            WSACancelAsyncRequest(task);
+        if (alive(ownerLife))
+            owner->StopTimer();
+    });
+    char address[4];
+    std::memcpy(address, &m_addr.sin_addr, 4);
+    task = owner->CheckAsync(WSAAsyncGetHostByAddr(owner->WindowHandle(), WM_LOOKUPDONE, address, 4,
+                                 AF_INET_FAMILY, buffer.data(), 1024),
+        SockOp::GetHostByAddr);
+    const int error = owner->WaitForLookup(task);
+    // The caller must not go on with a socket that was freed meanwhile.
+    if (!alive(life))
+        RaiseSockError(WSAEINTR, SockOp::GetHostByAddr);
+    if (error != 0)
+        return ShortText();
+    HostEnt host;
+    std::memcpy(&host, buffer.data(), sizeof host);
+    return ShortText(host.h_name);
+}

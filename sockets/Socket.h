@@ -1,0 +1,81 @@
+#pragma once
+
+#include "platform/ShortText.h"
+#include "platform/SocketHandle.h"
+#include "platform/SocketsLib.h"
+#include "sockets/SockLife.h"
+#include "sockets/SockTypes.h"
+
+#include <cstdint>
+
+// One TCP socket of the layer: a server's listening socket, a client's
+// connection or a connection a server accepted. Always made by a component,
+// its Owner, which reports its events and runs its look-ups and timeout.
+// Freeing an open socket closes its handle without events.
+class TSocket
+{
+public:
+    explicit TSocket(TSockCtrl *Owner);
+    virtual ~TSocket();
+    TSocket(const TSocket &) = delete;
+    TSocket &operator=(const TSocket &) = delete;
+
+    int16_t LastError() const { return m_lastError; }
+    void SetLastError(int16_t Value) { m_lastError = Value; }
+    TSocketHandle Handle() const { return m_handle; }
+    void SetHandle(TSocketHandle Value) { m_handle = Value; }
+    TSockCtrl *Owner() const { return m_owner; }
+    SocketsLib::SockAddrIn &Addr() { return m_addr; }
+    const SocketsLib::SockAddrIn &Addr() const { return m_addr; }
+    bool Connected() const { return m_connected; }
+    void SetConnected(bool Value) { m_connected = Value; }
+    int16_t SentCount() const { return m_sentCount; }
+    // The handle the last Close closed (handles are never reused).
+    TSocketHandle ClosedHandle() const { return m_closedHandle; }
+
+    // Called once by Listen and Connect after the handle exists and the address
+    // is set up, before bind or the notification request. Empty here.
+    virtual void Prepare();
+
+    // A host name wins over Address, a service name over Port.
+    void SetupAddress(
+        const ShortText &Host, ShortText &Address, const ShortText &Service, uint16_t &Port);
+    void Listen(const ShortText &Host, ShortText &Address, const ShortText &Service, uint16_t Port,
+        int Backlog);
+    // Returns with the connect pending; its outcome comes as OnConnect.
+    void Connect(const ShortText &Host, ShortText &Address, const ShortText &Service, uint16_t Port,
+        TAsyncOptions Options);
+    // Delivers unread bytes through OnRead, closes, fires OnInfo 7 and posts
+    // the closed notification. Nothing happens on a closed socket.
+    virtual void Close();
+
+    // Bytes accepted: may be less than Length, or 0 with LastError 10035.
+    int Send(const void *Buffer, int Length);
+    // Bytes read: 0 with LastError 10035 when nothing waits, 0 with
+    // LastError 0 when the peer has closed.
+    int Receive(void *Buffer, int Length);
+    void SendText(const ShortText &Text);
+    ShortText ReceiveText();
+    // The peer's host name by a reverse look-up; empty when unknown.
+    ShortText PeerName();
+    int BytesAvailable();
+    void DrainReads();
+
+    int CheckError(int Status, int Ignored, int Operation);
+
+    TLifeWatch watch() const { return m_life.watch(); }
+
+private:
+    void openHandle();
+
+    TLifeline m_life;
+    int16_t m_lastError = 0;
+    TSocketHandle m_handle = INVALID_SOCKET_HANDLE;
+    TSockCtrl *m_owner = nullptr;
+    SocketsLib::SockAddrIn m_addr;
+    bool m_connected = false;
+    int16_t m_sentCount = 0;
+    TSocketHandle m_closedHandle = INVALID_SOCKET_HANDLE;
+    qint64 m_bytesReceived = 0;
+    bool m_closing = false;
+};
