@@ -1,0 +1,184 @@
+#include "app/ReplyMemo.h"
+#include "client/ReplyView.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+
+using Blocks = QList<QByteArray>;
+using Lines = QList<QByteArray>;
+
+class TestReplyView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lineRules_data();
+    void lineRules();
+    void clearsAtTwoHundredLines_data();
+    void clearsAtTwoHundredLines();
+    void blockCountIsBounded();
+    void displayLine_data();
+    void displayLine();
+    void memoShowsTheLines();
+    void memoIsPlainAndReadOnly();
+
+private:
+    static Lines linesOf(const ReplyView &view);
+    static void fill(ReplyView &view, int lineCount);
+};
+
+Lines TestReplyView::linesOf(const ReplyView &view)
+{
+    Lines lines;
+    for (const ShortText &line : view.lines())
+        lines << line.bytes();
+    return lines;
+}
+
+void TestReplyView::fill(ReplyView &view, int lineCount)
+{
+    QByteArray block;
+    for (int i = 1; i < lineCount; ++i)
+        block += "line" + QByteArray::number(i) + '\n';
+    block += "open";
+    view.ShowReply(block.constData(), int(block.size()));
+    QCOMPARE(view.lineCount(), lineCount);
+}
+
+void TestReplyView::lineRules_data()
+{
+    QTest::addColumn<Blocks>("blocks");
+    QTest::addColumn<Lines>("lines");
+    const QByteArray a255(255, 'a');
+    QTest::newRow("CR LF lines keep their CR")
+        << Blocks {"abc\r\ndef\r\n"} << Lines {"abc\r", "def\r", ""};
+    QTest::newRow("open line continued") << Blocks {"abc", "def\n"} << Lines {"abcdef", ""};
+    QTest::newRow("300 bytes split at 255")
+        << Blocks {QByteArray(300, 'x')} << Lines {QByteArray(255, 'x'), QByteArray(45, 'x')};
+    QTest::newRow("250 open plus 10")
+        << Blocks {QByteArray(250, 'a'), QByteArray(10, 'b')}
+        << Lines {QByteArray(250, 'a') + QByteArray(5, 'b'), QByteArray(5, 'b')};
+    QTest::newRow("full open line then line feed") << Blocks {a255, "\nz"} << Lines {a255, "", "z"};
+    QTest::newRow("exactly 255 then line feed in one block")
+        << Blocks {a255 + '\n'} << Lines {a255, ""};
+    QTest::newRow("empty block on empty view") << Blocks {""} << Lines {""};
+    QTest::newRow("zero bytes and other controls kept")
+        << Blocks {QByteArray("a\0b\x1b[2J\r", 8)} << Lines {QByteArray("a\0b\x1b[2J\r", 8)};
+    QTest::newRow("line feeds only") << Blocks {"\n\n"} << Lines {"", "", ""};
+    QTest::newRow("CR alone is a character") << Blocks {"a\rb"} << Lines {"a\rb"};
+}
+
+void TestReplyView::lineRules()
+{
+    QFETCH(Blocks, blocks);
+    QFETCH(Lines, lines);
+    ReplyView view;
+    for (const QByteArray &block : blocks)
+        view.ShowReply(block.constData(), int(block.size()));
+    QCOMPARE(linesOf(view), lines);
+}
+
+void TestReplyView::clearsAtTwoHundredLines_data()
+{
+    QTest::addColumn<int>("linesBefore");
+    QTest::addColumn<QByteArray>("block");
+    QTest::addColumn<bool>("cleared");
+    QTest::newRow("200 lines, xyz LF") << 200 << QByteArray("xyz\n") << true;
+    QTest::newRow("200 lines, empty block") << 200 << QByteArray() << true;
+    QTest::newRow("250 lines") << 250 << QByteArray("xyz\n") << true;
+    QTest::newRow("199 lines") << 199 << QByteArray("xyz\n") << false;
+}
+
+void TestReplyView::clearsAtTwoHundredLines()
+{
+    QFETCH(int, linesBefore);
+    QFETCH(QByteArray, block);
+    QFETCH(bool, cleared);
+    ReplyView view;
+    fill(view, linesBefore);
+    const Lines before = linesOf(view);
+    QSignalSpy changed(&view, &ReplyView::linesChanged);
+    view.ShowReply(block.constData(), int(block.size()));
+    QCOMPARE(changed.size(), 1);
+    if (cleared) {
+        Lines expected {
+            " ", "I can not insert new lines !!!", "Warning: Buffer cleared !!!", " " + block};
+        if (block.endsWith('\n')) {
+            expected.back().chop(1);
+            expected << "";
+        }
+        QCOMPARE(linesOf(view), expected);
+        QCOMPARE(changed.front().front().value<qsizetype>(), qsizetype(0));
+    } else {
+        QCOMPARE(view.lineCount(), linesBefore + 1);
+        QCOMPARE(view.line(linesBefore - 1).bytes(), QByteArray("openxyz"));
+        QCOMPARE(linesOf(view).first(linesBefore - 1), before.first(linesBefore - 1));
+        QCOMPARE(changed.front().front().value<qsizetype>(), qsizetype(linesBefore - 1));
+    }
+}
+
+void TestReplyView::blockCountIsBounded()
+{
+    ReplyView view;
+    const QByteArray big(5000, '\n');
+    view.ShowReply(big.constData(), int(big.size()));
+    QCOMPARE(view.lineCount(), ReplyView::MaxBlock + 1);
+    view.ShowReply(big.constData(), -5);
+    QCOMPARE(view.lineCount(), 4);
+}
+
+void TestReplyView::displayLine_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << QByteArray("abc") << QStringLiteral("abc");
+    QTest::newRow("final CR hidden") << QByteArray("abc\r") << QStringLiteral("abc");
+    QTest::newRow("inner CR visible") << QByteArray("a\rb") << QStringLiteral("a\u240Db");
+    QTest::newRow("escape and zero visible")
+        << QByteArray("\x1b[1m\0", 5) << QStringLiteral("\u241B[1m\u2400");
+    QTest::newRow("tab kept") << QByteArray("a\tb") << QStringLiteral("a\tb");
+    QTest::newRow("UTF-8") << QByteArray("gr\xc3\xbc\xc3\x9f") << QStringLiteral("gr\u00fc\u00df");
+    QTest::newRow("Latin-1") << QByteArray("gr\xfc\xdf") << QStringLiteral("gr\u00fc\u00df");
+    QTest::newRow("markup stays text") << QByteArray("<b>x</b>") << QStringLiteral("<b>x</b>");
+    QTest::newRow("paragraph separator")
+        << QByteArray("a\xe2\x80\xa9z") << QStringLiteral("a\uFFFDz");
+}
+
+void TestReplyView::displayLine()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    QCOMPARE(ReplyView::displayLine(ShortText(bytes)), shown);
+}
+
+// The widget keeps one text block per line through every kind of change.
+void TestReplyView::memoShowsTheLines()
+{
+    TReplyMemo memo;
+    ReplyView &view = memo.lines();
+    const Blocks blocks {"Login: ann\r\n", "Plan:\r\nfirst", " line\nsecond\n",
+        QByteArray(300, 'y'), QByteArray(600, '\n'), "tail"};
+    for (const QByteArray &block : blocks) {
+        view.ShowReply(block.constData(), int(block.size()));
+        QCOMPARE(memo.document()->blockCount(), int(view.lineCount()));
+        for (qsizetype i = 0; i < view.lineCount(); ++i)
+            QCOMPARE(memo.document()->findBlockByNumber(int(i)).text(),
+                ReplyView::displayLine(view.line(i)));
+    }
+    QCOMPARE(memo.document()->findBlockByNumber(0).text(), QStringLiteral(" "));
+    view.clear();
+    QCOMPARE(memo.toPlainText(), QString());
+}
+
+void TestReplyView::memoIsPlainAndReadOnly()
+{
+    TReplyMemo memo;
+    QVERIFY(memo.isReadOnly());
+    const QByteArray html = "<h1>big</h1>";
+    memo.lines().ShowReply(html.constData(), int(html.size()));
+    QCOMPARE(memo.toPlainText(), QStringLiteral("<h1>big</h1>"));
+}
+
+QTEST_MAIN(TestReplyView)
+#include "tst_replyview.moc"

@@ -1,0 +1,310 @@
+#include "app/ProgramState.h"
+#include "app/ReplyMemo.h"
+#include "app/Umain.h"
+#include "platform/SearchFile.h"
+#include "platform/UserMessages.h"
+#include "platform/WindowTimer.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A window whose server reports a fixed number of connections and whose
+// Finger button only records what it would send.
+class RecordingForm : public TForm1
+{
+public:
+    int activeSlots = 0;
+    QStringList fingerCalls;
+
+    void BFingerClick() override
+    {
+        fingerCalls << CBUser->currentText() + u'|' + CBHost->currentText();
+    }
+
+protected:
+    int CountActiveSlots() const override { return activeSlots; }
+};
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void searchOrder();
+    void searchFindsFirstDirectoryInOrder();
+    void noIniFileWarnsOnceAndUsesDefaults();
+    void iniInWorkingDirectoryComesFirst();
+    void logCreatedEmptyInNewServerDirectory();
+    void logThatCannotBeWritten();
+    void timeOutSetsTimer();
+    void commandLineQuery_data();
+    void commandLineQuery();
+    void closeAsksWhileConnectionsAreServed_data();
+    void closeAsksWhileConnectionsAreServed();
+
+private:
+    QString makeDir(const QString &name);
+    void writeIni(const QString &directory, const QByteArray &content);
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    QString m_oldCwd;
+    QStringList m_messages;
+    QStringList m_questions;
+    bool m_answer = true;
+    QList<std::pair<const char *, QByteArray>> m_savedEnvironment;
+};
+
+void TestStartup::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+    m_oldCwd = QDir::currentPath();
+    m_savedEnvironment.clear();
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "PATH"})
+        m_savedEnvironment.append({name, qgetenv(name)});
+    QDir::setCurrent(makeDir(QStringLiteral("cwd")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(makeDir(QStringLiteral("confighome"))));
+    qputenv("XDG_CONFIG_DIRS",
+        QFile::encodeName(
+            makeDir(QStringLiteral("etc1")) + u':' + makeDir(QStringLiteral("etc2"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(makeDir(QStringLiteral("data"))));
+    qputenv("PATH",
+        QFile::encodeName(
+            makeDir(QStringLiteral("bin1")) + u':' + makeDir(QStringLiteral("bin2"))));
+
+    m_messages.clear();
+    m_questions.clear();
+    m_answer = true;
+    UserMessages::setMessageSink([this](const QString &text) { m_messages << text; });
+    UserMessages::setConfirmSink([this](const QString &caption, const QString &text) {
+        m_questions << caption + u'|' + text;
+        return m_answer;
+    });
+}
+
+void TestStartup::cleanup()
+{
+    QDir::setCurrent(m_oldCwd);
+    for (const auto &[name, value] : m_savedEnvironment)
+        qputenv(name, value);
+    Program().LogFile.close();
+    UserMessages::setMessageSink({});
+    UserMessages::setConfirmSink({});
+    m_root.reset();
+}
+
+QString TestStartup::makeDir(const QString &name)
+{
+    const QString path = m_root->filePath(name);
+    QDir().mkpath(path);
+    return path;
+}
+
+void TestStartup::writeIni(const QString &directory, const QByteArray &content)
+{
+    QDir().mkpath(directory);
+    QFile file(directory + QStringLiteral("/tolvane.ini"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+void TestStartup::searchOrder()
+{
+    const QStringList expected {m_root->filePath(QStringLiteral("cwd")),
+        m_root->filePath(QStringLiteral("confighome/tolvane")),
+        m_root->filePath(QStringLiteral("etc1/tolvane")),
+        m_root->filePath(QStringLiteral("etc2/tolvane")), QCoreApplication::applicationDirPath(),
+        m_root->filePath(QStringLiteral("bin1")), m_root->filePath(QStringLiteral("bin2"))};
+    QCOMPARE(searchDirectories(), expected);
+
+    // Unset or relative XDG variables fall back to the standard places.
+    qputenv("XDG_CONFIG_HOME", "relative/config");
+    qunsetenv("XDG_CONFIG_DIRS");
+    const QStringList fallback = searchDirectories();
+    QCOMPARE(fallback.at(1), QDir::homePath() + QStringLiteral("/.config/tolvane"));
+    QCOMPARE(fallback.at(2), QStringLiteral("/etc/xdg/tolvane"));
+}
+
+void TestStartup::searchFindsFirstDirectoryInOrder()
+{
+    const QString name = QStringLiteral("tolvane-search-check.ini");
+    const QStringList directories = searchDirectories();
+    const QString programCopy = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    QFile::remove(programCopy);
+    // Filled from the last directory to the first: each new file must win.
+    for (qsizetype i = directories.size() - 1; i >= 0; --i) {
+        QDir().mkpath(directories[i]);
+        QFile file(QDir(directories[i]).filePath(name));
+        QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.fileName()));
+        file.close();
+        QCOMPARE(SearchFile(name), file.fileName());
+    }
+    QFile::remove(programCopy);
+    QDir(directories.first()).mkdir(QStringLiteral("tolvane-dir.ini"));
+    QCOMPARE(SearchFile(QStringLiteral("tolvane-dir.ini")), QString());
+    QCOMPARE(SearchFile(QStringLiteral("no-such-file.ini")), QString());
+}
+
+void TestStartup::noIniFileWarnsOnceAndUsesDefaults()
+{
+    TForm1 form;
+    form.FormCreate();
+    QCOMPARE(m_messages, QStringList {QStringLiteral("Warning: Ini file not found.")});
+    const TProgramState &state = Program();
+    QCOMPARE(state.SettingsFileName, QString());
+    const QString serverPath = m_root->filePath(QStringLiteral("data/tolvane"));
+    QCOMPARE(state.ServerPath.toDisplayString(), serverPath);
+    QVERIFY(!state.FingerServerEnabled);
+    QCOMPARE(state.TimeOutMs, 5000);
+    QCOMPARE(form.EMemo->font().family(), QStringLiteral("Courier New"));
+    QCOMPARE(form.EMemo->font().pointSize(), 8);
+    QCOMPARE(state.TextFont, form.EMemo->font());
+    QCOMPARE(form.CBHost->count(), 10);
+    QCOMPARE(form.CBMemo->itemText(9), QStringLiteral("@"));
+    QVERIFY(QFileInfo(serverPath).isDir());
+    QVERIFY(state.LogFile.isOpen());
+    QVERIFY(form.isVisible());
+    form.close();
+    QCOMPARE(m_messages.size(), 1);
+}
+
+void TestStartup::iniInWorkingDirectoryComesFirst()
+{
+    const QString cwdServer = m_root->filePath(QStringLiteral("served-from-cwd"));
+    writeIni(
+        QDir::currentPath(), "[parameters]\nserverpath=" + QFile::encodeName(cwdServer) + '\n');
+    writeIni(m_root->filePath(QStringLiteral("confighome/tolvane")),
+        "[parameters]\nserverpath=/nonexistent-elsewhere\n");
+    TForm1 form;
+    form.FormCreate();
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(Program().SettingsFileName, QDir::currentPath() + QStringLiteral("/tolvane.ini"));
+    QCOMPARE(Program().ServerPath.toDisplayString(), cwdServer);
+    form.close();
+}
+
+void TestStartup::logCreatedEmptyInNewServerDirectory()
+{
+    const QString serverPath = m_root->filePath(QStringLiteral("deep/er/plans"));
+    writeIni(QDir::currentPath(),
+        "[parameters]\nServerPath=" + QFile::encodeName(serverPath) + "/\nfingerserver=1\n");
+    QDir().mkpath(serverPath);
+    QFile old(serverPath + QStringLiteral("/tolvane.log"));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("yesterday's lines\r\n");
+    old.close();
+    QDir(m_root->filePath(QStringLiteral("deep"))).removeRecursively();
+
+    TForm1 form;
+    form.FormCreate();
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(Program().LogPath.toDisplayString(), serverPath + QStringLiteral("/tolvane.log"));
+    QFileInfo log(serverPath + QStringLiteral("/tolvane.log"));
+    QVERIFY(log.isFile());
+    QCOMPARE(log.size(), 0);
+    QVERIFY(Program().FingerServerEnabled);
+    form.close();
+}
+
+void TestStartup::logThatCannotBeWritten()
+{
+    const QString serverPath = makeDir(QStringLiteral("plans"));
+    QDir(serverPath).mkdir(QStringLiteral("tolvane.log"));
+    writeIni(
+        QDir::currentPath(), "[parameters]\nserverpath=" + QFile::encodeName(serverPath) + '\n');
+    {
+        TForm1 form;
+        form.FormCreate();
+        QCOMPARE(m_messages, QStringList {QStringLiteral("I can not write the log file!")});
+        QVERIFY(!Program().LogFile.isOpen());
+        form.close();
+    }
+    QCOMPARE(m_messages.size(), 1);
+}
+
+void TestStartup::timeOutSetsTimer()
+{
+    writeIni(QDir::currentPath(), "[parameters]\ntimeout=0\n");
+    TForm1 form;
+    form.FormCreate();
+    QCOMPARE(Program().TimeOutMs, 0);
+    QCOMPARE(form.Timer1->interval(), 0);
+    form.Timer1->setEnabled(true);
+    QVERIFY(!form.Timer1->isCounting());
+    form.close();
+}
+
+void TestStartup::commandLineQuery_data()
+{
+    QTest::addColumn<QList<QByteArray>>("arguments");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("user@host") << QList<QByteArray> {"ann@gate"}
+                               << QStringList {QStringLiteral("ann|gate")};
+    QTest::newRow("no @: all user, empty host")
+        << QList<QByteArray> {"gate"} << QStringList {QStringLiteral("gate|")};
+    QTest::newRow("leading @") << QList<QByteArray> {"@gate"}
+                               << QStringList {QStringLiteral("|gate")};
+    QTest::newRow("two @") << QList<QByteArray> {"ann@ga@te"}
+                           << QStringList {QStringLiteral("ann|gate")};
+    QTest::newRow("two arguments") << QList<QByteArray> {"ann@gate", "x"} << QStringList();
+    QTest::newRow("none") << QList<QByteArray>() << QStringList();
+}
+
+void TestStartup::commandLineQuery()
+{
+    QFETCH(QList<QByteArray>, arguments);
+    QFETCH(QStringList, calls);
+    writeIni(QDir::currentPath(), "[parameters]\n");
+    RecordingForm form;
+    form.FormCreate(arguments);
+    QCOMPARE(form.fingerCalls, calls);
+    form.close();
+}
+
+void TestStartup::closeAsksWhileConnectionsAreServed_data()
+{
+    QTest::addColumn<int>("busySlots");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("none: no question") << 0 << false << true;
+    QTest::newRow("two, Cancel") << 2 << false << false;
+    QTest::newRow("two, OK") << 2 << true << true;
+}
+
+void TestStartup::closeAsksWhileConnectionsAreServed()
+{
+    QFETCH(int, busySlots);
+    QFETCH(bool, answer);
+    QFETCH(bool, closes);
+    writeIni(QDir::currentPath(), "[parameters]\n");
+    RecordingForm form;
+    form.FormCreate();
+    form.activeSlots = busySlots;
+    m_answer = answer;
+    QCOMPARE(form.close(), closes);
+    if (busySlots > 0) {
+        QCOMPARE(m_questions,
+            QStringList {QStringLiteral("Warning| There is 2 active connections. Are you sure "
+                                        "that you want to stop the server?")});
+    } else {
+        QVERIFY(m_questions.isEmpty());
+    }
+    QCOMPARE(form.isVisible(), !closes);
+    QCOMPARE(form.SettingsFile == nullptr, closes);
+    QCOMPARE(Program().LogFile.isOpen(), !closes);
+    form.activeSlots = 0;
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
