@@ -15,12 +15,29 @@ TReplyMemo::TReplyMemo(QWidget *parent)
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    connect(&m_lines, &ReplyView::linesChanged, this,
-        [this](qsizetype first) { UserMessages::guarded([&] { showLinesFrom(first); }); });
+    m_refreshTimer.setSingleShot(true);
+    m_refreshTimer.setInterval(RefreshDelayMs);
+    connect(&m_refreshTimer, &QTimer::timeout, this,
+        [this] { UserMessages::guarded([&] { refresh(); }); });
+    connect(&m_lines, &ReplyView::linesChanged, this, &TReplyMemo::linesChanged);
 }
 
-void TReplyMemo::showLinesFrom(qsizetype firstChanged)
+void TReplyMemo::linesChanged(qsizetype firstChanged)
 {
+    firstChanged = qMax<qsizetype>(0, firstChanged);
+    m_pendingFrom = m_pendingFrom < 0 ? firstChanged : qMin(m_pendingFrom, firstChanged);
+    if (!m_refreshTimer.isActive())
+        m_refreshTimer.start();
+}
+
+void TReplyMemo::refresh()
+{
+    m_refreshTimer.stop();
+    if (m_pendingFrom < 0)
+        return;
+    const qsizetype firstChanged = m_pendingFrom;
+    m_pendingFrom = -1;
+
     QScrollBar *bar = verticalScrollBar();
     const bool followEnd = bar->value() == bar->maximum();
 

@@ -20,7 +20,9 @@ private slots:
     void blockCountIsBounded();
     void displayLine_data();
     void displayLine();
+    void memoShowsTheLines_data();
     void memoShowsTheLines();
+    void memoFollowsWithoutBeingAsked();
     void memoIsPlainAndReadOnly();
 
 private:
@@ -152,23 +154,45 @@ void TestReplyView::displayLine()
     QCOMPARE(ReplyView::displayLine(ShortText(bytes)), shown);
 }
 
-// The widget keeps one text block per line through every kind of change.
+// The widget keeps one text block per line through every kind of change,
+// whether it follows each block or several at once.
+void TestReplyView::memoShowsTheLines_data()
+{
+    QTest::addColumn<int>("blocksPerRefresh");
+    QTest::newRow("each block") << 1;
+    QTest::newRow("two blocks") << 2;
+    QTest::newRow("three blocks") << 3;
+}
+
 void TestReplyView::memoShowsTheLines()
 {
+    QFETCH(int, blocksPerRefresh);
     TReplyMemo memo;
     ReplyView &view = memo.lines();
     const Blocks blocks {"Login: ann\r\n", "Plan:\r\nfirst", " line\nsecond\n",
-        QByteArray(300, 'y'), QByteArray(600, '\n'), "tail"};
-    for (const QByteArray &block : blocks) {
-        view.ShowReply(block.constData(), int(block.size()));
+        QByteArray(300, 'y'), QByteArray(600, '\n'), "tail", "more\n", QByteArray(190, '\n'),
+        "after clear"};
+    for (qsizetype b = 0; b < blocks.size(); ++b) {
+        view.ShowReply(blocks[b].constData(), int(blocks[b].size()));
+        if ((b + 1) % blocksPerRefresh != 0 && b + 1 < blocks.size())
+            continue;
+        memo.refresh();
         QCOMPARE(memo.document()->blockCount(), int(view.lineCount()));
         for (qsizetype i = 0; i < view.lineCount(); ++i)
             QCOMPARE(memo.document()->findBlockByNumber(int(i)).text(),
                 ReplyView::displayLine(view.line(i)));
     }
-    QCOMPARE(memo.document()->findBlockByNumber(0).text(), QStringLiteral(" "));
     view.clear();
+    memo.refresh();
     QCOMPARE(memo.toPlainText(), QString());
+}
+
+void TestReplyView::memoFollowsWithoutBeingAsked()
+{
+    TReplyMemo memo;
+    const QByteArray block = "abc\r\ndef";
+    memo.lines().ShowReply(block.constData(), int(block.size()));
+    QTRY_COMPARE_WITH_TIMEOUT(memo.toPlainText(), QStringLiteral("abc\ndef"), 2000);
 }
 
 void TestReplyView::memoIsPlainAndReadOnly()
@@ -177,6 +201,7 @@ void TestReplyView::memoIsPlainAndReadOnly()
     QVERIFY(memo.isReadOnly());
     const QByteArray html = "<h1>big</h1>";
     memo.lines().ShowReply(html.constData(), int(html.size()));
+    memo.refresh();
     QCOMPARE(memo.toPlainText(), QStringLiteral("<h1>big</h1>"));
 }
 
