@@ -7,6 +7,10 @@
 #include <arpa/inet.h>
 #include <memory>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 // Counts its objects, so that a test sees when the server frees one.
@@ -52,6 +56,7 @@ private slots:
     void closeAndListenAgainKeepsConnections();
     void manyConnectionsAllFreed();
     void destroyWithConnectionsClosesAll();
+    void outOfDescriptorsDropsWaitingConnection();
 
 private:
     uint16_t listen(int backlog = 16);
@@ -331,6 +336,49 @@ void TestServerSocket::destroyWithConnectionsClosesAll()
     QVERIFY(log.lines.isEmpty());
     QTRY_COMPARE(a->state(), QAbstractSocket::UnconnectedState);
     QTRY_COMPARE(b->state(), QAbstractSocket::UnconnectedState);
+}
+
+namespace {
+
+int connectBlocking(uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0 ? fd : -1;
+}
+
+} // namespace
+
+// With no descriptor left the waiting connection is dropped instead of being
+// reported again and again; once descriptors are back, accepting goes on.
+void TestServerSocket::outOfDescriptorsDropsWaitingConnection()
+{
+    const uint16_t port = listen();
+    const int peer = connectBlocking(port);
+    QVERIFY(peer >= 0);
+    rlimit normal {};
+    ::getrlimit(RLIMIT_NOFILE, &normal);
+    const int lowestFree = ::dup(0);
+    ::close(lowestFree);
+    rlimit exhausted = normal;
+    exhausted.rlim_cur = rlim_t(lowestFree);
+    ::setrlimit(RLIMIT_NOFILE, &exhausted);
+    settle(300);
+    ::setrlimit(RLIMIT_NOFILE, &normal);
+    QCOMPARE(log.count(QStringLiteral("accept")), 0);
+    QVERIFY(server->acceptReports >= 1 && server->acceptReports <= 3);
+    QCOMPARE(server->Clients.Count(), 0);
+    pollfd p {peer, POLLIN, 0};
+    QCOMPARE(::poll(&p, 1, 2000), 1);
+    char byte;
+    QVERIFY(::recv(peer, &byte, 1, 0) <= 0); // the peer sees its connection end
+    ::close(peer);
+    const int next = connectBlocking(port);
+    QTRY_COMPARE(log.count(QStringLiteral("accept")), 1);
+    ::close(next);
 }
 
 QTEST_GUILESS_MAIN(TestServerSocket)
