@@ -5,6 +5,7 @@
 #include "app/ProgramState.h"
 #include "app/Screenshots.h"
 #include "app/Umain.h"
+#include "app/Uoptions.h"
 #include "resources/ResourcePaths.h"
 
 #include <QApplication>
@@ -36,8 +37,11 @@ void setUpApplication()
 }
 
 // The options dialog FOptions is created here, hidden, once the main window
-// exists; it lives until the program ends.
-void CreateOptionsDialog() { }
+// exists; it lives until the program ends (the window owns it).
+void CreateOptionsDialog(TForm1 &window)
+{
+    FOptions = new TFOptions(&window);
+}
 
 int runWindow(int argc, char **argv)
 {
@@ -50,7 +54,7 @@ int runWindow(int argc, char **argv)
     TForm1 window;
     Form1 = &window;
     window.FormCreate(line.positional);
-    CreateOptionsDialog();
+    CreateOptionsDialog(window);
     const int status = QApplication::exec();
     Form1 = nullptr;
     return status;

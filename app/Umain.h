@@ -82,6 +82,8 @@ protected:
     virtual void InitConnectionTable();
     // Start-up step 16, when the server is enabled.
     virtual void StartServer();
+    // Stops listening (ServerSocket's Close); admitted connections go on.
+    virtual void StopServer();
     // The server connections in use (slots holding a socket).
     virtual int CountActiveSlots() const;
     // Close step 2: free ClientSocket, then ServerSocket.

@@ -10,14 +10,14 @@ void TForm1::InitConnectionTable() { }
 
 void TForm1::StartServer() { }
 
+void TForm1::StopServer() { }
+
 int TForm1::CountActiveSlots() const
 {
     return 0;
 }
 
 void TForm1::FreeSockets() { }
-
-void TForm1::BOptionsClick() { }
 
 void TForm1::BFingerClick() { }
 
