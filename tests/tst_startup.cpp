@@ -1,3 +1,5 @@
+#include "app/CommandLine.h"
+#include "app/MessageBoxes.h"
 #include "app/ProgramState.h"
 #include "app/ReplyMemo.h"
 #include "app/Umain.h"
@@ -9,8 +11,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -52,6 +58,10 @@ private slots:
     void commandLineQuery();
     void closeAsksWhileConnectionsAreServed_data();
     void closeAsksWhileConnectionsAreServed();
+    void enterInABoxPressesFinger();
+    void messageBoxes();
+    void commandLine_data();
+    void commandLine();
 
 private:
     QString makeDir(const QString &name);
@@ -304,6 +314,82 @@ void TestStartup::closeAsksWhileConnectionsAreServed()
     QCOMPARE(form.SettingsFile == nullptr, closes);
     QCOMPARE(Program().LogFile.isOpen(), !closes);
     form.activeSlots = 0;
+}
+
+void TestStartup::enterInABoxPressesFinger()
+{
+    writeIni(QDir::currentPath(), "[parameters]\n");
+    RecordingForm form;
+    form.FormCreate();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.CBUser->setEditText(QStringLiteral("ann"));
+    form.CBHost->setEditText(QStringLiteral("gate"));
+    form.CBHost->setFocus();
+    QTest::keyClick(form.CBHost->lineEdit(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(form.fingerCalls, QStringList {QStringLiteral("ann|gate")}, 2000);
+    QCOMPARE(form.CBHost->count(), 10);
+    form.close();
+}
+
+void TestStartup::messageBoxes()
+{
+    installMessageBoxSinks();
+    QStringList seen;
+    auto answer = [&seen](QMessageBox::StandardButton press) {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QCOMPARE(box->icon(), QMessageBox::NoIcon);
+        seen << box->windowTitle() + u'|' + box->text() + u'|'
+                + QString::number(box->buttons().size());
+        box->button(press)->click();
+    };
+    QTimer::singleShot(0, this, [&] { answer(QMessageBox::Ok); });
+    UserMessages::ShowMessage(QStringLiteral("<b>not bold</b>"));
+    QTimer::singleShot(0, this, [&] { answer(QMessageBox::Cancel); });
+    QVERIFY(!UserMessages::ConfirmOkCancel(QStringLiteral("Warning"), QStringLiteral("Sure?")));
+    QTimer::singleShot(0, this, [&] { answer(QMessageBox::Ok); });
+    QVERIFY(UserMessages::ConfirmOkCancel(QStringLiteral("Warning"), QStringLiteral("Sure?")));
+    QCOMPARE(seen,
+        (QStringList {QStringLiteral("tst_startup|<b>not bold</b>|1"),
+            QStringLiteral("Warning|Sure?|2"), QStringLiteral("Warning|Sure?|2")}));
+}
+
+void TestStartup::commandLine_data()
+{
+    using Mode = CommandLine::Mode;
+    QTest::addColumn<QList<QByteArray>>("arguments");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QList<QByteArray>>("positional");
+    QTest::newRow("nothing") << QList<QByteArray>() << int(Mode::Window) << QList<QByteArray>();
+    QTest::newRow("query") << QList<QByteArray> {"ann@gate"} << int(Mode::Window)
+                           << QList<QByteArray> {"ann@gate"};
+    QTest::newRow("two positional")
+        << QList<QByteArray> {"a", "b"} << int(Mode::Window) << QList<QByteArray> {"a", "b"};
+    QTest::newRow("help") << QList<QByteArray> {"x", "--help"} << int(Mode::Help)
+                          << QList<QByteArray> {"x"};
+    QTest::newRow("version") << QList<QByteArray> {"--version"} << int(Mode::Version)
+                             << QList<QByteArray>();
+    QTest::newRow("screenshots") << QList<QByteArray> {"--render-screenshots", "docs"}
+                                 << int(Mode::RenderScreenshots) << QList<QByteArray>();
+    QTest::newRow("screenshots without directory")
+        << QList<QByteArray> {"--render-screenshots"} << int(Mode::Error) << QList<QByteArray>();
+    QTest::newRow("unknown option")
+        << QList<QByteArray> {"--frobnicate"} << int(Mode::Error) << QList<QByteArray>();
+    QTest::newRow("after --") << QList<QByteArray> {"--", "--odd@gate"} << int(Mode::Window)
+                              << QList<QByteArray> {"--odd@gate"};
+}
+
+void TestStartup::commandLine()
+{
+    QFETCH(QList<QByteArray>, arguments);
+    QFETCH(int, mode);
+    QFETCH(QList<QByteArray>, positional);
+    const CommandLine line = CommandLine::parse(arguments);
+    QCOMPARE(int(line.mode), mode);
+    QCOMPARE(line.positional, positional);
+    if (line.mode == CommandLine::Mode::RenderScreenshots)
+        QCOMPARE(line.directory, QStringLiteral("docs"));
 }
 
 QTEST_MAIN(TestStartup)
