@@ -1,5 +1,6 @@
 #include "platform/SocketsInternal.h"
 #include "platform/SocketsLib.h"
+#include "platform/UserMessages.h"
 
 #include <QPointer>
 #include <QSocketNotifier>
@@ -249,7 +250,7 @@ int WSAStartup(uint16_t version, WSAData *data)
         g_engine->notifier
             = std::make_unique<QSocketNotifier>(g_engine->epollFd, QSocketNotifier::Read);
         QObject::connect(g_engine->notifier.get(), &QSocketNotifier::activated,
-            g_engine->notifier.get(), [] { onReadiness(); });
+            g_engine->notifier.get(), [] { UserMessages::guarded(onReadiness); });
         detail::startLookups();
     }
     return 0;

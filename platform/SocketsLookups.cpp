@@ -1,5 +1,6 @@
 #include "platform/SocketsInternal.h"
 #include "platform/SocketsLib.h"
+#include "platform/UserMessages.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -70,7 +71,7 @@ protected:
         if (event->type() != AnswerEvent::type())
             return QObject::event(event);
         const auto *answer = static_cast<AnswerEvent *>(event);
-        finish(answer->task, answer->answer);
+        UserMessages::guarded([answer] { finish(answer->task, answer->answer); });
         return true;
     }
 };
@@ -134,7 +135,7 @@ TTaskHandle startTask(TWindowHandle window, unsigned msg, char *buffer, int leng
         return 0;
     }
     QTimer::singleShot(g_deadline, g_dispatcher, [task] {
-        finish(task, Answer {WSATRY_AGAIN, {}});
+        UserMessages::guarded([task] { finish(task, Answer {WSATRY_AGAIN, {}}); });
     });
     return task;
 }
