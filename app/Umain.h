@@ -75,18 +75,18 @@ public:
     virtual void Timer1Timer();
 
 protected:
-    // Start-up steps 1 and 2: create ClientSocket and ServerSocket, bind their events.
+    // First in the start-up: create ClientSocket and ServerSocket, bind their events.
     virtual void CreateClientSocket();
     virtual void CreateServerSocket();
-    // Start-up step 3: empty the server's connection table.
+    // In the start-up, before the settings are read: empty the server's connection table.
     virtual void InitConnectionTable();
-    // Start-up step 16, when the server is enabled.
+    // Near the end of the start-up, when the server is enabled.
     virtual void StartServer();
     // Stops listening (ServerSocket's Close); admitted connections go on.
     virtual void StopServer();
     // The server connections in use (slots holding a socket).
     virtual int CountActiveSlots() const;
-    // Close step 2: free ClientSocket, then ServerSocket.
+    // At close, after the settings object: free ClientSocket, then ServerSocket.
     virtual void FreeSockets();
 
     void resizeEvent(QResizeEvent *event) override;
