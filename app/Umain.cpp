@@ -174,14 +174,18 @@ void TForm1::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-// The Finger button is the window's default button: Enter in the boxes presses it.
+// The Finger button is the window's default button: Enter in the boxes presses
+// it; on another button Enter presses that button.
 void TForm1::keyPressEvent(QKeyEvent *event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (enter && plain && BFinger->isEnabled()) {
-        BFinger->animateClick();
+    if (!enter || !plain) {
+        QWidget::keyPressEvent(event);
         return;
     }
-    QWidget::keyPressEvent(event);
+    auto *focused = qobject_cast<QPushButton *>(focusWidget());
+    QPushButton *target = focused ? focused : BFinger;
+    if (target->isEnabled())
+        target->animateClick();
 }

@@ -52,6 +52,7 @@ private slots:
     void noIniFileWarnsOnceAndUsesDefaults();
     void iniInWorkingDirectoryComesFirst();
     void logCreatedEmptyInNewServerDirectory();
+    void serverDirectoryThatCannotBeCreated();
     void logThatCannotBeWritten();
     void timeOutSetsTimer();
     void commandLineQuery_data();
@@ -224,6 +225,23 @@ void TestStartup::logCreatedEmptyInNewServerDirectory()
     QVERIFY(log.isFile());
     QCOMPARE(log.size(), 0);
     QVERIFY(Program().FingerServerEnabled);
+    form.close();
+}
+
+void TestStartup::serverDirectoryThatCannotBeCreated()
+{
+    QFile blocker(m_root->filePath(QStringLiteral("a-file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QByteArray serverPath = QFile::encodeName(blocker.fileName()) + "/plans";
+    writeIni(QDir::currentPath(), "[parameters]\nserverpath=" + serverPath + '\n');
+    TForm1 form;
+    form.FormCreate();
+    QCOMPARE(m_messages,
+        (QStringList {QStringLiteral("Unable to create directory ") + QFile::decodeName(serverPath),
+            QStringLiteral("I can not write the log file!")}));
+    QCOMPARE(form.CBHost->count(), 10);
+    QVERIFY(form.isVisible());
     form.close();
 }
 
