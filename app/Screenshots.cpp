@@ -4,6 +4,7 @@
 #include "app/QueryHistory.h"
 #include "app/ReplyMemo.h"
 #include "app/Umain.h"
+#include "app/UoptionsScreenshot.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -72,5 +73,12 @@ int renderScreenshots(const QString &directory)
     });
     const std::unique_ptr<TAboutBox> box = about.CreateBox();
     ok = save(*box, target.filePath(QStringLiteral("screenshot-about.png"))) && ok;
+
+    const QString setup = target.filePath(QStringLiteral("screenshot-setup.png"));
+    if (!saveSetupScreenshot(setup)) {
+        std::fprintf(
+            stderr, "tolvane: cannot write %s\n", qPrintable(QDir::toNativeSeparators(setup)));
+        ok = false;
+    }
     return ok ? 0 : 1;
 }
