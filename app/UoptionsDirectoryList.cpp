@@ -101,7 +101,7 @@ void TDirectoryListBox::fill()
     const int depth = int(parts.size()) + 1;
     for (const QFileInfo &subdirectory : subdirectories)
         addEntry(subdirectory.fileName(), fullPath(subdirectory.filePath()), depth, false);
-    scrollToItem(currentItem());
+    scrollToItem(currentItem(), QAbstractItemView::PositionAtCenter);
 }
 
 void TDirectoryListBox::addEntry(const QString &name, const QString &path, int depth, bool open)
