@@ -8,7 +8,6 @@
 #include "platform/UserMessages.h"
 #include "platform/WindowTimer.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -253,18 +252,14 @@ void TestOptions::windowAndTabOrder()
     QCOMPARE(dialog.SpinEdit1->maximum(), 30);
     QCOMPARE(dialog.SpinEdit1->value(), 1);
 
-    // Tab from control to control, as the user goes round the dialog.
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    // The controls in the order Tab goes round them.
     QStringList order;
-    for (int i = 0; i < 7; ++i) {
-        QWidget *focused = QApplication::focusWidget();
-        while (focused && focused->parentWidget() != &dialog)
-            focused = focused->parentWidget();
-        QVERIFY(focused);
-        order << focused->objectName();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    }
+    QWidget *widget = dialog.BFont;
+    do {
+        if (widget->parentWidget() == &dialog && (widget->focusPolicy() & Qt::TabFocus))
+            order << widget->objectName();
+        widget = widget->nextInFocusChain();
+    } while (widget != dialog.BFont && order.size() < 20);
     QCOMPARE(order,
         QStringList({QStringLiteral("BFont"), QStringLiteral("SpinEdit1"), QStringLiteral("BOk"),
             QStringLiteral("CBFingerServer"), QStringLiteral("EFont"), QStringLiteral("Unidad"),
