@@ -2,21 +2,15 @@
 
 #include <QString>
 
-// Where the pictures compiled into the program are found. Linking
-// tolvane_resources is all that is needed: the resource data registers itself
-// at start, so no Q_INIT_RESOURCE call is required.
+// Where the pictures compiled into the program are found. Asking for a path
+// registers the compiled pictures first, which also makes the linker keep them
+// when they come from a static library.
 namespace ResourcePaths {
 
 // The program's icon, 256 by 256; Qt scales it for window decorations.
-inline QString programIcon()
-{
-    return QStringLiteral(":/icons/tolvane.png");
-}
+QString programIcon();
 
 // The about box picture, 120 by 150: twice its 60 by 75 frame.
-inline QString aboutPicture()
-{
-    return QStringLiteral(":/images/about.png");
-}
+QString aboutPicture();
 
 } // namespace ResourcePaths
