@@ -2,6 +2,20 @@
 
 #include <QFile>
 
+namespace {
+
+// Whole seconds from 0 (no time-out) up to what a timer can count in milliseconds.
+std::optional<int> parseSeconds(const QByteArray &text)
+{
+    bool ok = false;
+    const int seconds = text.toInt(&ok);
+    if (!ok || seconds < 0 || seconds > 2147483)
+        return std::nullopt;
+    return seconds;
+}
+
+} // namespace
+
 CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
 {
     CommandLine line;
@@ -34,6 +48,30 @@ CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
             line.directory = QFile::decodeName(arguments[i + 1]);
             return line;
         }
+        if (argument == "--query" || argument.startsWith("--query=")) {
+            const bool joined = argument.startsWith("--query=");
+            if (!joined && i + 1 >= arguments.size()) {
+                line.mode = Mode::Error;
+                line.error = QStringLiteral("--query needs user@host or a finger:// address");
+                return line;
+            }
+            line.mode = Mode::Query;
+            line.query = joined ? argument.sliced(8) : arguments[++i];
+            continue;
+        }
+        if (argument == "--timeout" || argument.startsWith("--timeout=")) {
+            const bool joined = argument.startsWith("--timeout=");
+            const std::optional<int> seconds = joined ? parseSeconds(argument.sliced(10))
+                : i + 1 < arguments.size()            ? parseSeconds(arguments[++i])
+                                                      : std::nullopt;
+            if (!seconds) {
+                line.mode = Mode::Error;
+                line.error = QStringLiteral("--timeout needs a number of seconds (0: none)");
+                return line;
+            }
+            line.timeoutSeconds = seconds;
+            continue;
+        }
         // A user name never starts with "--", so such an argument is a mistyped option.
         if (argument.startsWith("--")) {
             line.mode = Mode::Error;
@@ -42,16 +80,32 @@ CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
         }
         line.positional.append(argument);
     }
+    if (line.timeoutSeconds && line.mode != Mode::Query) {
+        line.mode = Mode::Error;
+        line.error = QStringLiteral("--timeout goes with --query");
+    } else if (line.mode == Mode::Query && !line.positional.isEmpty()) {
+        line.mode = Mode::Error;
+        line.error = QStringLiteral("--query takes one address; unexpected ")
+            + QString::fromLocal8Bit(line.positional.front());
+    }
     return line;
 }
 
 QString CommandLine::usage()
 {
-    return QStringLiteral("Usage: tolvane [user@host]\n"
-                          "\n"
-                          "A Finger client and server in one window. With user@host the\n"
-                          "query runs at once.\n"
-                          "\n"
-                          "  --help     show this text\n"
-                          "  --version  show the version\n");
+    return QStringLiteral(
+        "Usage: tolvane [user@host | finger://host[:port]/user]\n"
+        "       tolvane --query ADDRESS [--timeout SECONDS]\n"
+        "\n"
+        "A Finger client and server in one window. With user@host (or a finger://\n"
+        "address) the query runs at once.\n"
+        "\n"
+        "  --query ADDRESS    run one query in the terminal, without the window: the\n"
+        "                     reply goes to standard output, messages to standard error;\n"
+        "                     exit status 0 when the server closed the connection,\n"
+        "                     1 on a time-out, 2 on any other failure\n"
+        "  --timeout SECONDS  the time-out of --query (0: none); default: the\n"
+        "                     setting \"timeout\" of tolvane.ini, else 5\n"
+        "  --help             show this text\n"
+        "  --version          show the version\n");
 }

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // What the command line asks for. Without an option the window starts, and
 // exactly one further argument is the query it runs at once (other counts
 // are ignored).
@@ -14,6 +16,7 @@ struct CommandLine
         Help,
         Version,
         RenderScreenshots, // hidden: draws the window and the about box into PNG files
+        Query, // --query: one query in the terminal, no window
         Error,
     };
 
@@ -21,6 +24,8 @@ struct CommandLine
     QList<QByteArray> positional; // the arguments that are not options, as bytes
     QString directory; // for RenderScreenshots
     QString error; // for Error
+    QByteArray query; // for Query: user@host or a finger:// address
+    std::optional<int> timeoutSeconds; // --timeout, for Query
 
     // arguments: without the program's name, after Qt took its own.
     static CommandLine parse(const QList<QByteArray> &arguments);

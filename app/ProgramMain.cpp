@@ -2,6 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/MessageBoxes.h"
+#include "app/ProgramMainQuery.h"
 #include "app/ProgramState.h"
 #include "app/Screenshots.h"
 #include "app/Umain.h"
@@ -87,6 +88,8 @@ int runProgram(int argc, char **argv)
         return 2;
     case CommandLine::Mode::RenderScreenshots:
         return runScreenshots(argc, argv, line.directory);
+    case CommandLine::Mode::Query:
+        return runQueryMode(argc, argv, line);
     case CommandLine::Mode::Window:
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "app/TIniFile.h"
 #include "platform/ShortText.h"
+#include "sockets/SockTypes.h"
 
 #include <QByteArray>
 #include <QList>
@@ -13,8 +14,11 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+class FingerQuery;
 class TAboutBoxDlg;
+class TClientSocket;
 class TReplyMemo;
+class WindowFingerQuery;
 class WindowTimer;
 
 // The main window: a Finger client (host, user, reply) and the switch board
@@ -54,6 +58,8 @@ public:
     std::unique_ptr<TIniFile> SettingsFile;
     // Each read of a reply is taken into this buffer.
     std::array<char, 2000> ReplyBuffer {};
+    // The connection of the Finger queries: made by FormCreate, freed by FormClose.
+    TClientSocket *ClientSocket = nullptr;
 
     // Appends a block of reply bytes to EMemo by the reply line rules.
     void ShowReply(const char *buffer, int count);
@@ -73,6 +79,16 @@ public:
     virtual void BOptionsClick();
     virtual void BFingerClick();
     virtual void Timer1Timer();
+
+    // The Finger query: ClientSocket's events and the time-out (UmainQuery.cpp).
+    void ClientSocketConnect(QObject *Sender, TSocket *Socket);
+    void ClientSocketRead(QObject *Sender, TSocket *Socket);
+    void ClientSocketWrite(QObject *Sender, TSocket *Socket);
+    void ClientSocketDisconnect(QObject *Sender, TSocket *Socket);
+    void ClientSocketInfo(QObject *Sender, TSockInfo icode, TSocket *Socket);
+    void RestartTimeOut();
+    // The query behind these handlers (its port, its state); null before FormCreate.
+    FingerQuery *Query() const;
 
 protected:
     // First in the start-up: create ClientSocket and ServerSocket, bind their events.
@@ -105,4 +121,5 @@ private:
 
     bool m_outerSizeSet = false;
     bool m_closed = false;
+    WindowFingerQuery *m_query = nullptr;
 };

@@ -2,7 +2,7 @@
 // options dialog. Until those are wired in, each does nothing.
 #include "app/Umain.h"
 
-void TForm1::CreateClientSocket() { }
+#include "sockets/ClientSocket.h"
 
 void TForm1::CreateServerSocket() { }
 
@@ -17,8 +17,8 @@ int TForm1::CountActiveSlots() const
     return 0;
 }
 
-void TForm1::FreeSockets() { }
-
-void TForm1::BFingerClick() { }
-
-void TForm1::Timer1Timer() { }
+void TForm1::FreeSockets()
+{
+    delete ClientSocket;
+    ClientSocket = nullptr;
+}

@@ -5,7 +5,8 @@
 #include "app/QueryHistory.h"
 #include "app/ReplyMemo.h"
 #include "app/Settings.h"
-#include "client/SplitUserHost.h"
+#include "client/FingerAddress.h"
+#include "client/FingerQuery.h"
 #include "platform/FileSystem.h"
 #include "platform/SearchFile.h"
 #include "platform/UserMessages.h"
@@ -85,8 +86,15 @@ void TForm1::runCommandLineQuery(const QList<QByteArray> &arguments)
 {
     if (arguments.size() != 1)
         return;
-    const UserHost parts = SplitUserHost(ShortText(arguments.front()));
-    QueryHistory::setBoxText(CBHost, parts.host);
-    QueryHistory::setBoxText(CBUser, parts.user);
+    // user@host is split at its first "@"; a finger:// address may also name a port.
+    const FingerAddressParse parsed = ParseFingerAddress(arguments.front());
+    if (!parsed.ok) {
+        UserMessages::ShowMessage(parsed.error);
+        return;
+    }
+    QueryHistory::setBoxText(CBHost, parsed.address.host);
+    QueryHistory::setBoxText(CBUser, parsed.address.user);
+    if (Query())
+        Query()->setPortFor(parsed.address.host, parsed.address.port);
     BFingerClick();
 }

@@ -1,0 +1,39 @@
+#include "app/ProgramMainQuery.h"
+
+#include "app/CommandLine.h"
+#include "app/Settings.h"
+#include "app/TIniFile.h"
+#include "client/FingerAddress.h"
+#include "client/TerminalQuery.h"
+#include "platform/SearchFile.h"
+#include "platform/UserMessages.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// The time-out the window would use: tolvane.ini along the search path, no
+// warning when there is none (the default then holds).
+int32_t settingsTimeOutMs()
+{
+    const TIniFile file(SearchFile(QStringLiteral("tolvane.ini")));
+    return Settings::readTimeOutMs(file);
+}
+
+} // namespace
+
+int runQueryMode(int argc, char **argv, const CommandLine &line)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tolvane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.2"));
+
+    const FingerAddressParse parsed = ParseFingerAddress(line.query);
+    if (!parsed.ok) {
+        UserMessages::ShowMessage(parsed.error);
+        return TerminalExit::Failed;
+    }
+    const int32_t timeOutMs
+        = line.timeoutSeconds ? *line.timeoutSeconds * 1000 : settingsTimeOutMs();
+    return runTerminalQuery(parsed.address, timeOutMs);
+}

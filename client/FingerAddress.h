@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/ShortText.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstdint>
+
+// Where a query given on the command line goes: user@host as the window takes
+// it, or a finger: address as links write it:
+//     finger://host                 the user list of host
+//     finger://host[:port]/user     user at host; the port is 79 unless given
+//     finger://user@host[:port]     user at host
+//     finger://[::1]:7979/user      an address literal in brackets
+//     finger:user@host              without the two slashes
+// The user part of a finger: address is percent-decoded; one that would put a
+// line break or a NUL byte into the request is refused.
+struct FingerAddress
+{
+    ShortText user;
+    ShortText host;
+    uint16_t port = 79;
+};
+
+struct FingerAddressParse
+{
+    bool ok = false;
+    FingerAddress address;
+    QString error; // when not ok: the message for the user
+};
+
+// True when text starts with the scheme "finger:" (in any case).
+bool isFingerUrl(QByteArrayView text);
+
+// user@host is split by SplitUserHost and never fails (an empty host is left
+// to the query, which then does nothing); a finger: address fails with a
+// message when it is malformed or names no host.
+FingerAddressParse ParseFingerAddress(QByteArrayView text);

@@ -1,0 +1,176 @@
+#include "client/FingerQuery.h"
+
+#include "platform/UserMessages.h"
+#include "sockets/SockErrors.h"
+
+#include <QScopeGuard>
+
+namespace {
+
+// The socket layer speaks IPv4 only; a literal such as ::1 (two colons at
+// least) would otherwise fail as an unknown host name, which says nothing useful.
+bool isIpv6Literal(const ShortText &host)
+{
+    return host.bytes().count(':') >= 2;
+}
+
+} // namespace
+
+FingerQuery::FingerQuery(FingerQueryHost &host, TClientSocket *clientSocket, WindowTimer *timer,
+    std::span<char, ReplyBufferSize> replyBuffer)
+    : m_host(host)
+    , m_socket(clientSocket)
+    , m_timer(timer)
+    , m_replyBuffer(replyBuffer)
+{ }
+
+void FingerQuery::setPortFor(const ShortText &host, uint16_t port)
+{
+    m_portHost = host;
+    m_hostPort = port;
+}
+
+uint16_t FingerQuery::portFor(const ShortText &host) const
+{
+    return !m_portHost.isEmpty() && host == m_portHost ? m_hostPort : m_port;
+}
+
+void FingerQuery::RestartTimeOut()
+{
+    if (!m_timer)
+        return;
+    m_timer->setEnabled(false);
+    m_timer->setEnabled(true);
+}
+
+void FingerQuery::BFingerClick()
+{
+    const ShortText host = m_host.queryHost();
+    if (host.isEmpty() || !m_socket)
+        return;
+    // A look-up that outlived a time-out still uses the connection object:
+    // no new query may free it before that Open has returned.
+    if (m_socket->Connected() || m_openInProgress)
+        return;
+    m_host.setFingerEnabled(false);
+    m_host.clearReply();
+    m_host.recordQuery();
+    try {
+        RestartTimeOut();
+        openConnection(host, portFor(host));
+    } catch (const ESockError &error) {
+        // The window may have freed its socket while the look-up waited: it is closing.
+        if (!m_socket)
+            return;
+        m_host.setFingerEnabled(true);
+        if (m_timer)
+            m_timer->setEnabled(false);
+        UserMessages::ShowMessage(error.message());
+        m_host.queryFinished(FingerOutcome::OpenFailed, error.message());
+    }
+}
+
+void FingerQuery::openConnection(const ShortText &host, uint16_t port)
+{
+    if (isIpv6Literal(host))
+        throw ESockError(
+            ShortText("Can not connect to ") + host + ": IPv6 addresses are not supported");
+    m_openInProgress = true;
+    const auto done = qScopeGuard([this] { m_openInProgress = false; });
+    // Writing the port looks its service name up, so the event loop may run
+    // from here on; the socket is checked again after each step.
+    m_socket->SetHost(host);
+    if (m_socket)
+        m_socket->SetPort(port);
+    if (m_socket)
+        m_socket->SetTimeOut(SocketTimeOut);
+    if (m_socket)
+        m_socket->Open(TSocketClass::of<TSocket>());
+}
+
+void FingerQuery::ClientSocketConnect(QObject *, TSocket *Socket)
+{
+    RestartTimeOut();
+    const int16_t connectError = Socket->LastError();
+    // The user text exactly as it stands now, then CR LF; no terminating zero.
+    const QByteArray request = m_host.queryUser().bytes() + QByteArrayLiteral("\r\n");
+    try {
+        Socket->Send(request.constData(), int(request.size()));
+    } catch (...) {
+        if (m_timer)
+            m_timer->setEnabled(false);
+        m_host.setFingerEnabled(true);
+        m_host.queryFinished(FingerOutcome::SendFailed, ShortText());
+        return;
+    }
+    // A failed connect sends nothing and is left to the time-out.
+    if (connectError != 0)
+        m_host.queryFinished(
+            FingerOutcome::ConnectFailed, SockErrorMessage(connectError, SockOp::Connecting));
+}
+
+void FingerQuery::ClientSocketRead(QObject *, TSocket *Socket)
+{
+    if (!m_host.fingerEnabled())
+        RestartTimeOut();
+    int count = 0;
+    try {
+        count = Socket->Receive(m_replyBuffer.data(), ReplyBufferSize);
+    } catch (const ESockError &error) {
+        // Shown by the layer's own report once this handler has left.
+        m_host.queryFinished(FingerOutcome::ReceiveFailed, error.message());
+        throw;
+    }
+    m_host.ShowReply(m_replyBuffer.data(), count);
+}
+
+void FingerQuery::ClientSocketWrite(QObject *, TSocket *)
+{
+    RestartTimeOut();
+}
+
+void FingerQuery::ClientSocketDisconnect(QObject *, TSocket *Socket)
+{
+    // Close hands the last unread bytes to ClientSocketRead first.
+    Socket->Close();
+    if (m_timer)
+        m_timer->setEnabled(false);
+    m_host.setFingerEnabled(true);
+    m_host.queryFinished(FingerOutcome::Closed, ShortText());
+}
+
+void FingerQuery::ClientSocketInfo(QObject *, TSockInfo, TSocket *) { }
+
+void FingerQuery::Timer1Timer()
+{
+    if (m_timer)
+        m_timer->setEnabled(false);
+    if (m_socket && m_socket->Socket())
+        m_socket->Close();
+    // Bytes that Close handed to ClientSocketRead restarted the timer; the
+    // query is over all the same.
+    if (m_timer)
+        m_timer->setEnabled(false);
+    m_host.setFingerEnabled(true);
+    UserMessages::ShowMessage(QStringLiteral("Time out!"));
+    m_host.queryFinished(FingerOutcome::TimedOut, ShortText("Time out!"));
+}
+
+void FingerQuery::bindEvents()
+{
+    if (!m_socket || !m_timer)
+        return;
+    m_socket->OnConnect
+        = [this](QObject *sender, TSocket *socket) { ClientSocketConnect(sender, socket); };
+    m_socket->OnRead
+        = [this](QObject *sender, TSocket *socket) { ClientSocketRead(sender, socket); };
+    m_socket->OnWrite
+        = [this](QObject *sender, TSocket *socket) { ClientSocketWrite(sender, socket); };
+    m_socket->OnDisconnect
+        = [this](QObject *sender, TSocket *socket) { ClientSocketDisconnect(sender, socket); };
+    m_socket->OnInfo = [this](QObject *sender, TSockInfo code, TSocket *socket) {
+        ClientSocketInfo(sender, code, socket);
+    };
+    QObject::connect(m_timer, &WindowTimer::timeout, m_timer,
+        [this] { UserMessages::guarded([&] { Timer1Timer(); }); });
+}

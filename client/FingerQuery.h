@@ -1,0 +1,104 @@
+#pragma once
+
+#include "platform/ShortText.h"
+#include "platform/WindowTimer.h"
+#include "sockets/ClientSocket.h"
+
+#include <QPointer>
+
+#include <cstdint>
+#include <span>
+
+// How a query ended, for hosts that act on it (the terminal mode's exit status).
+enum class FingerOutcome {
+    Closed, // the server closed the connection
+    TimedOut, // "Time out!"
+    OpenFailed, // the host name could not be resolved, or no socket could be made
+    SendFailed, // the request could not be sent; the query ended silently
+    ConnectFailed, // the connect failed (refused, unreachable); the query waits for the time-out
+    ReceiveFailed, // reading the reply failed; the query waits for the time-out
+};
+
+// What a query needs from the place it runs in: the window's boxes, button
+// and reply area, or the terminal.
+class FingerQueryHost
+{
+public:
+    virtual ~FingerQueryHost() = default;
+
+    // The host box's text when Finger is pressed.
+    virtual ShortText queryHost() const = 0;
+    // The user box's text; read when the connection is made, so that an edit
+    // made after pressing Finger is sent.
+    virtual ShortText queryUser() const = 0;
+    // The Finger button: disabled while a query runs.
+    virtual bool fingerEnabled() const = 0;
+    virtual void setFingerEnabled(bool enabled) = 0;
+    // The start of a query: the reply area is emptied and the query recorded.
+    virtual void clearReply() = 0;
+    virtual void recordQuery() = 0;
+    // One read of the reply, as it arrived.
+    virtual void ShowReply(const char *buffer, int count) = 0;
+    // The ends of a query and the failures inside one. The window has shown
+    // its messages by then; detail is the failure's text where the window
+    // shows none (a failed connect) or shows it later (a failed read).
+    virtual void queryFinished(FingerOutcome outcome, const ShortText &detail)
+    {
+        Q_UNUSED(outcome);
+        Q_UNUSED(detail);
+    }
+};
+
+// One Finger query at a time on ClientSocket, timed by Timer1: Finger
+// connects, the connect sends the user text and CR LF, each read shows what
+// arrived, the server's close ends the query, and Timer1 ends it when the
+// connection falls silent for longer than its interval. The window and the
+// terminal mode both run this; ClientSocket's events are bound to the
+// handlers below by whoever made it.
+class FingerQuery
+{
+public:
+    static constexpr int ReplyBufferSize = 2000;
+    static constexpr uint16_t DefaultPort = 79;
+    static constexpr int SocketTimeOut = 30;
+
+    FingerQuery(FingerQueryHost &host, TClientSocket *clientSocket, WindowTimer *timer,
+        std::span<char, ReplyBufferSize> replyBuffer);
+
+    // The port queries connect to: 79 unless a finger:// address or a test
+    // names another.
+    uint16_t port() const { return m_port; }
+    void setPort(uint16_t port) { m_port = port; }
+    // A port for one host text only (a finger://host:port address given at
+    // start): queries to that host use it, queries to any other the port above.
+    void setPortFor(const ShortText &host, uint16_t port);
+    uint16_t portFor(const ShortText &host) const;
+
+    // True while Open waits for a host-name look-up; a new query is refused then.
+    bool openInProgress() const { return m_openInProgress; }
+
+    void BFingerClick();
+    void ClientSocketConnect(QObject *Sender, TSocket *Socket);
+    void ClientSocketRead(QObject *Sender, TSocket *Socket);
+    void ClientSocketWrite(QObject *Sender, TSocket *Socket);
+    void ClientSocketDisconnect(QObject *Sender, TSocket *Socket);
+    void ClientSocketInfo(QObject *Sender, TSockInfo icode, TSocket *Socket);
+    void Timer1Timer();
+    void RestartTimeOut();
+
+    // Binds ClientSocket's events and Timer1 straight to the handlers above
+    // (the terminal mode; the window binds them to its own handlers).
+    void bindEvents();
+
+private:
+    void openConnection(const ShortText &host, uint16_t port);
+
+    FingerQueryHost &m_host;
+    QPointer<TClientSocket> m_socket;
+    QPointer<WindowTimer> m_timer;
+    std::span<char, ReplyBufferSize> m_replyBuffer;
+    uint16_t m_port = DefaultPort;
+    ShortText m_portHost;
+    uint16_t m_hostPort = DefaultPort;
+    bool m_openInProgress = false;
+};

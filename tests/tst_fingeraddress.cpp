@@ -1,0 +1,113 @@
+#include "client/FingerAddress.h"
+
+#include <QTest>
+
+class TestFingerAddress : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parses_data();
+    void parses();
+    void refuses_data();
+    void refuses();
+};
+
+void TestFingerAddress::parses_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("user");
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<int>("port");
+
+    QTest::newRow("user@host") << QByteArray("ann@gate") << QByteArray("ann") << QByteArray("gate")
+                               << 79;
+    QTest::newRow("user@host: second @ dropped")
+        << QByteArray("ann@ga@te") << QByteArray("ann") << QByteArray("gate") << 79;
+    QTest::newRow("no @: all user")
+        << QByteArray("gate") << QByteArray("gate") << QByteArray() << 79;
+    QTest::newRow("user@host is not decoded")
+        << QByteArray("a%41@gate") << QByteArray("a%41") << QByteArray("gate") << 79;
+    QTest::newRow("host: the user list")
+        << QByteArray("finger://gate") << QByteArray() << QByteArray("gate") << 79;
+    QTest::newRow("host and slash")
+        << QByteArray("finger://gate/") << QByteArray() << QByteArray("gate") << 79;
+    QTest::newRow("host/user") << QByteArray("finger://gate/ann") << QByteArray("ann")
+                               << QByteArray("gate") << 79;
+    QTest::newRow("host:port/user")
+        << QByteArray("finger://gate:7979/ann") << QByteArray("ann") << QByteArray("gate") << 7979;
+    QTest::newRow("empty port is 79")
+        << QByteArray("finger://gate:/ann") << QByteArray("ann") << QByteArray("gate") << 79;
+    QTest::newRow("user@host form")
+        << QByteArray("finger://ann@gate") << QByteArray("ann") << QByteArray("gate") << 79;
+    QTest::newRow("user@host:port")
+        << QByteArray("finger://ann@gate:80") << QByteArray("ann") << QByteArray("gate") << 80;
+    QTest::newRow("without slashes")
+        << QByteArray("finger:ann@gate") << QByteArray("ann") << QByteArray("gate") << 79;
+    QTest::newRow("scheme in capitals")
+        << QByteArray("FINGER://gate/ann") << QByteArray("ann") << QByteArray("gate") << 79;
+    QTest::newRow("percent-decoded user") << QByteArray("finger://gate/ann%20lee%2fx")
+                                          << QByteArray("ann lee/x") << QByteArray("gate") << 79;
+    QTest::newRow("verbose request")
+        << QByteArray("finger://gate//W%20ann") << QByteArray("/W ann") << QByteArray("gate") << 79;
+    QTest::newRow("fragment dropped")
+        << QByteArray("finger://gate/ann#top") << QByteArray("ann") << QByteArray("gate") << 79;
+    QTest::newRow("IPv6 literal") << QByteArray("finger://[::1]/ann") << QByteArray("ann")
+                                  << QByteArray("::1") << 79;
+    QTest::newRow("IPv6 literal and port")
+        << QByteArray("finger://[::1]:7979/") << QByteArray() << QByteArray("::1") << 7979;
+    QTest::newRow("largest port") << QByteArray("finger://gate:65535") << QByteArray()
+                                  << QByteArray("gate") << 65535;
+}
+
+void TestFingerAddress::parses()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, user);
+    QFETCH(QByteArray, host);
+    QFETCH(int, port);
+    const FingerAddressParse parsed = ParseFingerAddress(text);
+    QVERIFY2(parsed.ok, qPrintable(parsed.error));
+    QCOMPARE(parsed.address.user.bytes(), user);
+    QCOMPARE(parsed.address.host.bytes(), host);
+    QCOMPARE(int(parsed.address.port), port);
+}
+
+void TestFingerAddress::refuses_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("CR LF in the user")
+        << QByteArray("finger://gate/ann%0D%0Aroot") << QStringLiteral("line break");
+    QTest::newRow("LF alone") << QByteArray("finger://gate/ann%0a") << QStringLiteral("line break");
+    QTest::newRow("NUL") << QByteArray("finger://gate/ann%00") << QStringLiteral("NUL");
+    QTest::newRow("raw LF") << QByteArray("finger://gate/ann\nroot")
+                            << QStringLiteral("line break");
+    QTest::newRow("line break in userinfo")
+        << QByteArray("finger://a%0d%0ab@gate") << QStringLiteral("line break");
+    QTest::newRow("no host") << QByteArray("finger:///ann") << QStringLiteral("no host");
+    QTest::newRow("nothing") << QByteArray("finger://") << QStringLiteral("no host");
+    QTest::newRow("port 0") << QByteArray("finger://gate:0/ann") << QStringLiteral("port");
+    QTest::newRow("port too big") << QByteArray("finger://gate:65536") << QStringLiteral("port");
+    QTest::newRow("port not a number") << QByteArray("finger://gate:x/") << QStringLiteral("port");
+    QTest::newRow("bad escape") << QByteArray("finger://gate/a%4") << QStringLiteral("hexadecimal");
+    QTest::newRow("bad escape digits")
+        << QByteArray("finger://gate/a%zz") << QStringLiteral("hexadecimal");
+    QTest::newRow("bare IPv6") << QByteArray("finger://::1/ann") << QStringLiteral("brackets");
+    QTest::newRow("unclosed bracket") << QByteArray("finger://[::1/ann") << QStringLiteral("]");
+    QTest::newRow("user twice") << QByteArray("finger://ann@gate/bob") << QStringLiteral("twice");
+}
+
+void TestFingerAddress::refuses()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, reason);
+    const FingerAddressParse parsed = ParseFingerAddress(text);
+    QVERIFY(!parsed.ok);
+    QVERIFY2(parsed.error.startsWith(QStringLiteral("Invalid finger address")),
+        qPrintable(parsed.error));
+    QVERIFY2(parsed.error.contains(reason), qPrintable(parsed.error));
+}
+
+QTEST_APPLESS_MAIN(TestFingerAddress)
+#include "tst_fingeraddress.moc"

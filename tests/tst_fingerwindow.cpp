@@ -1,0 +1,163 @@
+#include "app/ProgramState.h"
+#include "app/ReplyMemo.h"
+#include "app/Umain.h"
+#include "client/FingerQuery.h"
+#include "platform/UserMessages.h"
+#include "platform/WindowTimer.h"
+#include "sockets/ClientSocket.h"
+#include "tst_fingerserver.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// The query as the window runs it: its boxes, button, reply area, history and
+// timer, and the command-line start.
+class TestFingerWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void commandLineFingerAddressRunsQuery();
+    void invalidFingerAddressIsRefused();
+    void fingerButtonClearsThenShowsPlainText();
+    void timeOutFromSettings();
+
+private:
+    void writeIni(const QByteArray &content);
+    QStringList memoItems(const TForm1 &form) const;
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<FingerFixture> m_server;
+    QString m_oldCwd;
+    QList<std::pair<const char *, QByteArray>> m_savedEnvironment;
+    QStringList m_messages;
+};
+
+void TestFingerWindow::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+    m_oldCwd = QDir::currentPath();
+    m_savedEnvironment.clear();
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME"})
+        m_savedEnvironment.append({name, qgetenv(name)});
+    QDir::setCurrent(m_root->path());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_root->filePath(QStringLiteral("c"))));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_root->filePath(QStringLiteral("d"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_root->filePath(QStringLiteral("data"))));
+    writeIni("[parameters]\n");
+    m_messages.clear();
+    UserMessages::setMessageSink([this](const QString &text) { m_messages << text; });
+    m_server = std::make_unique<FingerFixture>();
+    QVERIFY(m_server->listen());
+}
+
+void TestFingerWindow::cleanup()
+{
+    m_server.reset();
+    QDir::setCurrent(m_oldCwd);
+    for (const auto &[name, value] : m_savedEnvironment)
+        qputenv(name, value);
+    Program().LogFile.close();
+    UserMessages::setMessageSink({});
+    m_root.reset();
+}
+
+void TestFingerWindow::writeIni(const QByteArray &content)
+{
+    QFile file(m_root->filePath(QStringLiteral("tolvane.ini")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QStringList TestFingerWindow::memoItems(const TForm1 &form) const
+{
+    QStringList items;
+    for (int i = 0; i < form.CBMemo->count(); ++i)
+        items << form.CBMemo->itemText(i);
+    return items;
+}
+
+void TestFingerWindow::commandLineFingerAddressRunsQuery()
+{
+    m_server->reply = "Login: ann\r\n";
+    const QByteArray address
+        = "finger://127.0.0.1:" + QByteArray::number(m_server->port()) + "/ann";
+    TForm1 form;
+    form.FormCreate({address});
+    QCOMPARE(form.CBHost->currentText(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(form.CBUser->currentText(), QStringLiteral("ann"));
+    QVERIFY(!form.BFinger->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(form.BFinger->isEnabled(), 5000);
+    QCOMPARE(m_server->requests, QList<QByteArray> {"ann\r\n"});
+    QCOMPARE(form.EMemo->lines().lineCount(), 2);
+    QCOMPARE(form.EMemo->lines().line(0), ShortText("Login: ann\r"));
+    QVERIFY(memoItems(form).contains(QStringLiteral("ann@127.0.0.1")));
+    // The address's port goes with its host only.
+    QCOMPARE(form.Query()->portFor("127.0.0.1"), m_server->port());
+    QCOMPARE(form.Query()->portFor("gate"), uint16_t(79));
+    QVERIFY(m_messages.isEmpty());
+    form.close();
+}
+
+void TestFingerWindow::invalidFingerAddressIsRefused()
+{
+    TForm1 form;
+    form.FormCreate({"finger://127.0.0.1/ann%0d%0aroot"});
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY(m_messages.front().contains(QStringLiteral("line break")));
+    QVERIFY(form.BFinger->isEnabled());
+    QVERIFY(form.CBHost->currentText().isEmpty());
+    QTest::qWait(100);
+    QCOMPARE(m_server->connections, 0);
+    form.close();
+}
+
+void TestFingerWindow::fingerButtonClearsThenShowsPlainText()
+{
+    m_server->reply = "<b>bold</b> &amp;\r\n";
+    TForm1 form;
+    form.FormCreate({});
+    form.Query()->setPort(m_server->port());
+    form.ShowReply("old reply\n", 10);
+    form.CBHost->setEditText(QStringLiteral("127.0.0.1"));
+    form.CBUser->setEditText(QStringLiteral("ann"));
+    form.BFinger->click();
+    QCOMPARE(form.EMemo->lines().lineCount(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(form.BFinger->isEnabled(), 5000);
+    form.EMemo->refresh();
+    QCOMPARE(form.EMemo->toPlainText(), QStringLiteral("<b>bold</b> &amp;\n"));
+    QCOMPARE(m_server->requests, QList<QByteArray> {"ann\r\n"});
+    QVERIFY(!form.Timer1->isCounting());
+    form.close();
+}
+
+void TestFingerWindow::timeOutFromSettings()
+{
+    writeIni("[parameters]\ntimeout=1\n");
+    m_server->mode = FingerFixture::Mode::Silent;
+    TForm1 form;
+    form.FormCreate({});
+    QCOMPARE(form.Timer1->interval(), 1000);
+    form.Query()->setPort(m_server->port());
+    form.CBHost->setEditText(QStringLiteral("127.0.0.1"));
+    form.BFinger->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages, QStringList {QStringLiteral("Time out!")}, 5000);
+    QVERIFY(form.BFinger->isEnabled());
+    QVERIFY(!form.ClientSocket->Connected());
+    QCOMPARE(m_server->requests, QList<QByteArray> {"\r\n"});
+    form.close();
+}
+
+QTEST_MAIN(TestFingerWindow)
+#include "tst_fingerwindow.moc"
