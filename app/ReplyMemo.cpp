@@ -26,8 +26,19 @@ void TReplyMemo::linesChanged(qsizetype firstChanged)
 {
     firstChanged = qMax<qsizetype>(0, firstChanged);
     m_pendingFrom = m_pendingFrom < 0 ? firstChanged : qMin(m_pendingFrom, firstChanged);
-    if (!m_refreshTimer.isActive())
-        m_refreshTimer.start();
+    // An emptied view is drawn at once: it costs nothing, and the reply that
+    // follows is then shown without delay.
+    if (m_lines.lineCount() == 0) {
+        refresh();
+        return;
+    }
+    if (m_refreshTimer.isActive())
+        return;
+    const qint64 since = m_sinceDrawn.isValid() ? m_sinceDrawn.elapsed() : RefreshDelayMs;
+    if (since >= RefreshDelayMs)
+        refresh();
+    else
+        m_refreshTimer.start(int(RefreshDelayMs - since));
 }
 
 void TReplyMemo::refresh()
@@ -63,4 +74,9 @@ void TReplyMemo::refresh()
     }
     if (followEnd)
         bar->setValue(bar->maximum());
+    // Emptying the view costs nothing: it does not hold back the next redraw.
+    if (all.isEmpty())
+        m_sinceDrawn.invalidate();
+    else
+        m_sinceDrawn.start();
 }

@@ -102,6 +102,8 @@ void TestFingerWindow::commandLineFingerAddressRunsQuery()
     QCOMPARE(m_server->requests, QList<QByteArray> {"ann\r\n"});
     QCOMPARE(form.EMemo->lines().lineCount(), 2);
     QCOMPARE(form.EMemo->lines().line(0), ShortText("Login: ann\r"));
+    // The first block is on the screen at once, not after the redraw delay.
+    QCOMPARE(form.EMemo->toPlainText(), QStringLiteral("Login: ann\n"));
     QVERIFY(memoItems(form).contains(QStringLiteral("ann@127.0.0.1")));
     // The address's port goes with its host only.
     QCOMPARE(form.Query()->portFor("127.0.0.1"), m_server->port());
