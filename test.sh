@@ -7,3 +7,11 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$here/scripts/check-format.sh"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$here/build" --output-on-failure --timeout 300 -j "$(nproc)"
+
+# The whole suite again under AddressSanitizer and UBSan: any report fails the run.
+"$here/scripts/build.sh" "$here/build-asan" -DTOLVANE_WERROR=ON -DTOLVANE_SANITIZE=ON \
+    -DTOLVANE_BUILD_BENCH=OFF
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+ctest --test-dir "$here/build-asan" --output-on-failure --timeout 300 -j "$(nproc)"
