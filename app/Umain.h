@@ -15,6 +15,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class FingerQuery;
+class FingerServer;
 class TAboutBoxDlg;
 class TClientSocket;
 class TReplyMemo;
@@ -60,6 +61,9 @@ public:
     std::array<char, 2000> ReplyBuffer {};
     // The connection of the Finger queries: made by FormCreate, freed by FormClose.
     TClientSocket *ClientSocket = nullptr;
+    // The Finger server (UmainServer.cpp): owns ServerSocket and the connection
+    // table; made by FormCreate, freed by FormClose.
+    FingerServer *Server = nullptr;
 
     // Appends a block of reply bytes to EMemo by the reply line rules.
     void ShowReply(const char *buffer, int count);
@@ -104,6 +108,7 @@ protected:
     virtual int CountActiveSlots() const;
     // At close, after the settings object: free ClientSocket, then ServerSocket.
     virtual void FreeSockets();
+    void FreeServerSocket();
 
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;

@@ -1,0 +1,22 @@
+#include "app/ServerSettings.h"
+
+#include "app/Settings.h"
+#include "server/FingerServer.h"
+
+namespace ServerSettings {
+
+uint16_t readServerPort(const TIniFile &file)
+{
+    const int32_t port
+        = file.ReadInteger(Settings::Parameters, "serverport", FingerServer::DefaultPort);
+    return port >= 1 && port <= 65535 ? uint16_t(port) : FingerServer::DefaultPort;
+}
+
+int readServerIdle(const TIniFile &file)
+{
+    const int32_t seconds
+        = file.ReadInteger(Settings::Parameters, "serveridle", FingerServer::DefaultIdleSeconds);
+    return seconds >= 0 ? seconds : FingerServer::DefaultIdleSeconds;
+}
+
+} // namespace ServerSettings

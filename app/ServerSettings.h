@@ -1,0 +1,18 @@
+#pragma once
+
+#include "app/TIniFile.h"
+
+#include <cstdint>
+
+// Settings of the Finger server beyond the switch and the directory. The
+// program reads them only; a user adds them to section "parameters" by hand.
+namespace ServerSettings {
+
+// "serverport": the port to listen on, 79 unless a number from 1 to 65535 is
+// given (a user without the right to bind port 79 can serve on a higher one).
+uint16_t readServerPort(const TIniFile &file);
+// "serveridle": seconds a connection may stall before it is ended, 30 unless
+// a number of 0 (no limit) or more is given.
+int readServerIdle(const TIniFile &file);
+
+} // namespace ServerSettings

@@ -1,0 +1,199 @@
+#include "server/FingerServer.h"
+
+#include "platform/SocketsLib.h"
+#include "platform/UserMessages.h"
+#include "server/ConnectionLog.h"
+#include "server/RequestReader.h"
+#include "sockets/ServerSocket.h"
+
+#include <QTimer>
+
+FingerServer::FingerServer(
+    ConnectionLog &log, std::function<ShortText()> serverPath, QObject *owner)
+    : QObject(owner)
+    , ServerSocket(new TServerSocket(this))
+    , m_log(log)
+    , m_serverPath(std::move(serverPath))
+    , m_idleTimer(new QTimer(this))
+{
+    m_clock.start();
+    m_idleTimer->setInterval(1000);
+    connect(m_idleTimer, &QTimer::timeout, this,
+        [this] { UserMessages::guarded([this] { checkIdleSlots(); }); });
+    hookHandlers();
+}
+
+FingerServer::~FingerServer()
+{
+    // Freeing the component closes every connection without events.
+    delete ServerSocket;
+    ServerSocket = nullptr;
+}
+
+void FingerServer::hookHandlers()
+{
+    ServerSocket->OnAccept = [this](QObject *s, TSocket *k) { ServerSocketAccept(s, k); };
+    ServerSocket->OnDisconnect = [this](QObject *s, TSocket *k) { ServerSocketDisconnect(s, k); };
+    ServerSocket->OnInfo
+        = [this](QObject *s, TSockInfo c, TSocket *k) { ServerSocketInfo(s, c, k); };
+    ServerSocket->OnRead = [this](QObject *s, TSocket *k) { ServerSocketRead(s, k); };
+    ServerSocket->OnWrite = [this](QObject *s, TSocket *k) { ServerSocketWrite(s, k); };
+}
+
+bool FingerServer::StartServer()
+{
+    if (!ServerSocket)
+        return false;
+    try {
+        ServerSocket->SetAddress("0.0.0.0");
+        ServerSocket->ClientOptions = {csoRead, csoWrite};
+        ServerSocket->MaxConnections = 30;
+        // Setting a service sets the port from it, so it is cleared first.
+        ServerSocket->SetService(ShortText());
+        ServerSocket->SetPort(FingerPort);
+        hookHandlers();
+        ServerSocket->Listen(16, TSocketClass::of<TSocket>());
+        return true;
+    } catch (const std::exception &) {
+        UserMessages::ShowMessage(QStringLiteral("Bind failed. Server is down."));
+        return false;
+    }
+}
+
+void FingerServer::StopServer()
+{
+    if (ServerSocket)
+        ServerSocket->Close();
+}
+
+uint16_t FingerServer::listeningPort() const
+{
+    if (!ServerSocket || ServerSocket->Socket()->Handle() == INVALID_SOCKET_HANDLE)
+        return 0;
+    SocketsLib::SockAddrIn address;
+    int length = sizeof address;
+    if (SocketsLib::getsockname(ServerSocket->Socket()->Handle(), &address, &length) != 0)
+        return 0;
+    return SocketsLib::networkToHost16(address.sin_port);
+}
+
+void FingerServer::ServerSocketAccept(QObject *Sender, TSocket *Socket)
+{
+    Q_UNUSED(Sender);
+    const int n = Table.admit(Socket->Handle());
+    if (n != -1) {
+        markActivity(n);
+        updateIdleTimer();
+        return;
+    }
+    // A sixth client. How much of the text the socket took is not looked at;
+    // if the send fails, the socket layer has closed the connection already.
+    Socket->SendText(ShortText(BusyAnswer));
+    Socket->Close();
+}
+
+void FingerServer::ServerSocketDisconnect(QObject *Sender, TSocket *Socket)
+{
+    Q_UNUSED(Sender);
+    // The client closed or the connection broke; a transfer under way ends here.
+    endConnection(Socket, slotOf(Socket));
+}
+
+void FingerServer::ServerSocketInfo(QObject *Sender, TSockInfo icode, TSocket *Socket)
+{
+    Q_UNUSED(Sender);
+    Q_UNUSED(icode);
+    Q_UNUSED(Socket);
+}
+
+void FingerServer::ServerSocketRead(QObject *Sender, TSocket *Socket)
+{
+    Q_UNUSED(Sender);
+    const TSocketHandle handle = Socket->Handle();
+    // The layer is closing this connection after a failed send; what it still
+    // delivers goes with the socket.
+    if (handle == m_sendingOn && handle != INVALID_SOCKET_HANDLE)
+        return;
+    const int n = slotOf(Socket);
+    if (n == -1) {
+        // A refused or ended connection: each notification consumes what waits.
+        Socket->ReceiveText();
+        return;
+    }
+    ShortText text;
+    try {
+        text = Socket->ReceiveText();
+    } catch (...) {
+        freeSlotOf(handle);
+        throw;
+    }
+    if (Table.slot(n).SocketHandle != handle)
+        return;
+    if (RequestReader::appendReceived(Table.slot(n).Request, text))
+        completeRequest(Socket, n);
+}
+
+void FingerServer::PlanFilePath(int Number)
+{
+    ConnectionSlot &slot = Table.slot(Number);
+    slot.PlanPath = RequestReader::PlanFilePath(ServerPath(), slot.Request);
+}
+
+void FingerServer::completeRequest(TSocket *Socket, int Number)
+{
+    const TSocketHandle handle = Socket->Handle();
+    {
+        ConnectionSlot &slot = Table.slot(Number);
+        // A plan still open from an earlier line on this connection ends here.
+        slot.Plan.close();
+        slot.PlanSize = 0;
+        slot.BytesSent = 0;
+    }
+    PlanFilePath(Number);
+    markActivity(Number);
+    // The look-up runs the event loop. If it raises, this request gets neither
+    // a log line nor an answer; the slot stays until the disconnect frees it.
+    const ShortText peerName = Socket->PeerName();
+    if (Table.slot(Number).SocketHandle != handle)
+        return;
+    ConnectionSlot &slot = Table.slot(Number);
+    m_log.writeRequestLine(peerName, RequestReader::PlanName(slot.Request));
+    slot.openPlan();
+    StartSending(Socket, Number);
+}
+
+int FingerServer::slotOf(const TSocket *Socket) const
+{
+    if (!Socket || Socket->Handle() == INVALID_SOCKET_HANDLE)
+        return -1;
+    return Table.FindSlotBySocket(Socket->Handle());
+}
+
+void FingerServer::endConnection(TSocket *Socket, int Number)
+{
+    if (Number != -1)
+        Table.endConnection(Number);
+    updateIdleTimer();
+    Socket->Close();
+}
+
+void FingerServer::freeSlotOf(TSocketHandle Handle)
+{
+    if (Handle == INVALID_SOCKET_HANDLE)
+        return;
+    const int n = Table.FindSlotBySocket(Handle);
+    if (n != -1)
+        Table.endConnection(n);
+    updateIdleTimer();
+}
+
+TSocket *FingerServer::socketOf(TSocketHandle Handle) const
+{
+    if (!ServerSocket || Handle == INVALID_SOCKET_HANDLE)
+        return nullptr;
+    for (TSocket *client : ServerSocket->Clients) {
+        if (client && client->Handle() == Handle)
+            return client;
+    }
+    return nullptr;
+}

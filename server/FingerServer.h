@@ -1,0 +1,104 @@
+#pragma once
+
+#include "platform/ShortText.h"
+#include "server/ConnectionTable.h"
+#include "sockets/SockTypes.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class ConnectionLog;
+class QTimer;
+class TServerSocket;
+
+// The Finger server: listens on FingerPort of every local address, admits up
+// to five connections into the ConnectionTable, reads each one's request line,
+// logs it and answers with the bytes of its plan file. It needs no window, so
+// the main window and the headless --serve mode both run it; whoever makes it
+// owns it and frees ServerSocket by freeing it.
+class FingerServer : public QObject
+{
+public:
+    // serverPath is asked at each request, so a new directory chosen in the
+    // options dialog takes effect at once while the log stays where it is.
+    FingerServer(
+        ConnectionLog &log, std::function<ShortText()> serverPath, QObject *owner = nullptr);
+    ~FingerServer() override;
+
+    static constexpr uint16_t DefaultPort = 79;
+    static constexpr int DefaultIdleSeconds = 30;
+
+    // The port StartServer listens on; 0 lets the system pick (tests).
+    uint16_t FingerPort = DefaultPort;
+
+    // Seconds a connection may take to complete its request line, or go without
+    // a byte of its answer being taken, before it is ended silently; 0: no limit.
+    int idleSeconds() const { return m_idleSeconds; }
+    void setIdleSeconds(int seconds);
+
+    TServerSocket *ServerSocket = nullptr;
+    ConnectionTable Table;
+    int ActiveConnections() const { return Table.ActiveConnections; }
+    int CountActiveSlots() const { return Table.CountActiveSlots(); }
+    void InitConnectionTable() { Table.InitConnectionTable(); }
+    ShortText ServerPath() const { return m_serverPath(); }
+    ConnectionLog &Log() const { return m_log; }
+
+    // Configures ServerSocket and listens. On any failure it shows "Bind
+    // failed. Server is down." and returns false; the server then stays down.
+    bool StartServer();
+    // ServerSocket's Close: stops listening; admitted connections go on.
+    void StopServer();
+    // The port actually listened on (FingerPort, or the one the system picked); 0 when down.
+    uint16_t listeningPort() const;
+
+    // ServerSocket's events.
+    void ServerSocketAccept(QObject *Sender, TSocket *Socket);
+    void ServerSocketDisconnect(QObject *Sender, TSocket *Socket);
+    void ServerSocketInfo(QObject *Sender, TSockInfo icode, TSocket *Socket);
+    void ServerSocketRead(QObject *Sender, TSocket *Socket);
+    void ServerSocketWrite(QObject *Sender, TSocket *Socket);
+
+    // Sets slot Number's PlanPath from its Request and the server directory.
+    void PlanFilePath(int Number);
+    // Answers slot Number's completed request: the plan file, or the no-file line.
+    void StartSending(TSocket *Socket, int Number);
+    // Sends chunks of the plan file from BytesSent on until it is all sent or
+    // the socket would block; true when it stopped to wait for a write notification.
+    bool SendPlanChunks(TSocket *Socket, int Number);
+
+    static constexpr QByteArrayView BusyAnswer = "Server is busy.\r\n";
+    static constexpr QByteArrayView NoFileAnswer = "Server is up. No file to send.\r\n";
+
+private:
+    void hookHandlers();
+    // The slot of Socket, or -1; a closed socket holds none.
+    int slotOf(const TSocket *Socket) const;
+    // Frees slot Number (closing its plan file), then closes Socket, in that
+    // order, so that bytes Close still delivers as reads find no slot.
+    void endConnection(TSocket *Socket, int Number);
+    // The slot side alone, after the socket layer has closed Socket itself.
+    void freeSlotOf(TSocketHandle Handle);
+    void sendNoFileAnswer(TSocket *Socket, int Number);
+    void completeRequest(TSocket *Socket, int Number);
+
+    void markActivity(int Number);
+    void checkIdleSlots();
+    void updateIdleTimer();
+    TSocket *socketOf(TSocketHandle Handle) const;
+
+    ConnectionLog &m_log;
+    std::function<ShortText()> m_serverPath;
+    int m_idleSeconds = DefaultIdleSeconds;
+    QTimer *m_idleTimer = nullptr;
+    QElapsedTimer m_clock;
+    // When each slot was admitted, completed its request or had a byte taken.
+    std::array<qint64, ConnectionTable::SlotCount> m_lastActivity {};
+    // The connection a send is under way on: reads the layer delivers while
+    // it closes that connection after a failed send are discarded.
+    TSocketHandle m_sendingOn = INVALID_SOCKET_HANDLE;
+};
