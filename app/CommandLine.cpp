@@ -48,6 +48,10 @@ CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
             line.directory = QFile::decodeName(arguments[i + 1]);
             return line;
         }
+        if (argument == "--serve") {
+            line.mode = Mode::Serve;
+            continue;
+        }
         if (argument == "--query" || argument.startsWith("--query=")) {
             const bool joined = argument.startsWith("--query=");
             if (!joined && i + 1 >= arguments.size()) {
@@ -83,6 +87,10 @@ CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
     if (line.timeoutSeconds && line.mode != Mode::Query) {
         line.mode = Mode::Error;
         line.error = QStringLiteral("--timeout goes with --query");
+    } else if (line.mode == Mode::Serve && !line.positional.isEmpty()) {
+        line.mode = Mode::Error;
+        line.error = QStringLiteral("--serve takes no address; unexpected ")
+            + QString::fromLocal8Bit(line.positional.front());
     } else if (line.mode == Mode::Query && !line.positional.isEmpty()) {
         line.mode = Mode::Error;
         line.error = QStringLiteral("--query takes one address; unexpected ")
@@ -96,6 +104,7 @@ QString CommandLine::usage()
     return QStringLiteral(
         "Usage: tolvane [user@host | finger://host[:port]/user]\n"
         "       tolvane --query ADDRESS [--timeout SECONDS]\n"
+        "       tolvane --serve\n"
         "\n"
         "A Finger client and server in one window. With user@host (or a finger://\n"
         "address) the query runs at once.\n"
@@ -106,6 +115,11 @@ QString CommandLine::usage()
         "                     1 on a time-out, 2 on any other failure\n"
         "  --timeout SECONDS  the time-out of --query (0: none); default: the\n"
         "                     setting \"timeout\" of tolvane.ini, else 5\n"
+        "  --serve            run the Finger server without the window, whatever the\n"
+        "                     setting \"fingerserver\": plans and log in the server\n"
+        "                     directory of tolvane.ini, its port \"serverport\" (default\n"
+        "                     79), messages to standard error; SIGINT or SIGTERM stop\n"
+        "                     it (status 0); status 1 when it cannot listen\n"
         "  --help             show this text\n"
         "  --version          show the version\n");
 }

@@ -17,6 +17,7 @@ struct CommandLine
         Version,
         RenderScreenshots, // hidden: draws the window and the about box into PNG files
         Query, // --query: one query in the terminal, no window
+        Serve, // --serve: the Finger server without a window
         Error,
     };
 

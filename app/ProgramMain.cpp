@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/MessageBoxes.h"
 #include "app/ProgramMainQuery.h"
+#include "app/ProgramMainServe.h"
 #include "app/ProgramState.h"
 #include "app/Screenshots.h"
 #include "app/Umain.h"
@@ -90,6 +91,8 @@ int runProgram(int argc, char **argv)
         return runScreenshots(argc, argv, line.directory);
     case CommandLine::Mode::Query:
         return runQueryMode(argc, argv, line);
+    case CommandLine::Mode::Serve:
+        return runServeMode(argc, argv);
     case CommandLine::Mode::Window:
         break;
     }

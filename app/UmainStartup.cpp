@@ -49,13 +49,8 @@ void TForm1::readStartSettings()
     SettingsFile = std::make_unique<TIniFile>(state.SettingsFileName);
     state.ServerPath = Settings::readServerPath(*SettingsFile);
     state.FingerServerEnabled = Settings::readFingerServer(*SettingsFile);
-
-    QByteArray logPath = state.ServerPath.bytes();
-    if (!logPath.endsWith('/'))
-        logPath += '/';
-    logPath += "tolvane.log";
     // A log path cut at 255 bytes would name another file: it stays empty then.
-    state.LogPath = logPath.size() <= ShortText::MaxLength ? ShortText(logPath) : ShortText();
+    state.LogPath = ConnectionLog::pathIn(state.ServerPath);
 }
 
 void TForm1::prepareServerDirectory()

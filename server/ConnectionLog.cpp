@@ -34,6 +34,15 @@ ConnectionLog::~ConnectionLog()
     close();
 }
 
+ShortText ConnectionLog::pathIn(const ShortText &serverPath)
+{
+    QByteArray path = serverPath.bytes();
+    if (!path.endsWith('/'))
+        path += '/';
+    path += "tolvane.log";
+    return path.size() <= ShortText::MaxLength ? ShortText(path) : ShortText();
+}
+
 bool ConnectionLog::open(const ShortText &path)
 {
     close();

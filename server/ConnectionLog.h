@@ -22,6 +22,10 @@ public:
     ConnectionLog(const ConnectionLog &) = delete;
     ConnectionLog &operator=(const ConnectionLog &) = delete;
 
+    // The log's path in a server directory: "tolvane.log" there. Empty when the
+    // path would be longer than 255 bytes, since a cut path names another file.
+    static ShortText pathIn(const ShortText &serverPath);
+
     // Creates the file anew (an existing log is emptied). False when it cannot be
     // written; the caller then tells the user "I can not write the log file!".
     bool open(const ShortText &path);

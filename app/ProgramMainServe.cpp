@@ -1,0 +1,96 @@
+#include "app/ProgramMainServe.h"
+
+#include "app/ProgramState.h"
+#include "app/ServerSettings.h"
+#include "app/Settings.h"
+#include "platform/FileSystem.h"
+#include "platform/SearchFile.h"
+#include "platform/UserMessages.h"
+#include "server/FingerServer.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// The self-pipe: the handler only writes a byte; the event loop reads it.
+int g_signalPipe[2] = {-1, -1};
+
+extern "C" void onStopSignal(int)
+{
+    const int savedErrno = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
+bool installStopSignals()
+{
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGINT, &action, nullptr) == 0
+        && ::sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+// The start-up of the window without the window: settings, server directory, log.
+TIniFile readSettings()
+{
+    TProgramState &state = Program();
+    state.SettingsFileName = SearchFile(QStringLiteral("tolvane.ini"));
+    if (state.SettingsFileName.isEmpty())
+        UserMessages::ShowMessage(QStringLiteral("Warning: Ini file not found."));
+    TIniFile file(state.SettingsFileName);
+    state.ServerPath = Settings::readServerPath(file);
+    state.LogPath = ConnectionLog::pathIn(state.ServerPath);
+    if (!ForceDirectories(QFile::decodeName(state.ServerPath.bytes())))
+        UserMessages::ShowMessage(ShortText("Unable to create directory ") + state.ServerPath);
+    if (state.LogPath.isEmpty() || !state.LogFile.open(state.LogPath))
+        UserMessages::ShowMessage(QStringLiteral("I can not write the log file!"));
+    return file;
+}
+
+} // namespace
+
+int runServeMode(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tolvane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.2"));
+    if (!installStopSignals()) {
+        UserMessages::ShowMessage(QStringLiteral("Cannot watch for SIGINT and SIGTERM"));
+        return 1;
+    }
+
+    TProgramState &state = Program();
+    const TIniFile settings = readSettings();
+    int status = 0;
+    {
+        FingerServer server(state.LogFile, [] { return Program().ServerPath; });
+        server.FingerPort = ServerSettings::readServerPort(settings);
+        server.setIdleSeconds(ServerSettings::readServerIdle(settings));
+        if (!server.StartServer()) {
+            status = 1;
+        } else {
+            UserMessages::ShowMessage(QStringLiteral("Serving Finger on port %1 from %2")
+                                          .arg(server.listeningPort())
+                                          .arg(state.ServerPath.toDisplayString()));
+            QSocketNotifier stop(g_signalPipe[0], QSocketNotifier::Read);
+            QObject::connect(
+                &stop, &QSocketNotifier::activated, &application, [] { QCoreApplication::quit(); });
+            QCoreApplication::exec();
+            server.StopServer();
+        }
+    }
+    state.LogFile.close();
+    return status;
+}
