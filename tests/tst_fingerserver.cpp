@@ -1,0 +1,289 @@
+// The Finger server on loopback: requests and their answers, the log, the
+// five slots and the busy answer, unsafe names, a port in use, the idle limit.
+#include "tst_fingerserver_support.h"
+
+#include <QDir>
+#include <QTcpServer>
+
+#include <sys/stat.h>
+
+class TestFingerServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void answersRequest_data();
+    void answersRequest();
+    void logLineForEachCompletedRequest();
+    void sixthClientIsBusy();
+    void unsafeNamesServeNothing_data();
+    void unsafeNamesServeNothing();
+    void portInUseReportsBindFailure();
+    void idleConnectionsAreEnded_data();
+    void idleConnectionsAreEnded();
+
+private:
+    std::unique_ptr<ServerFixture> m_fixture;
+};
+
+void TestFingerServer::init()
+{
+    m_fixture = std::make_unique<ServerFixture>();
+    QVERIFY(m_fixture->start());
+    m_fixture->writePlan(QStringLiteral("joe.pln"), "Joe's plan\r\n");
+    m_fixture->writePlan(QStringLiteral("jo.pln"), "plan of jo");
+    m_fixture->writePlan(QStringLiteral("defaults.pln"), "the defaults");
+    m_fixture->writePlan(QStringLiteral(".pln"), "nameless");
+    m_fixture->writePlan(QStringLiteral("empty.pln"), QByteArray());
+    m_fixture->writePlan(QStringLiteral("two-k.pln"), patternPlan(2000));
+}
+
+void TestFingerServer::cleanup()
+{
+    m_fixture.reset();
+}
+
+void TestFingerServer::answersRequest_data()
+{
+    QTest::addColumn<QList<QByteArray>>("parts");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QByteArray>("logged");
+
+    const QByteArray noFile = "Server is up. No file to send.\r\n";
+    QTest::newRow("joe") << QList<QByteArray> {"joe\r\n"} << QByteArray("Joe's plan\r\n")
+                         << QByteArray("joe");
+    QTest::newRow("CR LF alone") << QList<QByteArray> {"\r\n"} << QByteArray("the defaults")
+                                 << QByteArray("defaults");
+    QTest::newRow("split over four reads") << QList<QByteArray> {"j", "o", "e", "\r\n"}
+                                           << QByteArray("Joe's plan\r\n") << QByteArray("joe");
+    QTest::newRow("LF without CR drops two bytes")
+        << QList<QByteArray> {"joe\n"} << QByteArray("plan of jo") << QByteArray("jo");
+    QTest::newRow("LF alone") << QList<QByteArray> {"\n"} << QByteArray("nameless") << QByteArray();
+    QTest::newRow("verbose /W") << QList<QByteArray> {"/W joe\r\n"} << QByteArray("Joe's plan\r\n")
+                                << QByteArray("joe");
+    QTest::newRow("no such plan") << QList<QByteArray> {"nobody\r\n"} << noFile
+                                  << QByteArray("nobody");
+    QTest::newRow("plan of 0 bytes")
+        << QList<QByteArray> {"empty\r\n"} << QByteArray() << QByteArray("empty");
+    QTest::newRow("plan of exactly 2000 bytes")
+        << QList<QByteArray> {"two-k\r\n"} << patternPlan(2000) << QByteArray("two-k");
+    // Kept to 255 bytes, the path is then too long for any directory.
+    const QByteArray longName(300, 'q');
+    QTest::newRow("300-byte request")
+        << QList<QByteArray> {longName.left(150), longName.mid(150) + "\r\n"} << noFile
+        << longName.left(253);
+}
+
+void TestFingerServer::answersRequest()
+{
+    QFETCH(QList<QByteArray>, parts);
+    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, logged);
+
+    Client client(m_fixture->port);
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture->server->ActiveConnections(), 1, 5000);
+    for (const QByteArray &part : parts) {
+        client.send(part);
+        // Each part arrives as a read of its own.
+        QTest::qWait(30);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(client.closed, 5000);
+    QCOMPARE(client.received, answer);
+    QCOMPARE(m_fixture->server->ActiveConnections(), 0);
+    QCOMPARE(m_fixture->server->CountActiveSlots(), 0);
+
+    const QList<QByteArray> lines = m_fixture->logLines();
+    QCOMPARE(lines.size(), 1);
+    const QByteArray line = lines[0].chopped(1);
+    // A long name cuts the line at 255 bytes, so its final "." is gone.
+    if (line.size() == 255)
+        QVERIFY(line.contains(". Looking at " + logged.left(100)));
+    else
+        QVERIFY2(line.endsWith(". Looking at " + logged + '.'), line.constData());
+    QVERIFY(lines[0].endsWith("\r"));
+    QCOMPARE(m_fixture->messages, QStringList());
+}
+
+void TestFingerServer::logLineForEachCompletedRequest()
+{
+    // A client that leaves before its line is complete gets no log line.
+    {
+        Client early(m_fixture->port);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture->server->ActiveConnections(), 1, 5000);
+        early.send("jo");
+        QTest::qWait(30);
+        early.socket.abort();
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture->server->ActiveConnections(), 0, 5000);
+    }
+    Client client(m_fixture->port);
+    client.send("joe\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(client.closed, 5000);
+
+    const QList<QByteArray> lines = m_fixture->logLines();
+    QCOMPARE(lines.size(), 1);
+    // 127.0.0.1 has a name in every resolver set-up; the date is the locale's.
+    QVERIFY2(
+        lines[0].startsWith("Connection from localhost. Date and time: "), lines[0].constData());
+    QVERIFY(lines[0].endsWith(". Looking at joe.\r"));
+}
+
+void TestFingerServer::sixthClientIsBusy()
+{
+    FingerServer &server = *m_fixture->server;
+    std::vector<std::unique_ptr<Client>> five;
+    for (int i = 0; i < 5; ++i) {
+        five.push_back(std::make_unique<Client>(m_fixture->port));
+        QTRY_COMPARE_WITH_TIMEOUT(server.ActiveConnections(), i + 1, 5000);
+        // The first client of an empty table takes slot 5, the next slot 4.
+        QVERIFY(!server.Table.slot(5 - i).isFree());
+        QCOMPARE(server.Table.FindFreeSlot(), 4 - i == 0 ? -1 : 4 - i);
+    }
+
+    Client sixth(m_fixture->port);
+    QTRY_VERIFY_WITH_TIMEOUT(sixth.closed, 5000);
+    QCOMPARE(sixth.received, QByteArray("Server is busy.\r\n"));
+    QCOMPARE(sixth.received.size(), 17);
+    QCOMPARE(server.ActiveConnections(), 5);
+
+    // The five are served all the same; a freed slot takes the next client.
+    five[2]->send("joe\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(five[2]->closed, 5000);
+    QCOMPARE(five[2]->received, QByteArray("Joe's plan\r\n"));
+    QCOMPARE(server.ActiveConnections(), 4);
+    QCOMPARE(server.Table.FindFreeSlot(), 3);
+    Client next(m_fixture->port);
+    QTRY_COMPARE_WITH_TIMEOUT(server.ActiveConnections(), 5, 5000);
+    QVERIFY(!server.Table.slot(3).isFree());
+    for (const auto &client : five) {
+        if (client->closed)
+            continue;
+        client->send("\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(client->closed, 5000);
+        QCOMPARE(client->received, QByteArray("the defaults"));
+    }
+    // A busy client leaves no log line.
+    QCOMPARE(m_fixture->logLines().size(), 5);
+}
+
+void TestFingerServer::unsafeNamesServeNothing_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QString>("setup");
+
+    QTest::newRow("NUL in the name") << QByteArray("jo\0e\r\n", 6) << QString();
+    QTest::newRow("control character") << QByteArray("jo\x01\r\n") << QString();
+    QTest::newRow("parent directory") << QByteArray("../outside\r\n") << QString();
+    QTest::newRow("backslash step") << QByteArray("..\\outside\r\n") << QString();
+    QTest::newRow("absolute path") << QByteArray("/etc/passwd\r\n") << QString();
+    QTest::newRow("drive and colon") << QByteArray("c:outside\r\n") << QString();
+    QTest::newRow("wildcard is literal") << QByteArray("j*\r\n") << QString();
+    QTest::newRow("FIFO named x.pln") << QByteArray("x\r\n") << QStringLiteral("fifo");
+    QTest::newRow("directory named d.pln") << QByteArray("d\r\n") << QStringLiteral("dir");
+    QTest::newRow("link to another user's file")
+        << QByteArray("link\r\n") << QStringLiteral("foreign link");
+}
+
+void TestFingerServer::unsafeNamesServeNothing()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QString, setup);
+
+    QTemporaryDir outside;
+    QFile secret(outside.filePath(QStringLiteral("outside.pln")));
+    QVERIFY(secret.open(QIODevice::WriteOnly));
+    secret.write("secret");
+    secret.close();
+    // The server directory is a sibling: "../outside" would reach it from there.
+    QVERIFY(
+        QFile::copy(secret.fileName(), m_fixture->dir.path() + QStringLiteral("/../outside.pln"))
+        || QFile::exists(m_fixture->dir.path() + QStringLiteral("/../outside.pln")));
+    if (setup == QLatin1String("fifo"))
+        QCOMPARE(
+            ::mkfifo(QFile::encodeName(m_fixture->path(QStringLiteral("x.pln"))).constData(), 0644),
+            0);
+    if (setup == QLatin1String("dir"))
+        QVERIFY(QDir(m_fixture->dir.path()).mkdir(QStringLiteral("d.pln")));
+    if (setup == QLatin1String("foreign link")) {
+        if (::geteuid() != 0)
+            QSKIP("giving a file to another user needs root");
+        QVERIFY(::chown(QFile::encodeName(secret.fileName()).constData(), 65534, 65534) == 0);
+        QVERIFY(QFile::link(secret.fileName(), m_fixture->path(QStringLiteral("link.pln"))));
+    }
+
+    Client client(m_fixture->port);
+    client.send(request);
+    QTRY_VERIFY_WITH_TIMEOUT(client.closed, 5000);
+    QCOMPARE(client.received, QByteArray("Server is up. No file to send.\r\n"));
+    QCOMPARE(m_fixture->server->ActiveConnections(), 0);
+    // The log shows the name as received, with its control bytes escaped.
+    const QList<QByteArray> lines = m_fixture->logLines();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(!lines[0].chopped(1).contains('\0'));
+    QVERIFY(!lines[0].chopped(1).contains('\x01'));
+    QFile::remove(m_fixture->dir.path() + QStringLiteral("/../outside.pln"));
+}
+
+void TestFingerServer::portInUseReportsBindFailure()
+{
+    QTcpServer other;
+    QVERIFY(other.listen(QHostAddress::LocalHost, 0));
+    FingerServer server(m_fixture->log, [] { return ShortText("/nonexistent"); });
+    server.FingerPort = other.serverPort();
+    QVERIFY(!server.StartServer());
+    QCOMPARE(m_fixture->messages, QStringList {QStringLiteral("Bind failed. Server is down.")});
+    QCOMPARE(server.listeningPort(), 0);
+
+    // The other server still answers.
+    Client client(m_fixture->port);
+    client.send("joe\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(client.closed, 5000);
+    QCOMPARE(client.received, QByteArray("Joe's plan\r\n"));
+}
+
+void TestFingerServer::idleConnectionsAreEnded_data()
+{
+    QTest::addColumn<QByteArray>("trickle"); // sent one byte every 200 ms
+    QTest::addColumn<QByteArray>("first");
+
+    QTest::newRow("silent") << QByteArray() << QByteArray();
+    QTest::newRow("part of a line") << QByteArray() << QByteArray("jo");
+    QTest::newRow("trickling") << QByteArray("abcdefghijklmnopqrst") << QByteArray();
+}
+
+void TestFingerServer::idleConnectionsAreEnded()
+{
+    QFETCH(QByteArray, trickle);
+    QFETCH(QByteArray, first);
+
+    m_fixture->server->setIdleSeconds(1);
+    Client client(m_fixture->port);
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture->server->ActiveConnections(), 1, 5000);
+    client.send(first);
+    QElapsedTimer waited;
+    waited.start();
+    for (const char c : trickle) {
+        if (client.closed)
+            break;
+        client.send(QByteArray(1, c));
+        QTest::qWait(200);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(client.closed, 5000);
+    QVERIFY(waited.elapsed() < 3500);
+    QCOMPARE(client.received, QByteArray());
+    QCOMPARE(m_fixture->server->ActiveConnections(), 0);
+    QCOMPARE(m_fixture->logLines().size(), 0);
+
+    // With the limit off, a silent client keeps its slot.
+    m_fixture->server->setIdleSeconds(0);
+    Client patient(m_fixture->port);
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture->server->ActiveConnections(), 1, 5000);
+    QTest::qWait(1500);
+    QVERIFY(!patient.closed);
+    QCOMPARE(m_fixture->server->ActiveConnections(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestFingerServer)
+#include "tst_fingerserver.moc"
