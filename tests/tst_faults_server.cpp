@@ -1,0 +1,371 @@
+// The Finger server under hostile clients on loopback: a flood of
+// connections, silent ones, resets, half-closes, slow readers and a request
+// that never ends. After each: the server still answers, no descriptor is
+// left open, memory is back near where it was, and the log holds one line
+// per completed request.
+#include "platform/UserMessages.h"
+#include "server/ConnectionLog.h"
+#include "server/FingerServer.h"
+#include "sockets/ServerSocket.h"
+#include "tst_faults_support.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr QByteArrayView Busy = "Server is busy.\r\n";
+const QByteArray JoePlan = "Joe's plan\r\n";
+
+// The server with its directory, log and recorded messages.
+class Server
+{
+public:
+    QTemporaryDir dir;
+    ConnectionLog log;
+    std::unique_ptr<FingerServer> server;
+    QStringList messages;
+
+    bool start(int idleSeconds)
+    {
+        UserMessages::setMessageSink([this](const QString &text) { messages << text; });
+        if (!dir.isValid() || !log.open(ShortText(QFile::encodeName(logPath()))))
+            return false;
+        writePlan(QStringLiteral("joe.pln"), JoePlan);
+        server = std::make_unique<FingerServer>(
+            log, [this] { return ShortText(QFile::encodeName(dir.path())); });
+        server->FingerPort = 0;
+        server->setIdleSeconds(idleSeconds);
+        return server->StartServer() && server->listeningPort() != 0;
+    }
+    ~Server()
+    {
+        server.reset();
+        log.close();
+        UserMessages::setMessageSink({});
+    }
+
+    uint16_t port() const { return server->listeningPort(); }
+    QString logPath() const { return dir.filePath(QStringLiteral("tolvane.log")); }
+    void writePlan(const QString &name, const QByteArray &bytes) const
+    {
+        QFile file(dir.filePath(name));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+    }
+    int logLines() const
+    {
+        QFile file(logPath());
+        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : -1;
+    }
+    // One client asks for joe and must get the whole plan within timeoutMs.
+    bool answersNormally(int timeoutMs = 5000) const
+    {
+        RawClient client(port());
+        QDeadlineTimer deadline(timeoutMs);
+        while (!client.writable() && !deadline.hasExpired())
+            QTest::qWait(5);
+        client.send("joe\r\n");
+        while (!client.finished() && !deadline.hasExpired()) {
+            QTest::qWait(5);
+            client.readSome();
+        }
+        return client.eof() && client.received == JoePlan;
+    }
+};
+
+// Lets the event loop run until done() holds or timeoutMs has passed.
+template<typename Done> bool pumpUntil(Done done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done() && !deadline.hasExpired())
+        QTest::qWait(5);
+    return done();
+}
+
+} // namespace
+
+class TestServerFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void floodOfConnections();
+    void silentConnectionsAreFreedByIdleLimit();
+    void abruptEndsMidTransfer_data();
+    void abruptEndsMidTransfer();
+    void halfClosedClientGetsWholePlan_data();
+    void halfClosedClientGetsWholePlan();
+    void slowReaderDoesNotHoldOthersUp();
+    void endlessRequestStaysBounded();
+
+private:
+    std::unique_ptr<Server> m_server;
+    Resources m_before;
+};
+
+void TestServerFaults::initTestCase()
+{
+    // The first server makes the socket layer's lasting descriptors (its
+    // readiness source); they are not a leak of any one case.
+    Server warmUp;
+    QVERIFY(warmUp.start(1));
+    QVERIFY(warmUp.answersNormally());
+}
+
+void TestServerFaults::init()
+{
+    m_before = Resources::now();
+    m_server = std::make_unique<Server>();
+    QVERIFY(m_server->start(1));
+}
+
+void TestServerFaults::cleanup()
+{
+    const bool failed = QTest::currentTestFailed();
+    if (!failed) {
+        // Whatever the case did, the server answers the next client as usual.
+        QVERIFY(m_server->answersNormally());
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->server->ActiveConnections(), 0, 5000);
+        QCOMPARE(m_server->server->CountActiveSlots(), 0);
+    }
+    m_server.reset();
+    if (failed)
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(Resources::now().fds, m_before.fds, 3000);
+    const Resources after = Resources::now();
+    qInfo("descriptors %d -> %d, resident memory %lld KB -> %lld KB", m_before.fds, after.fds,
+        m_before.rssKb, after.rssKb);
+    if (MemoryChecksApply)
+        QVERIFY2(after.rssKb < m_before.rssKb + 64 * 1024, "memory did not come back");
+}
+
+// 500 clients at once, which send their requests only after a while, so that
+// the first five admitted hold every slot: they are served, the others are
+// told the server is busy or wait in the network stack beyond the listen
+// backlog, unaccepted. Every client the server accepted gets its answer.
+void TestServerFaults::floodOfConnections()
+{
+    constexpr int Clients = 500;
+    m_server->server->setIdleSeconds(10);
+    int accepted = 0;
+    // ServerSocketInfo does nothing; its place counts the accepts.
+    m_server->server->ServerSocket->OnInfo = [&accepted](QObject *, TSockInfo code, TSocket *) {
+        accepted += code == siAccepted ? 1 : 0;
+    };
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < Clients; ++i)
+        clients.push_back(std::make_unique<RawClient>(m_server->port()));
+    std::vector<bool> sent(Clients, false);
+    int maxActive = 0;
+    int answered = 0;
+    QElapsedTimer clock;
+    clock.start();
+    // Settled when all are answered, or when, after a few rounds of the
+    // network stack's retries, everything accepted is answered and closed.
+    const auto settled = [&] {
+        answered = 0;
+        for (int i = 0; i < Clients; ++i) {
+            RawClient &c = *clients[size_t(i)];
+            if (!sent[size_t(i)] && clock.elapsed() > 1500 && c.writable())
+                sent[size_t(i)] = c.send("joe\r\n") == 5;
+            c.readSome();
+            answered += c.finished() ? 1 : 0;
+        }
+        maxActive = qMax(maxActive, m_server->server->ActiveConnections());
+        const bool quiet = m_server->server->ServerSocket->Clients.Count() == 0;
+        return answered == Clients || (quiet && answered == accepted && clock.elapsed() > 8000);
+    };
+    QVERIFY(pumpUntil(settled, 60000));
+
+    int served = 0;
+    int busy = 0;
+    for (size_t i = 0; i < clients.size(); ++i) {
+        const RawClient &c = *clients[i];
+        if (c.eof() && c.received == JoePlan)
+            ++served;
+        else if (c.eof() && c.received == Busy)
+            ++busy;
+        else if (c.finished())
+            qWarning("client %zu: eof %d, error %d, received \"%s\"", i, c.eof(), c.failed(),
+                c.received.left(40).constData());
+    }
+    qInfo("%d connections in %lld ms: %d accepted, %d served, %d busy, %d never accepted; at "
+          "most %d admitted at once",
+        Clients, clock.elapsed(), accepted, served, busy, Clients - accepted, maxActive);
+    QVERIFY(maxActive <= ConnectionTable::SlotCount);
+    QVERIFY(served >= ConnectionTable::SlotCount);
+    QCOMPARE(served + busy, accepted);
+    QCOMPARE(m_server->logLines(), served);
+    QVERIFY(m_server->messages.isEmpty());
+    clients.clear();
+}
+
+// Five clients that connect and say nothing hold every slot: a sixth is
+// busy. The idle limit then ends the five, and the next client is served.
+void TestServerFaults::silentConnectionsAreFreedByIdleLimit()
+{
+    std::vector<std::unique_ptr<RawClient>> silent;
+    for (int i = 0; i < ConnectionTable::SlotCount; ++i)
+        silent.push_back(std::make_unique<RawClient>(m_server->port()));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->server->ActiveConnections(), 5, 5000);
+
+    RawClient sixth(m_server->port());
+    QVERIFY(pumpUntil(
+        [&] {
+            sixth.readSome();
+            return sixth.finished();
+        },
+        5000));
+    QCOMPARE(sixth.received, Busy);
+
+    QVERIFY(pumpUntil(
+        [&] {
+            bool all = true;
+            for (const auto &c : silent) {
+                c->readSome();
+                all = all && c->finished();
+            }
+            return all;
+        },
+        5000));
+    for (const auto &c : silent)
+        QVERIFY(c->received.isEmpty());
+    QCOMPARE(m_server->server->ActiveConnections(), 0);
+    QCOMPARE(m_server->logLines(), 0);
+    QVERIFY(m_server->messages.isEmpty());
+}
+
+void TestServerFaults::abruptEndsMidTransfer_data()
+{
+    QTest::addColumn<bool>("reset");
+    QTest::newRow("reset (SO_LINGER 0)") << true;
+    QTest::newRow("orderly close") << false;
+}
+
+// The client goes away while a large plan is being sent: the transfer ends,
+// the slot is freed, and the one log line of the request stays.
+void TestServerFaults::abruptEndsMidTransfer()
+{
+    QFETCH(bool, reset);
+    m_server->writePlan(QStringLiteral("big.pln"), QByteArray(20 << 20, 'b'));
+    RawClient client(m_server->port());
+    client.setReceiveBuffer(4096);
+    QVERIFY(pumpUntil([&] { return client.writable(); }, 5000));
+    client.send("big\r\n");
+    QVERIFY(pumpUntil(
+        [&] {
+            client.readSome(4096);
+            return client.received.size() >= 4096;
+        },
+        5000));
+    if (reset)
+        client.reset();
+    else
+        client.close();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->server->ActiveConnections(), 0, 5000);
+    QCOMPARE(m_server->logLines(), 1);
+    qInfo() << "messages:" << m_server->messages;
+}
+
+void TestServerFaults::halfClosedClientGetsWholePlan_data()
+{
+    QTest::addColumn<int>("planSize");
+    QTest::newRow("small plan") << 12;
+    QTest::newRow("plan larger than the socket buffers") << (8 << 20);
+}
+
+// "finger" tools that shut down their sending side after the request still
+// read the answer: the whole plan must reach them.
+void TestServerFaults::halfClosedClientGetsWholePlan()
+{
+    QFETCH(int, planSize);
+    QByteArray plan(planSize, Qt::Uninitialized);
+    for (int i = 0; i < planSize; ++i)
+        plan[i] = char('a' + i % 23);
+    m_server->writePlan(QStringLiteral("half.pln"), plan);
+    RawClient client(m_server->port());
+    QVERIFY(pumpUntil([&] { return client.writable(); }, 5000));
+    client.send("half\r\n");
+    client.shutdownWrite();
+    QVERIFY(pumpUntil(
+        [&] {
+            client.readSome();
+            return client.finished();
+        },
+        20000));
+    QVERIFY(client.eof());
+    if (planSize > 65536) {
+        QEXPECT_FAIL("",
+            "the server takes the half-close for the end of the connection and "
+            "stops the transfer there",
+            Continue);
+    }
+    QCOMPARE(client.received.size(), plan.size());
+    QVERIFY(plan.startsWith(client.received));
+    QCOMPARE(m_server->logLines(), 1);
+}
+
+// A client that takes one byte a second of a large plan for a few seconds,
+// then gives up: meanwhile other clients are answered at once.
+void TestServerFaults::slowReaderDoesNotHoldOthersUp()
+{
+    m_server->writePlan(QStringLiteral("big.pln"), QByteArray(4 << 20, 's'));
+    RawClient slow(m_server->port());
+    slow.setReceiveBuffer(2048);
+    QVERIFY(pumpUntil([&] { return slow.writable(); }, 5000));
+    slow.send("big\r\n");
+    QElapsedTimer clock;
+    clock.start();
+    int answered = 0;
+    for (int second = 0; second < 3; ++second) {
+        QTest::qWait(1000);
+        slow.readSome(1);
+        QVERIFY(m_server->answersNormally(1000));
+        ++answered;
+    }
+    QCOMPARE(slow.received.size(), 3);
+    slow.close();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->server->ActiveConnections(), 0, 5000);
+    QCOMPARE(m_server->logLines(), 1 + answered);
+    QVERIFY(clock.elapsed() < 15000);
+}
+
+// A megabyte without a line feed: the request keeps 255 bytes, nothing is
+// logged, and memory does not grow with what the client sends.
+void TestServerFaults::endlessRequestStaysBounded()
+{
+    m_server->server->setIdleSeconds(0);
+    RawClient client(m_server->port());
+    QVERIFY(pumpUntil([&] { return client.writable(); }, 5000));
+    const QByteArray piece(64 * 1024, 'r');
+    qsizetype sent = 0;
+    qsizetype longest = 0;
+    QVERIFY(pumpUntil(
+        [&] {
+            sent += client.send(piece.left(qMin<qsizetype>(piece.size(), (1 << 20) - sent)));
+            for (int n = 1; n <= ConnectionTable::SlotCount; ++n)
+                longest = qMax(longest, m_server->server->Table.slot(n).Request.size());
+            return sent >= (1 << 20);
+        },
+        20000));
+    // Let the server take the rest of what waits.
+    QTest::qWait(200);
+    for (int n = 1; n <= ConnectionTable::SlotCount; ++n)
+        longest = qMax(longest, m_server->server->Table.slot(n).Request.size());
+    QCOMPARE(longest, ShortText::MaxLength);
+    QCOMPARE(m_server->logLines(), 0);
+    QCOMPARE(m_server->server->ActiveConnections(), 1);
+    client.close();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->server->ActiveConnections(), 0, 5000);
+    QCOMPARE(m_server->logLines(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestServerFaults)
+#include "tst_faults_server.moc"
