@@ -182,7 +182,9 @@ void TestServerFaults::floodOfConnections()
         const bool quiet = m_server->server->ServerSocket->Clients.Count() == 0;
         return answered == Clients || (quiet && answered == accepted && clock.elapsed() > 8000);
     };
-    QVERIFY(pumpUntil(settled, 60000));
+    const bool hasSettled = pumpUntil(settled, 60000);
+    m_server->server->ServerSocket->OnInfo = {};
+    QVERIFY(hasSettled);
 
     int served = 0;
     int busy = 0;

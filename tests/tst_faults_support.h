@@ -177,7 +177,7 @@ public:
     bool done() const { return m_done; }
     QByteArray request() const { return m_request; }
 
-    // The bytes of a flood: numbered lines of 40 bytes, so that a lost,
+    // The bytes of a flood: numbered lines of 48 bytes, so that a lost,
     // repeated or shifted block shows.
     static QByteArray floodLine(qint64 number)
     {
