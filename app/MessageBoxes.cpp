@@ -24,10 +24,32 @@ int runBox(QMessageBox &box)
     return box.exec();
 }
 
+// Messages that came while a box was on the screen. A box runs its own event
+// loop, and the server goes on serving inside it: were each failing client to
+// open a box inside the last one, a flood of them would nest loops until the
+// stack ran out. So one box at a time; the others follow it in order, each text
+// once.
+constexpr qsizetype MaxWaitingMessages = 16;
+bool g_boxOnScreen = false;
+QStringList g_waitingMessages;
+
 void showMessageBox(const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, programFileName(), text, QMessageBox::Ok);
-    runBox(box);
+    if (g_boxOnScreen) {
+        if (!g_waitingMessages.contains(text) && g_waitingMessages.size() < MaxWaitingMessages)
+            g_waitingMessages.append(text);
+        return;
+    }
+    g_boxOnScreen = true;
+    QString next = text;
+    for (;;) {
+        QMessageBox box(QMessageBox::NoIcon, programFileName(), next, QMessageBox::Ok);
+        runBox(box);
+        if (g_waitingMessages.isEmpty())
+            break;
+        next = g_waitingMessages.takeFirst();
+    }
+    g_boxOnScreen = false;
 }
 
 bool confirmOkCancel(const QString &caption, const QString &text)

@@ -61,8 +61,22 @@ TIniFile readSettings()
 
 } // namespace
 
+// A server answers thousands of requests a second on one thread, so two
+// per-request costs of the defaults are avoided: without TZ the C library
+// looks at /etc/localtime again for every log line's date, and the GLib event
+// loop writes a wake-up for every posted notification. An explicit TZ or
+// QT_NO_GLIB of the caller is kept.
+static void tuneForServing()
+{
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
+}
+
 int runServeMode(int argc, char **argv)
 {
+    tuneForServing();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tolvane"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.2"));

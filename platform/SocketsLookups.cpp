@@ -1,3 +1,5 @@
+#include "platform/LookupWorkers.h"
+#include "platform/ReverseLookupCache.h"
 #include "platform/SocketsInternal.h"
 #include "platform/SocketsLib.h"
 #include "platform/UserMessages.h"
@@ -13,8 +15,9 @@
 #include <memory>
 #include <mutex>
 #include <netdb.h>
+#include <optional>
 #include <system_error>
-#include <thread>
+#include <vector>
 
 namespace SocketsLib {
 
@@ -53,12 +56,17 @@ public:
     Answer answer;
 };
 
+using Clock = std::chrono::steady_clock;
+
 struct Pending
 {
     QPointer<QObject> window;
     unsigned msg = 0;
     char *buffer = nullptr;
     int length = 0;
+    Clock::time_point deadline;
+    // Set for reverse look-ups, whose answers are kept for later peers.
+    std::optional<uint32_t> reverseAddress;
 };
 
 void finish(TTaskHandle task, const Answer &answer);
@@ -78,13 +86,48 @@ protected:
 
 std::shared_ptr<Mailbox> g_mailbox;
 Dispatcher *g_dispatcher = nullptr;
+// One timer for every deadline: a busy server starts thousands of look-ups,
+// and a timer each would pile up in the event loop for seconds.
+QTimer *g_deadlineTimer = nullptr;
+Clock::time_point g_timerTarget;
 std::map<TTaskHandle, Pending> g_pending;
+ReverseLookupCache g_reverseCache;
 TTaskHandle g_nextTask = 1;
 std::chrono::milliseconds g_deadline {5000};
 HostResolver g_hostResolver;
 
 // Runs on the UI thread, once per task: by its answer, by its deadline, never
 // after a cancel. The reply goes into the caller's buffer only here.
+void armDeadlineTimer()
+{
+    if (!g_deadlineTimer)
+        return;
+    if (g_pending.empty()) {
+        g_deadlineTimer->stop();
+        return;
+    }
+    Clock::time_point earliest = Clock::time_point::max();
+    for (const auto &[task, pending] : g_pending)
+        earliest = std::min(earliest, pending.deadline);
+    g_timerTarget = earliest;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(earliest - Clock::now());
+    g_deadlineTimer->start(std::max(wait, std::chrono::milliseconds(0)));
+}
+
+// Tasks whose answer has not come in time end with "try again".
+void expireOverdueTasks()
+{
+    const Clock::time_point now = Clock::now();
+    std::vector<TTaskHandle> overdue;
+    for (const auto &[task, pending] : g_pending) {
+        if (pending.deadline <= now)
+            overdue.push_back(task);
+    }
+    for (const TTaskHandle task : overdue)
+        finish(task, Answer {WSATRY_AGAIN, {}});
+    armDeadlineTimer();
+}
+
 void finish(TTaskHandle task, const Answer &answer)
 {
     auto it = g_pending.find(task);
@@ -92,6 +135,8 @@ void finish(TTaskHandle task, const Answer &answer)
         return;
     const Pending pending = it->second;
     g_pending.erase(it);
+    if (pending.reverseAddress)
+        g_reverseCache.store(*pending.reverseAddress, answer.error, answer.reply, Clock::now());
     if (!pending.window)
         return;
     int error = answer.error;
@@ -119,24 +164,41 @@ TTaskHandle startTask(TWindowHandle window, unsigned msg, char *buffer, int leng
         return 0;
     }
     const TTaskHandle task = g_nextTask++;
-    g_pending[task] = Pending {window, msg, buffer, length};
+    g_pending[task] = Pending {window, msg, buffer, length, Clock::now() + g_deadline, {}};
     try {
-        // Detached: quitting never waits for a resolver that hangs.
-        std::thread([mailbox = g_mailbox, task, job = std::move(job)] {
+        LookupWorkers::run([mailbox = g_mailbox, task, job = std::move(job)] {
             Answer answer = job();
             const std::lock_guard lock(mailbox->mutex);
             if (mailbox->receiver)
                 QCoreApplication::postEvent(
                     mailbox->receiver, new AnswerEvent(task, std::move(answer)));
-        }).detach();
+        });
     } catch (const std::system_error &) {
         g_pending.erase(task);
         detail::setLastError(WSAENOBUFS);
         return 0;
     }
-    QTimer::singleShot(g_deadline, g_dispatcher, [task] {
-        UserMessages::guarded([task] { finish(task, Answer {WSATRY_AGAIN, {}}); });
-    });
+    if (!g_deadlineTimer->isActive() || g_pending[task].deadline < g_timerTarget)
+        armDeadlineTimer();
+    return task;
+}
+
+// A task whose answer is known at once still answers later, through the event
+// loop, as every look-up does.
+TTaskHandle startAnswered(
+    TWindowHandle window, unsigned msg, char *buffer, int length, Answer answer)
+{
+    if (!detail::started() || !g_dispatcher) {
+        detail::setLastError(WSANOTINITIALISED);
+        return 0;
+    }
+    if (!window || !buffer || length <= 0) {
+        detail::setLastError(WSAEFAULT);
+        return 0;
+    }
+    const TTaskHandle task = g_nextTask++;
+    g_pending[task] = Pending {window, msg, buffer, length, Clock::now() + g_deadline, {}};
+    QCoreApplication::postEvent(g_dispatcher, new AnswerEvent(task, std::move(answer)));
     return task;
 }
 
@@ -251,6 +313,10 @@ void startLookups()
     g_mailbox = std::make_shared<Mailbox>();
     g_dispatcher = new Dispatcher;
     g_mailbox->receiver = g_dispatcher;
+    g_deadlineTimer = new QTimer(g_dispatcher);
+    g_deadlineTimer->setSingleShot(true);
+    QObject::connect(g_deadlineTimer, &QTimer::timeout, g_dispatcher,
+        [] { UserMessages::guarded(expireOverdueTasks); });
 }
 
 void stopLookups()
@@ -262,6 +328,8 @@ void stopLookups()
     g_mailbox.reset();
     delete g_dispatcher;
     g_dispatcher = nullptr;
+    g_deadlineTimer = nullptr;
+    g_reverseCache.clear();
     g_pending.clear();
 }
 
@@ -284,8 +352,14 @@ TTaskHandle WSAAsyncGetHostByAddr(TWindowHandle window, unsigned msg, const char
     }
     uint32_t question = 0;
     std::memcpy(&question, address, 4);
-    return startTask(
+    if (const auto cached = g_reverseCache.find(question, Clock::now()))
+        return startAnswered(
+            window, msg, buffer, bufferLength, Answer {cached->error, cached->reply});
+    const TTaskHandle task = startTask(
         window, msg, buffer, bufferLength, [question] { return resolveAddress(question); });
+    if (task)
+        g_pending[task].reverseAddress = question;
+    return task;
 }
 
 TTaskHandle WSAAsyncGetServByName(TWindowHandle window, unsigned msg, const char *name,

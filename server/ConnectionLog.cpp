@@ -63,13 +63,13 @@ void ConnectionLog::writeRequestLine(const ShortText &peerName, const ShortText 
         return;
     QByteArray line = requestLine(peerName, planName, m_clock()).bytes();
     line.append("\r\n", 2);
-    // Unbuffered, and a line that fails half-way is cut off again, so nothing of
-    // it comes out in front of a later line. The sync puts the line on disk
-    // before the answer goes out.
+    // Unbuffered: the line is with the system before the answer goes out, so it
+    // survives the program ending at any moment. A line that fails half-way is
+    // cut off again, so nothing of it comes out in front of a later line. No
+    // sync per line: waiting for the disk on every request would hold up every
+    // other connection of the one thread.
     const off_t start = ::lseek(m_fd, 0, SEEK_CUR);
-    if (writeAll(m_fd, line)) {
-        ::fdatasync(m_fd);
-    } else if (start >= 0 && ::ftruncate(m_fd, start) == 0) {
+    if (!writeAll(m_fd, line) && start >= 0 && ::ftruncate(m_fd, start) == 0) {
         ::lseek(m_fd, start, SEEK_SET);
     }
 }

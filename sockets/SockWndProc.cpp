@@ -6,6 +6,7 @@
 #include "sockets/SockWindow.h"
 #include "sockets/Socket.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -137,6 +138,10 @@ void TSockCtrl::recordLookupReply(const TMessage &Message)
     auto it = m_repliesByTask.find(reply.TaskHandle);
     if (it != m_repliesByTask.end())
         it->second = reply;
+    // A wait that is about to sleep must look at its reply first: some event
+    // dispatchers deliver posted messages and then sleep in the same pass.
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
 }
 
 void TSockCtrl::WndProc(TMessage &Message)

@@ -74,7 +74,14 @@ void TestLookups::cleanup()
 void TestLookups::hostLookup()
 {
     TClientSocket c;
+    // The answer must end the wait by itself, well before the look-up's own
+    // 5-second deadline would wake it: with Qt's plain Unix event loop
+    // (QT_NO_GLIB, the second run of this test) a reply delivered in the same
+    // pass used to leave the wait asleep until some unrelated event came.
+    QElapsedTimer waited;
+    waited.start();
     QCOMPARE(c.LookupHost("localhost"), htonl(INADDR_LOOPBACK));
+    QCOMPARE_LT(waited.elapsed(), 2500);
     QCOMPARE(raisedBy([&] { c.LookupHost("no-such-host.invalid"); }),
         QByteArray("Error 11001 (Host not found) finding address for host"));
     QCOMPARE(SockLayer::WaitDepth, int16_t(0));

@@ -61,6 +61,7 @@ private slots:
     void closeAsksWhileConnectionsAreServed();
     void enterInABoxPressesFinger();
     void messageBoxes();
+    void messagesDuringABoxWaitTheirTurn();
     void commandLine_data();
     void commandLine();
 
@@ -371,6 +372,39 @@ void TestStartup::messageBoxes()
     QCOMPARE(seen,
         (QStringList {QStringLiteral("tst_startup|<b>not bold</b>|1"),
             QStringLiteral("Warning|Sure?|2"), QStringLiteral("Warning|Sure?|2")}));
+}
+
+void TestStartup::messagesDuringABoxWaitTheirTurn()
+{
+    installMessageBoxSinks();
+    QStringList shown;
+    int mostOnScreen = 0;
+    QTimer clicker;
+    connect(&clicker, &QTimer::timeout, this, [&] {
+        int onScreen = 0;
+        const QWidgetList widgets = QApplication::topLevelWidgets();
+        for (QWidget *w : widgets)
+            onScreen += qobject_cast<QMessageBox *>(w) && w->isVisible();
+        mostOnScreen = qMax(mostOnScreen, onScreen);
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        // While the first box is open, more messages come, as from a server
+        // whose clients fail one after the other.
+        if (shown.isEmpty()) {
+            for (int i = 0; i < 40; ++i)
+                UserMessages::ShowMessage(QStringLiteral("client %1 failed").arg(i % 3));
+        }
+        shown << box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    clicker.start(5);
+    UserMessages::ShowMessage(QStringLiteral("first"));
+    clicker.stop();
+    QCOMPARE(mostOnScreen, 1);
+    QCOMPARE(shown,
+        (QStringList {QStringLiteral("first"), QStringLiteral("client 0 failed"),
+            QStringLiteral("client 1 failed"), QStringLiteral("client 2 failed")}));
 }
 
 void TestStartup::commandLine_data()
