@@ -78,3 +78,29 @@ printf 'huge (64 MB) plan (cat into the socket): '
 
 echo "== tolvane --serve peak memory: $(grep VmHWM /proc/$serve/status | tr -s ' \t' ' ')"
 echo "   log lines written: $(wc -l < "$work/plans/tolvane.log")"
+
+# The same comparison with both servers held to the same two processors (the
+# size of the machines the program is planned for), the load on the others:
+# a daemon forked per connection can no longer spread over every processor.
+rate() { sed -n 's/.*(\([0-9]*\) req\/s.*/\1/p'; }
+if command -v taskset >/dev/null && [ "$(nproc)" -ge 4 ]; then
+    kill "${pids[1]}" "$serve" 2>/dev/null || true
+    wait "${pids[1]}" "$serve" 2>/dev/null || true
+    last=$(($(nproc) - 1))
+    (cd "$work" && XDG_CONFIG_HOME="$work" XDG_CONFIG_DIRS="$work" exec taskset -c 0,1 \
+        "$tolvane" --serve 2>> "$work/serve.err") &
+    pids[0]=$!
+    taskset -c 0,1 "$fork" "$forkport" "$work/plans/small.pln" &
+    pids[1]=$!
+    sleep 1
+    echo "== both servers on processors 0 and 1, load on 2-$last, 200-byte plan, 5 clients"
+    printf 'tolvane --serve:     '
+    ours=$(taskset -c "2-$last" "$load" "$port" 5 "$seconds" small)
+    echo "$ours"
+    printf 'fork per connection: '
+    theirs=$(taskset -c "2-$last" "$load" "$forkport" 5 "$seconds" small)
+    echo "$theirs"
+    ours=$(echo "$ours" | rate)
+    theirs=$(echo "$theirs" | rate)
+    echo "   tolvane --serve answers $(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.1f", a / b }') times as many requests per second"
+fi

@@ -183,10 +183,10 @@ void onReadiness()
     }
 }
 
+// Closing the descriptor also takes it out of the epoll set: no descriptor
+// here is ever duplicated.
 void closeEntryFd(Entry &e)
 {
-    if (e.watched)
-        ::epoll_ctl(g_engine->epollFd, EPOLL_CTL_DEL, e.fd, nullptr);
     ::close(e.fd);
 }
 

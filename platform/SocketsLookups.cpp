@@ -183,8 +183,9 @@ TTaskHandle startTask(TWindowHandle window, unsigned msg, char *buffer, int leng
     return task;
 }
 
-// A task whose answer is known at once still answers later, through the event
-// loop, as every look-up does.
+// A task whose answer is known at once: the reply goes into the caller's
+// buffer now, while the caller is still here, and the notice still comes
+// later through the event loop, as for every look-up.
 TTaskHandle startAnswered(
     TWindowHandle window, unsigned msg, char *buffer, int length, Answer answer)
 {
@@ -197,8 +198,15 @@ TTaskHandle startAnswered(
         return 0;
     }
     const TTaskHandle task = g_nextTask++;
-    g_pending[task] = Pending {window, msg, buffer, length, Clock::now() + g_deadline, {}};
-    QCoreApplication::postEvent(g_dispatcher, new AnswerEvent(task, std::move(answer)));
+    int error = answer.error;
+    int copied = 0;
+    if (error == 0 && answer.reply.size() > length) {
+        error = WSAENOBUFS;
+    } else if (error == 0) {
+        copied = int(answer.reply.size());
+        std::memcpy(buffer, answer.reply.constData(), size_t(copied));
+    }
+    PostMessage(window, msg, uintptr_t(task), MakeLParam(uint16_t(copied), uint16_t(error)));
     return task;
 }
 
