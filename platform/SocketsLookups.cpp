@@ -128,6 +128,21 @@ void expireOverdueTasks()
     armDeadlineTimer();
 }
 
+// The reply into the caller's buffer, then the notice to its window.
+void deliver(TWindowHandle window, unsigned msg, TTaskHandle task, char *buffer, int length,
+    const Answer &answer)
+{
+    int error = answer.error;
+    int copied = 0;
+    if (error == 0 && answer.reply.size() > length) {
+        error = WSAENOBUFS;
+    } else if (error == 0) {
+        copied = int(answer.reply.size());
+        std::memcpy(buffer, answer.reply.constData(), size_t(copied));
+    }
+    PostMessage(window, msg, uintptr_t(task), MakeLParam(uint16_t(copied), uint16_t(error)));
+}
+
 void finish(TTaskHandle task, const Answer &answer)
 {
     auto it = g_pending.find(task);
@@ -139,30 +154,26 @@ void finish(TTaskHandle task, const Answer &answer)
         g_reverseCache.store(*pending.reverseAddress, answer.error, answer.reply, Clock::now());
     if (!pending.window)
         return;
-    int error = answer.error;
-    int length = 0;
-    if (error == 0) {
-        if (answer.reply.size() > pending.length) {
-            error = WSAENOBUFS;
-        } else {
-            length = int(answer.reply.size());
-            std::memcpy(pending.buffer, answer.reply.constData(), size_t(length));
-        }
+    deliver(pending.window, pending.msg, task, pending.buffer, pending.length, answer);
+}
+
+bool mayStart(TWindowHandle window, const char *buffer, int length)
+{
+    if (!detail::started() || !g_dispatcher) {
+        detail::setLastError(WSANOTINITIALISED);
+        return false;
     }
-    PostMessage(pending.window, pending.msg, uintptr_t(task),
-        MakeLParam(uint16_t(length), uint16_t(error)));
+    if (!window || !buffer || length <= 0) {
+        detail::setLastError(WSAEFAULT);
+        return false;
+    }
+    return true;
 }
 
 TTaskHandle startTask(TWindowHandle window, unsigned msg, char *buffer, int length, Job job)
 {
-    if (!detail::started() || !g_dispatcher) {
-        detail::setLastError(WSANOTINITIALISED);
+    if (!mayStart(window, buffer, length))
         return 0;
-    }
-    if (!window || !buffer || length <= 0) {
-        detail::setLastError(WSAEFAULT);
-        return 0;
-    }
     const TTaskHandle task = g_nextTask++;
     g_pending[task] = Pending {window, msg, buffer, length, Clock::now() + g_deadline, {}};
     try {
@@ -189,24 +200,10 @@ TTaskHandle startTask(TWindowHandle window, unsigned msg, char *buffer, int leng
 TTaskHandle startAnswered(
     TWindowHandle window, unsigned msg, char *buffer, int length, Answer answer)
 {
-    if (!detail::started() || !g_dispatcher) {
-        detail::setLastError(WSANOTINITIALISED);
+    if (!mayStart(window, buffer, length))
         return 0;
-    }
-    if (!window || !buffer || length <= 0) {
-        detail::setLastError(WSAEFAULT);
-        return 0;
-    }
     const TTaskHandle task = g_nextTask++;
-    int error = answer.error;
-    int copied = 0;
-    if (error == 0 && answer.reply.size() > length) {
-        error = WSAENOBUFS;
-    } else if (error == 0) {
-        copied = int(answer.reply.size());
-        std::memcpy(buffer, answer.reply.constData(), size_t(copied));
-    }
-    PostMessage(window, msg, uintptr_t(task), MakeLParam(uint16_t(copied), uint16_t(error)));
+    deliver(window, msg, task, buffer, length, answer);
     return task;
 }
 
