@@ -5,17 +5,6 @@
 
 #include <QScopeGuard>
 
-namespace {
-
-// The socket layer speaks IPv4 only; a literal such as ::1 (two colons at
-// least) would otherwise fail as an unknown host name, which says nothing useful.
-bool isIpv6Literal(const ShortText &host)
-{
-    return host.bytes().count(':') >= 2;
-}
-
-} // namespace
-
 FingerQuery::FingerQuery(FingerQueryHost &host, TClientSocket *clientSocket, WindowTimer *timer,
     std::span<char, ReplyBufferSize> replyBuffer)
     : m_host(host)
@@ -72,9 +61,6 @@ void FingerQuery::BFingerClick()
 
 void FingerQuery::openConnection(const ShortText &host, uint16_t port)
 {
-    if (isIpv6Literal(host))
-        throw ESockError(
-            ShortText("Can not connect to ") + host + ": IPv6 addresses are not supported");
     m_openInProgress = true;
     const auto done = qScopeGuard([this] { m_openInProgress = false; });
     // Writing the port looks its service name up, so the event loop may run

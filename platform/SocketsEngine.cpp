@@ -31,6 +31,7 @@ struct Entry
     bool listening = false;
     bool connecting = false;
     bool connected = false;
+    bool ipv6 = false; // made with family 23: takes IPv6 addresses only
     bool failed = false;
     bool readPending = false;
     bool writeArmed = false;
@@ -195,12 +196,13 @@ int openSpare()
     return ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
 
-TSocketHandle adopt(int fd, bool connected)
+TSocketHandle adopt(int fd, bool connected, bool ipv6)
 {
     Entry e;
     e.fd = fd;
     e.handle = g_nextHandle++;
     e.connected = connected;
+    e.ipv6 = ipv6;
     g_engine->entries.emplace(e.handle, e);
     return e.handle;
 }
@@ -298,14 +300,16 @@ TSocketHandle socket(int family, int type, int protocol)
 {
     if (!g_engine)
         return fail(WSANOTINITIALISED);
-    if (family != AF_INET_FAMILY)
-        return fail(10047);
+    if (family != AF_INET_FAMILY && family != AF_INET6_FAMILY)
+        return fail(WSAEAFNOSUPPORT);
     if (type != SOCK_STREAM_TYPE)
         return fail(10044);
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol);
+    const bool ipv6 = family == AF_INET6_FAMILY;
+    const int fd
+        = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol);
     if (fd < 0)
         return failErrno();
-    return adopt(fd, false);
+    return adopt(fd, false, ipv6);
 }
 
 namespace {
@@ -326,6 +330,70 @@ void fromSystem(const sockaddr_in &s, SockAddrIn *a)
     a->sin_addr = s.sin_addr.s_addr;
 }
 
+sockaddr_in6 toSystem(const SockAddrIn6 &a)
+{
+    sockaddr_in6 s {};
+    s.sin6_family = AF_INET6;
+    s.sin6_port = a.sin6_port;
+    s.sin6_flowinfo = a.sin6_flowinfo;
+    std::memcpy(&s.sin6_addr, a.sin6_addr, sizeof a.sin6_addr);
+    s.sin6_scope_id = a.sin6_scope_id;
+    return s;
+}
+
+void fromSystem(const sockaddr_in6 &s, SockAddrIn6 *a)
+{
+    *a = SockAddrIn6 {};
+    a->sin6_port = s.sin6_port;
+    a->sin6_flowinfo = s.sin6_flowinfo;
+    std::memcpy(a->sin6_addr, &s.sin6_addr, sizeof a->sin6_addr);
+    a->sin6_scope_id = s.sin6_scope_id;
+}
+
+// The checks and the start of a connect, the same for both families.
+template<typename Address>
+int startConnect(TSocketHandle s, const Address *address, int length, bool ipv6)
+{
+    Entry *e = find(s);
+    if (!e)
+        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+    if (!address || length < int(sizeof(Address)))
+        return fail(WSAEFAULT);
+    if (e->ipv6 != ipv6)
+        return fail(WSAEAFNOSUPPORT);
+    if (e->connected)
+        return fail(WSAEISCONN);
+    if (e->connecting)
+        return fail(WSAEALREADY);
+    const auto sa = toSystem(*address);
+    const int result = ::connect(e->fd, reinterpret_cast<const sockaddr *>(&sa), sizeof sa);
+    if (result != 0 && errno != EINPROGRESS && errno != EINTR)
+        return failErrno();
+    // Finished or not, the outcome is reported once as FD_CONNECT.
+    e->connecting = true;
+    refresh(*e);
+    return result == 0 ? 0 : fail(WSAEWOULDBLOCK);
+}
+
+// getpeername or getsockname into the record of the socket's own family.
+template<typename Address, typename SystemAddress>
+int askAddress(TSocketHandle s, Address *address, int *length, bool ipv6,
+    int (*call)(int, sockaddr *, socklen_t *))
+{
+    Entry *e = find(s);
+    if (!e)
+        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+    if (!address || !length || *length < int(sizeof(Address)) || e->ipv6 != ipv6)
+        return fail(WSAEFAULT);
+    SystemAddress found {};
+    socklen_t foundLength = sizeof found;
+    if (call(e->fd, reinterpret_cast<sockaddr *>(&found), &foundLength) != 0)
+        return failErrno();
+    fromSystem(found, address);
+    *length = sizeof(Address);
+    return 0;
+}
+
 } // namespace
 
 int bind(TSocketHandle s, const SockAddrIn *address, int length)
@@ -335,8 +403,8 @@ int bind(TSocketHandle s, const SockAddrIn *address, int length)
         return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
     if (!address || length < int(sizeof(SockAddrIn)))
         return fail(WSAEFAULT);
-    if (address->sin_family != AF_INET_FAMILY)
-        return fail(10047);
+    if (address->sin_family != AF_INET_FAMILY || e->ipv6)
+        return fail(WSAEAFNOSUPPORT);
     // Only listening sockets are bound here: they may listen again on their port
     // while connections accepted earlier are still open or in TIME_WAIT.
     int yes = 1;
@@ -349,23 +417,12 @@ int bind(TSocketHandle s, const SockAddrIn *address, int length)
 
 int connect(TSocketHandle s, const SockAddrIn *address, int length)
 {
-    Entry *e = find(s);
-    if (!e)
-        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
-    if (!address || length < int(sizeof(SockAddrIn)))
-        return fail(WSAEFAULT);
-    if (e->connected)
-        return fail(WSAEISCONN);
-    if (e->connecting)
-        return fail(WSAEALREADY);
-    const sockaddr_in sa = toSystem(*address);
-    const int result = ::connect(e->fd, reinterpret_cast<const sockaddr *>(&sa), sizeof sa);
-    if (result != 0 && errno != EINPROGRESS && errno != EINTR)
-        return failErrno();
-    // Finished or not, the outcome is reported once as FD_CONNECT.
-    e->connecting = true;
-    refresh(*e);
-    return result == 0 ? 0 : fail(WSAEWOULDBLOCK);
+    return startConnect(s, address, length, false);
+}
+
+int connect(TSocketHandle s, const SockAddrIn6 *address, int length)
+{
+    return startConnect(s, address, length, true);
 }
 
 int listen(TSocketHandle s, int backlog)
@@ -413,7 +470,7 @@ TSocketHandle accept(TSocketHandle s, SockAddrIn *address, int *length)
         fromSystem(peer, address);
         *length = sizeof(SockAddrIn);
     }
-    return adopt(fd, true);
+    return adopt(fd, true, e->ipv6);
 }
 
 int send(TSocketHandle s, const char *buffer, int length, int flags)
@@ -483,34 +540,17 @@ int ioctlsocket(TSocketHandle s, long command, uint32_t *argument)
 
 int getpeername(TSocketHandle s, SockAddrIn *address, int *length)
 {
-    Entry *e = find(s);
-    if (!e)
-        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
-    if (!address || !length || *length < int(sizeof(SockAddrIn)))
-        return fail(WSAEFAULT);
-    sockaddr_in peer {};
-    socklen_t peerLength = sizeof peer;
-    if (::getpeername(e->fd, reinterpret_cast<sockaddr *>(&peer), &peerLength) != 0)
-        return failErrno();
-    fromSystem(peer, address);
-    *length = sizeof(SockAddrIn);
-    return 0;
+    return askAddress<SockAddrIn, sockaddr_in>(s, address, length, false, ::getpeername);
+}
+
+int getpeername(TSocketHandle s, SockAddrIn6 *address, int *length)
+{
+    return askAddress<SockAddrIn6, sockaddr_in6>(s, address, length, true, ::getpeername);
 }
 
 int getsockname(TSocketHandle s, SockAddrIn *address, int *length)
 {
-    Entry *e = find(s);
-    if (!e)
-        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
-    if (!address || !length || *length < int(sizeof(SockAddrIn)))
-        return fail(WSAEFAULT);
-    sockaddr_in local {};
-    socklen_t localLength = sizeof local;
-    if (::getsockname(e->fd, reinterpret_cast<sockaddr *>(&local), &localLength) != 0)
-        return failErrno();
-    fromSystem(local, address);
-    *length = sizeof(SockAddrIn);
-    return 0;
+    return askAddress<SockAddrIn, sockaddr_in>(s, address, length, false, ::getsockname);
 }
 
 int WSAAsyncSelect(TSocketHandle s, TWindowHandle window, unsigned msg, long events)
@@ -546,6 +586,15 @@ ShortText inet_ntoa(uint32_t address)
     char text[INET_ADDRSTRLEN] = {};
     ::inet_ntop(AF_INET, &a, text, sizeof text);
     return ShortText(text);
+}
+
+int inet_pton(int family, const char *text, void *address)
+{
+    if (family != AF_INET_FAMILY && family != AF_INET6_FAMILY)
+        return fail(WSAEAFNOSUPPORT);
+    if (!text || !address)
+        return fail(WSAEFAULT);
+    return ::inet_pton(family == AF_INET6_FAMILY ? AF_INET6 : AF_INET, text, address) == 1 ? 1 : 0;
 }
 
 uint16_t hostToNetwork16(uint16_t value)

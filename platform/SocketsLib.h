@@ -27,6 +27,7 @@ namespace SocketsLib {
 
 constexpr int SOCKET_ERROR = -1;
 constexpr int AF_INET_FAMILY = 2;
+constexpr int AF_INET6_FAMILY = 23;
 constexpr int SOCK_STREAM_TYPE = 1;
 constexpr long FIONREAD_CMD = 0x4004667F;
 
@@ -48,6 +49,7 @@ constexpr int WSAEWOULDBLOCK = 10035;
 constexpr int WSAEINPROGRESS = 10036;
 constexpr int WSAEALREADY = 10037;
 constexpr int WSAENOTSOCK = 10038;
+constexpr int WSAEAFNOSUPPORT = 10047;
 constexpr int WSAEADDRINUSE = 10048;
 constexpr int WSAEADDRNOTAVAIL = 10049;
 constexpr int WSAENETDOWN = 10050;
@@ -78,6 +80,19 @@ struct SockAddrIn
     char sin_zero[8] = {};
 };
 static_assert(sizeof(SockAddrIn) == 16);
+
+// An IPv6 socket address, 28 bytes in WinSock's layout: family 23, port in
+// network order, flow information, the 16 address bytes, the scope. Only
+// connects take one: the server and the look-ups stay IPv4.
+struct SockAddrIn6
+{
+    int16_t sin6_family = AF_INET6_FAMILY;
+    uint16_t sin6_port = 0;
+    uint32_t sin6_flowinfo = 0;
+    uint8_t sin6_addr[16] = {};
+    uint32_t sin6_scope_id = 0;
+};
+static_assert(sizeof(SockAddrIn6) == 28);
 
 struct WSAData
 {
@@ -111,9 +126,13 @@ int WSACleanup();
 int WSAGetLastError();
 void WSASetLastError(int error);
 
+// family 2 or 23. A socket takes only addresses of its own family: any other
+// fails with 10047 (a peer or local address asked for into the other
+// family's record fails with 10014, as a record too small would).
 TSocketHandle socket(int family, int type, int protocol);
 int bind(TSocketHandle s, const SockAddrIn *address, int length);
 int connect(TSocketHandle s, const SockAddrIn *address, int length);
+int connect(TSocketHandle s, const SockAddrIn6 *address, int length);
 int listen(TSocketHandle s, int backlog);
 TSocketHandle accept(TSocketHandle s, SockAddrIn *address, int *length);
 int send(TSocketHandle s, const char *buffer, int length, int flags);
@@ -121,10 +140,15 @@ int recv(TSocketHandle s, char *buffer, int length, int flags);
 int closesocket(TSocketHandle s);
 int ioctlsocket(TSocketHandle s, long command, uint32_t *argument);
 int getpeername(TSocketHandle s, SockAddrIn *address, int *length);
+int getpeername(TSocketHandle s, SockAddrIn6 *address, int *length);
 int getsockname(TSocketHandle s, SockAddrIn *address, int *length);
 
 uint32_t inet_addr(const char *text);
 ShortText inet_ntoa(uint32_t address);
+// An address literal of family 2 (4 bytes) or 23 (16 bytes) into address,
+// network order: 1 when text is one, 0 when not, -1 with 10047 for any other
+// family.
+int inet_pton(int family, const char *text, void *address);
 uint16_t hostToNetwork16(uint16_t value);
 uint16_t networkToHost16(uint16_t value);
 

@@ -9,6 +9,23 @@
 
 using namespace SocketsLib;
 
+namespace {
+
+// The literal without its brackets when Text is an IPv6 address literal
+// ("::1" or "[::1]"); empty otherwise.
+QByteArray ipv6Literal(const ShortText &Text, uint8_t (&Address)[16])
+{
+    QByteArray literal = Text.bytes();
+    if (literal.startsWith('[') && literal.endsWith(']'))
+        literal = literal.mid(1, literal.size() - 2);
+    // A NUL would end the text early and let trailing bytes pass unseen.
+    if (literal.isEmpty() || literal.contains('\0'))
+        return QByteArray();
+    return inet_pton(AF_INET6_FAMILY, literal.constData(), Address) == 1 ? literal : QByteArray();
+}
+
+} // namespace
+
 TSocket::TSocket(TSockCtrl *Owner)
     : m_owner(Owner)
 { }
@@ -35,15 +52,35 @@ int TSocket::CheckError(int Status, int Ignored, int Operation)
     return Status;
 }
 
-void TSocket::openHandle()
+void TSocket::openHandle(int Family)
 {
     // A handle left open by an earlier set-up that failed is closed, not leaked.
     if (m_handle != INVALID_SOCKET_HANDLE) {
         closesocket(m_handle);
         m_handle = INVALID_SOCKET_HANDLE;
     }
-    m_handle = CheckError(
-        SocketsLib::socket(AF_INET_FAMILY, SOCK_STREAM_TYPE, 0), 0, SockOp::CreatingSocket);
+    m_ipv6 = Family == AF_INET6_FAMILY;
+    m_handle
+        = CheckError(SocketsLib::socket(Family, SOCK_STREAM_TYPE, 0), 0, SockOp::CreatingSocket);
+}
+
+uint16_t TSocket::servicePort(const ShortText &Service, uint16_t Port)
+{
+    if (Service.isEmpty())
+        return Port;
+    const TLifeWatch life = watch();
+    const uint16_t port = m_owner->LookupService(Service);
+    if (!alive(life))
+        RaiseSockError(WSAEINTR, SockOp::GetServByName);
+    return port;
+}
+
+void TSocket::setupIpv6Address(
+    const QByteArray &Literal, ShortText &Address, const ShortText &Service, uint16_t Port)
+{
+    m_addr = SockAddrIn {};
+    Address = ShortText(Literal);
+    m_addr6.sin6_port = hostToNetwork16(servicePort(Service, Port));
 }
 
 void TSocket::SetupAddress(
@@ -66,12 +103,7 @@ void TSocket::SetupAddress(
             m_addr.sin_addr = inet_addr(text);
         }
     }
-    if (!Service.isEmpty()) {
-        const uint16_t port = m_owner->LookupService(Service);
-        if (!alive(life))
-            RaiseSockError(WSAEINTR, SockOp::GetServByName);
-        Port = port;
-    }
+    Port = servicePort(Service, Port);
     m_addr.sin_port = hostToNetwork16(Port);
 }
 
@@ -80,7 +112,7 @@ void TSocket::Listen(
 {
     if (!SockLayer::Started)
         RaiseSockError(WSANOTINITIALISED, 0);
-    openHandle();
+    openHandle(AF_INET_FAMILY);
     const TLifeWatch life = watch();
     SetupAddress(Host, Address, Service, Port);
     Prepare();
@@ -110,12 +142,21 @@ void TSocket::Connect(const ShortText &Host, ShortText &Address, const ShortText
         RaiseSockError(WSANOTINITIALISED, 0);
     if (m_connected)
         RaiseSockError(WSAEISCONN, 0);
-    openHandle();
+    SockAddrIn6 literalAddress;
+    // Copied: Address is the component's own and is written below.
+    const QByteArray literal
+        = ipv6Literal(Host.isEmpty() ? Address : Host, literalAddress.sin6_addr);
+    openHandle(literal.isEmpty() ? AF_INET_FAMILY : AF_INET6_FAMILY);
     const TLifeWatch life = watch();
     m_owner->DoInfo(this, siCreated);
     if (!alive(life))
         return;
-    SetupAddress(Host, Address, Service, Port);
+    if (literal.isEmpty()) {
+        SetupAddress(Host, Address, Service, Port);
+    } else {
+        m_addr6 = literalAddress;
+        setupIpv6Address(literal, Address, Service, Port);
+    }
     Prepare();
     if (!alive(life))
         return;
@@ -131,8 +172,9 @@ void TSocket::Connect(const ShortText &Host, ShortText &Address, const ShortText
         if (!alive(life))
             return;
         try {
-            CheckError(
-                connect(m_handle, &m_addr, sizeof m_addr), WSAEWOULDBLOCK, SockOp::Connecting);
+            const int status = m_ipv6 ? connect(m_handle, &m_addr6, sizeof m_addr6)
+                                      : connect(m_handle, &m_addr, sizeof m_addr);
+            CheckError(status, WSAEWOULDBLOCK, SockOp::Connecting);
         } catch (const ESockError &) {
             if (m_handle != INVALID_SOCKET_HANDLE)
                 Close();
@@ -146,7 +188,7 @@ void TSocket::Connect(const ShortText &Host, ShortText &Address, const ShortText
 
 ShortText TSocket::PeerName()
 {
-    if (!m_connected)
+    if (!m_connected || m_ipv6)
         return ShortText();
     SockAddrIn peer;
     int length = sizeof peer;

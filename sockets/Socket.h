@@ -27,6 +27,10 @@ public:
     TSockCtrl *Owner() const { return m_owner; }
     SocketsLib::SockAddrIn &Addr() { return m_addr; }
     const SocketsLib::SockAddrIn &Addr() const { return m_addr; }
+    // A connect to an IPv6 address literal uses this address instead of Addr,
+    // which then stays zero.
+    bool IsIpv6() const { return m_ipv6; }
+    const SocketsLib::SockAddrIn6 &Addr6() const { return m_addr6; }
     bool Connected() const { return m_connected; }
     void SetConnected(bool Value) { m_connected = Value; }
     int16_t SentCount() const { return m_sentCount; }
@@ -42,7 +46,10 @@ public:
         const ShortText &Host, ShortText &Address, const ShortText &Service, uint16_t &Port);
     void Listen(const ShortText &Host, ShortText &Address, const ShortText &Service, uint16_t Port,
         int Backlog);
-    // Returns with the connect pending; its outcome comes as OnConnect.
+    // Returns with the connect pending; its outcome comes as OnConnect. A host
+    // (or, without one, an address) that is an IPv6 literal, in brackets or
+    // not, is connected to over IPv6 without a look-up, and Address gets the
+    // literal without its brackets.
     void Connect(const ShortText &Host, ShortText &Address, const ShortText &Service, uint16_t Port,
         TAsyncOptions Options);
     // Delivers unread bytes through OnRead, closes, fires OnInfo 7 and posts
@@ -56,7 +63,9 @@ public:
     int Receive(void *Buffer, int Length);
     void SendText(const ShortText &Text);
     ShortText ReceiveText();
-    // The peer's host name by a reverse look-up; empty when unknown.
+    // The peer's host name by a reverse look-up; empty when unknown, and always
+    // empty on an IPv6 connection (the reverse look-ups speak IPv4 only; the
+    // server, which asks for peer names, listens on IPv4).
     ShortText PeerName();
     int BytesAvailable();
     void DrainReads();
@@ -66,13 +75,18 @@ public:
     TLifeWatch watch() const { return m_life.watch(); }
 
 private:
-    void openHandle();
+    void openHandle(int Family);
+    uint16_t servicePort(const ShortText &Service, uint16_t Port);
+    void setupIpv6Address(
+        const QByteArray &Literal, ShortText &Address, const ShortText &Service, uint16_t Port);
 
     TLifeline m_life;
     int16_t m_lastError = 0;
     TSocketHandle m_handle = INVALID_SOCKET_HANDLE;
     TSockCtrl *m_owner = nullptr;
     SocketsLib::SockAddrIn m_addr;
+    SocketsLib::SockAddrIn6 m_addr6;
+    bool m_ipv6 = false;
     bool m_connected = false;
     int16_t m_sentCount = 0;
     TSocketHandle m_closedHandle = INVALID_SOCKET_HANDLE;

@@ -80,6 +80,8 @@ private slots:
     void refusedConnectEndsByTimeOut();
     void openFailures_data();
     void openFailures();
+    void ipv6LiteralIsQueried_data();
+    void ipv6LiteralIsQueried();
     void emptyHostDoesNothing();
     void timeOutZeroNeverEnds();
     void noNewQueryWhileLookupStillWaits();
@@ -258,8 +260,6 @@ void TestFingerQuery::openFailures_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("unresolvable name")
         << QByteArray("no-such-host.invalid") << QStringLiteral("finding address for host");
-    QTest::newRow("IPv6 literal") << QByteArray(
-        "::1") << QStringLiteral("Can not connect to ::1: IPv6 addresses are not supported");
 }
 
 void TestFingerQuery::openFailures()
@@ -274,6 +274,30 @@ void TestFingerQuery::openFailures()
     QVERIFY(m_host.enabled);
     QVERIFY(!m_timer->isCounting());
     QCOMPARE(m_host.records, 1);
+    QCOMPARE(m_server->connections, 0);
+}
+
+void TestFingerQuery::ipv6LiteralIsQueried_data()
+{
+    QTest::addColumn<QByteArray>("host");
+    QTest::newRow("bare") << QByteArray("::1");
+    QTest::newRow("in brackets, as user@[::1] leaves it") << QByteArray("[::1]");
+}
+
+void TestFingerQuery::ipv6LiteralIsQueried()
+{
+    QFETCH(QByteArray, host);
+    FingerFixture server6;
+    if (!server6.listen(QHostAddress(QHostAddress::LocalHostIPv6)))
+        QSKIP("this machine has no IPv6 loopback address");
+    server6.reply = "Login: ann\r\n";
+    m_host.host = ShortText(host);
+    m_query->setPort(server6.port());
+    startQuery("ann");
+    QTRY_COMPARE_WITH_TIMEOUT(m_host.outcomes, QList {FingerOutcome::Closed}, 5000);
+    QCOMPARE(server6.requests, QList<QByteArray> {"ann\r\n"});
+    QCOMPARE(m_host.shown, server6.reply);
+    QVERIFY(m_messages.isEmpty());
     QCOMPARE(m_server->connections, 0);
 }
 

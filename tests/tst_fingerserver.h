@@ -1,6 +1,6 @@
 #pragma once
 
-// A small Finger server on 127.0.0.1 for the client's tests: it records what
+// A small Finger server on 127.0.0.1 (or ::1) for the client's tests: it records what
 // each connection sent and, once a line has arrived, answers with a fixed
 // reply and closes, or stays silent.
 #include <QByteArray>
@@ -25,7 +25,10 @@ public:
     int connections = 0;
     int disconnections = 0;
 
-    bool listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
+    bool listen(const QHostAddress &address = QHostAddress(QHostAddress::LocalHost))
+    {
+        return m_server.listen(address, 0);
+    }
     uint16_t port() const { return m_server.serverPort(); }
 
     // Closes every connection from the server's side.

@@ -25,6 +25,8 @@ private slots:
     void exitStatus_data();
     void exitStatus();
     void settingsTimeOutIsUsed();
+    void ipv6AddressIsQueried_data();
+    void ipv6AddressIsQueried();
 
 private:
     // Runs the program and waits (serving the fixture meanwhile).
@@ -182,6 +184,28 @@ void TestTerminalQuery::exitStatus()
         QCOMPARE(m_out, m_server->reply);
         QCOMPARE(m_server->requests, QList<QByteArray> {"ann\r\n"});
     }
+}
+
+void TestTerminalQuery::ipv6AddressIsQueried_data()
+{
+    QTest::addColumn<QString>("address"); // PORT stands for the fixture's port
+    QTest::newRow("user in the path") << QStringLiteral("finger://[::1]:PORT/ann");
+    QTest::newRow("user before the host") << QStringLiteral("finger://ann@[::1]:PORT");
+}
+
+void TestTerminalQuery::ipv6AddressIsQueried()
+{
+    QFETCH(QString, address);
+    FingerFixture server6;
+    if (!server6.listen(QHostAddress(QHostAddress::LocalHostIPv6)))
+        QSKIP("this machine has no IPv6 loopback address");
+    server6.reply = "Login: ann\r\n";
+    QVERIFY(run({QStringLiteral("--query"),
+        QString(address).replace(QStringLiteral("PORT"), QString::number(server6.port()))}));
+    QVERIFY2(m_err.isEmpty(), m_err.constData());
+    QCOMPARE(m_status, 0);
+    QCOMPARE(m_out, server6.reply);
+    QCOMPARE(server6.requests, QList<QByteArray> {"ann\r\n"});
 }
 
 void TestTerminalQuery::settingsTimeOutIsUsed()
