@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -94,6 +95,14 @@ public:
 
     // Wait-here look-ups.
     uint32_t LookupHost(const ShortText &Name);
+    // One look-up as each of them runs: the timeout armed, the request started
+    // by Start into Reply (its failure to start raised with StartOperation),
+    // the wait, then the request cancelled and the timeout disarmed. Gives the
+    // wait's error; raises 10004 with LostOperation when this component is
+    // destroyed meanwhile.
+    using TLookupStart = std::function<TTaskHandle(TWindowHandle Window, char *Buffer, int Length)>;
+    int RunLookup(
+        const TLookupStart &Start, int StartOperation, int LostOperation, std::vector<char> &Reply);
     uint16_t LookupService(const ShortText &Name);
     ShortText LookupPortName(uint16_t Port);
 

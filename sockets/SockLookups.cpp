@@ -57,31 +57,42 @@ int TSockCtrl::WaitForLookup(TTaskHandle TaskHandle)
     return reply.Error;
 }
 
-uint32_t TSockCtrl::LookupHost(const ShortText &Name)
+int TSockCtrl::RunLookup(
+    const TLookupStart &Start, int StartOperation, int LostOperation, std::vector<char> &Reply)
 {
-    std::vector<char> buffer(ReplyBufferSize);
-    const QByteArray name = Name.bytes();
+    Reply.assign(ReplyBufferSize, 0);
     const TLifeWatch life = watch();
     TTaskHandle task = 0;
     StartTimer();
-    // The request is cancelled before the buffer goes, so a late answer
-    // never writes into released memory.
+    // The request is cancelled before the caller's buffer goes, so a late
+    // answer never writes into released memory.
     const auto release = qScopeGuard([&] {
         if (task)
             SocketsLib::WSACancelAsyncRequest(task);
         if (alive(life))
             StopTimer();
     });
-    task = CheckAsync(SocketsLib::WSAAsyncGetHostByName(WindowHandle(), WM_LOOKUPDONE,
-                          name.constData(), buffer.data(), ReplyBufferSize),
-        SockOp::GetHostByName);
+    task = CheckAsync(Start(WindowHandle(), Reply.data(), int(Reply.size())), StartOperation);
     const int error = WaitForLookup(task);
     if (!alive(life))
-        RaiseSockError(SocketsLib::WSAEINTR, SockOp::FindingAddress);
+        RaiseSockError(SocketsLib::WSAEINTR, LostOperation);
+    return error;
+}
+
+uint32_t TSockCtrl::LookupHost(const ShortText &Name)
+{
+    const QByteArray name = Name.bytes();
+    std::vector<char> reply;
+    const int error = RunLookup(
+        [&](TWindowHandle window, char *buffer, int length) {
+            return SocketsLib::WSAAsyncGetHostByName(
+                window, WM_LOOKUPDONE, name.constData(), buffer, length);
+        },
+        SockOp::GetHostByName, SockOp::FindingAddress, reply);
     if (error != 0)
         RaiseSockError(error, SockOp::FindingAddress);
     SocketsLib::HostEnt host;
-    std::memcpy(&host, buffer.data(), sizeof host);
+    std::memcpy(&host, reply.data(), sizeof host);
     if (host.h_count < 1)
         RaiseSockError(SocketsLib::WSANO_DATA, SockOp::FindingAddress);
     return host.h_addr_list[0];
@@ -89,51 +100,33 @@ uint32_t TSockCtrl::LookupHost(const ShortText &Name)
 
 uint16_t TSockCtrl::LookupService(const ShortText &Name)
 {
-    std::vector<char> buffer(ReplyBufferSize);
     const QByteArray name = Name.bytes();
-    const TLifeWatch life = watch();
-    TTaskHandle task = 0;
-    StartTimer();
-    const auto release = qScopeGuard([&] {
-        if (task)
-            SocketsLib::WSACancelAsyncRequest(task);
-        if (alive(life))
-            StopTimer();
-    });
-    task = CheckAsync(SocketsLib::WSAAsyncGetServByName(WindowHandle(), WM_LOOKUPDONE,
-                          name.constData(), "tcp", buffer.data(), ReplyBufferSize),
-        SockOp::GetServByName);
-    const int error = WaitForLookup(task);
-    if (!alive(life))
-        RaiseSockError(SocketsLib::WSAEINTR, SockOp::GetServByName);
+    std::vector<char> reply;
+    const int error = RunLookup(
+        [&](TWindowHandle window, char *buffer, int length) {
+            return SocketsLib::WSAAsyncGetServByName(
+                window, WM_LOOKUPDONE, name.constData(), "tcp", buffer, length);
+        },
+        SockOp::GetServByName, SockOp::GetServByName, reply);
     if (error != 0)
         return 0;
     SocketsLib::ServEnt service;
-    std::memcpy(&service, buffer.data(), sizeof service);
+    std::memcpy(&service, reply.data(), sizeof service);
     return SocketsLib::networkToHost16(service.s_port);
 }
 
 ShortText TSockCtrl::LookupPortName(uint16_t Port)
 {
-    std::vector<char> buffer(ReplyBufferSize);
-    const TLifeWatch life = watch();
-    TTaskHandle task = 0;
-    StartTimer();
-    const auto release = qScopeGuard([&] {
-        if (task)
-            SocketsLib::WSACancelAsyncRequest(task);
-        if (alive(life))
-            StopTimer();
-    });
-    task = CheckAsync(SocketsLib::WSAAsyncGetServByPort(WindowHandle(), WM_LOOKUPDONE,
-                          SocketsLib::hostToNetwork16(Port), "tcp", buffer.data(), ReplyBufferSize),
-        SockOp::GetServByPort);
-    const int error = WaitForLookup(task);
-    if (!alive(life))
-        RaiseSockError(SocketsLib::WSAEINTR, SockOp::GetServByPort);
+    std::vector<char> reply;
+    const int error = RunLookup(
+        [&](TWindowHandle window, char *buffer, int length) {
+            return SocketsLib::WSAAsyncGetServByPort(
+                window, WM_LOOKUPDONE, SocketsLib::hostToNetwork16(Port), "tcp", buffer, length);
+        },
+        SockOp::GetServByPort, SockOp::GetServByPort, reply);
     if (error != 0)
         return ShortText();
     SocketsLib::ServEnt service;
-    std::memcpy(&service, buffer.data(), sizeof service);
+    std::memcpy(&service, reply.data(), sizeof service);
     return ShortText(service.s_name);
 }

@@ -2,8 +2,6 @@
 
 #include "sockets/SockCtrl.h"
 
-#include <QScopeGuard>
-
 #include <cstring>
 #include <vector>
 
@@ -194,24 +192,16 @@ ShortText TSocket::PeerName()
     int length = sizeof peer;
     CheckError(getpeername(m_handle, &peer, &length), 0, SockOp::GetPeerName);
     m_addr = peer;
-    std::vector<char> buffer(1024);
-    TSockCtrl *owner = m_owner;
-    const TLifeWatch life = watch();
-    const TLifeWatch ownerLife = owner->watch();
-    TTaskHandle task = 0;
-    owner->StartTimer();
-    const auto release = qScopeGuard([&] {
-        if (task)
-            WSACancelAsyncRequest(task);
-        if (alive(ownerLife))
-            owner->StopTimer();
-    });
     char address[4];
     std::memcpy(address, &m_addr.sin_addr, 4);
-    task = owner->CheckAsync(WSAAsyncGetHostByAddr(owner->WindowHandle(), WM_LOOKUPDONE, address, 4,
-                                 AF_INET_FAMILY, buffer.data(), 1024),
-        SockOp::GetHostByAddr);
-    const int error = owner->WaitForLookup(task);
+    const TLifeWatch life = watch();
+    std::vector<char> buffer;
+    const int error = m_owner->RunLookup(
+        [&](TWindowHandle window, char *reply, int length) {
+            return WSAAsyncGetHostByAddr(
+                window, WM_LOOKUPDONE, address, 4, AF_INET_FAMILY, reply, length);
+        },
+        SockOp::GetHostByAddr, SockOp::GetHostByAddr, buffer);
     // The caller must not go on with a socket that was freed meanwhile.
     if (!alive(life))
         RaiseSockError(WSAEINTR, SockOp::GetHostByAddr);
