@@ -1,5 +1,14 @@
 #pragma once
 
+#include "platform/SocketHandle.h"
+
+#include <QPointer>
+#include <QSocketNotifier>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
 // Shared between the socket and the look-up halves of the sockets library.
 namespace SocketsLib::detail {
 
@@ -7,5 +16,44 @@ bool started();
 void setLastError(int error);
 void startLookups();
 void stopLookups();
+
+// Shared between the readiness half and the socket calls.
+struct Entry
+{
+    int fd = -1;
+    TSocketHandle handle = INVALID_SOCKET_HANDLE;
+    QPointer<QObject> window;
+    unsigned msg = 0;
+    long events = 0;
+    bool listening = false;
+    bool connecting = false;
+    bool connected = false;
+    bool ipv6 = false; // made with family 23: takes IPv6 addresses only
+    bool failed = false;
+    bool readPending = false;
+    bool writeArmed = false;
+    bool closeReported = false;
+    bool acceptPending = false;
+    uint32_t watched = 0; // the epoll interest now registered, 0 = not registered
+};
+
+struct Engine
+{
+    int epollFd = -1;
+    int spareFd = -1; // given up for a moment so that accept can drop a connection at EMFILE
+    std::unique_ptr<QSocketNotifier> notifier;
+    std::map<TSocketHandle, Entry> entries;
+};
+
+extern Engine *g_engine;
+
+int fail(int error);
+Entry *find(TSocketHandle s);
+int unreadBytes(const Entry &e);
+void refresh(Entry &e);
+void report(Entry &e, uint16_t event, int error = 0);
+void closeEntryFd(Entry &e);
+int openSpare();
+TSocketHandle adopt(int fd, bool connected, bool ipv6);
 
 } // namespace SocketsLib::detail

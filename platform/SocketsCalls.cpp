@@ -1,0 +1,327 @@
+#include "platform/SocketsInternal.h"
+#include "platform/SocketsLib.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace SocketsLib {
+
+using namespace detail;
+
+namespace {
+
+int failErrno()
+{
+    return fail(errorFromErrno(errno));
+}
+
+template<typename F> int retryOnInterrupt(F call)
+{
+    int result;
+    do {
+        result = call();
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
+} // namespace
+
+TSocketHandle socket(int family, int type, int protocol)
+{
+    if (!g_engine)
+        return fail(WSANOTINITIALISED);
+    if (family != AF_INET_FAMILY && family != AF_INET6_FAMILY)
+        return fail(WSAEAFNOSUPPORT);
+    if (type != SOCK_STREAM_TYPE)
+        return fail(10044);
+    const bool ipv6 = family == AF_INET6_FAMILY;
+    const int fd
+        = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol);
+    if (fd < 0)
+        return failErrno();
+    return adopt(fd, false, ipv6);
+}
+
+namespace {
+
+sockaddr_in toSystem(const SockAddrIn &a)
+{
+    sockaddr_in s {};
+    s.sin_family = AF_INET;
+    s.sin_port = a.sin_port;
+    s.sin_addr.s_addr = a.sin_addr;
+    return s;
+}
+
+void fromSystem(const sockaddr_in &s, SockAddrIn *a)
+{
+    *a = SockAddrIn {};
+    a->sin_port = s.sin_port;
+    a->sin_addr = s.sin_addr.s_addr;
+}
+
+sockaddr_in6 toSystem(const SockAddrIn6 &a)
+{
+    sockaddr_in6 s {};
+    s.sin6_family = AF_INET6;
+    s.sin6_port = a.sin6_port;
+    s.sin6_flowinfo = a.sin6_flowinfo;
+    std::memcpy(&s.sin6_addr, a.sin6_addr, sizeof a.sin6_addr);
+    s.sin6_scope_id = a.sin6_scope_id;
+    return s;
+}
+
+void fromSystem(const sockaddr_in6 &s, SockAddrIn6 *a)
+{
+    *a = SockAddrIn6 {};
+    a->sin6_port = s.sin6_port;
+    a->sin6_flowinfo = s.sin6_flowinfo;
+    std::memcpy(a->sin6_addr, &s.sin6_addr, sizeof a->sin6_addr);
+    a->sin6_scope_id = s.sin6_scope_id;
+}
+
+// The checks and the start of a connect, the same for both families.
+template<typename Address>
+int startConnect(TSocketHandle s, const Address *address, int length, bool ipv6)
+{
+    Entry *e = find(s);
+    if (!e)
+        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+    if (!address || length < int(sizeof(Address)))
+        return fail(WSAEFAULT);
+    if (e->ipv6 != ipv6)
+        return fail(WSAEAFNOSUPPORT);
+    if (e->connected)
+        return fail(WSAEISCONN);
+    if (e->connecting)
+        return fail(WSAEALREADY);
+    const auto sa = toSystem(*address);
+    const int result = ::connect(e->fd, reinterpret_cast<const sockaddr *>(&sa), sizeof sa);
+    if (result != 0 && errno != EINPROGRESS && errno != EINTR)
+        return failErrno();
+    // Finished or not, the outcome is reported once as FD_CONNECT.
+    e->connecting = true;
+    refresh(*e);
+    return result == 0 ? 0 : fail(WSAEWOULDBLOCK);
+}
+
+// getpeername or getsockname into the record of the socket's own family.
+template<typename Address, typename SystemAddress>
+int askAddress(TSocketHandle s, Address *address, int *length, bool ipv6,
+    int (*call)(int, sockaddr *, socklen_t *))
+{
+    Entry *e = find(s);
+    if (!e)
+        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+    if (!address || !length || *length < int(sizeof(Address)) || e->ipv6 != ipv6)
+        return fail(WSAEFAULT);
+    SystemAddress found {};
+    socklen_t foundLength = sizeof found;
+    if (call(e->fd, reinterpret_cast<sockaddr *>(&found), &foundLength) != 0)
+        return failErrno();
+    fromSystem(found, address);
+    *length = sizeof(Address);
+    return 0;
+}
+
+} // namespace
+
+int bind(TSocketHandle s, const SockAddrIn *address, int length)
+{
+    Entry *e = find(s);
+    if (!e)
+        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+    if (!address || length < int(sizeof(SockAddrIn)))
+        return fail(WSAEFAULT);
+    if (address->sin_family != AF_INET_FAMILY || e->ipv6)
+        return fail(WSAEAFNOSUPPORT);
+    // Only listening sockets are bound here: they may listen again on their port
+    // while connections accepted earlier are still open or in TIME_WAIT.
+    int yes = 1;
+    ::setsockopt(e->fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    const sockaddr_in sa = toSystem(*address);
+    if (::bind(e->fd, reinterpret_cast<const sockaddr *>(&sa), sizeof sa) != 0)
+        return failErrno();
+    return 0;
+}
+
+int connect(TSocketHandle s, const SockAddrIn *address, int length)
+{
+    return startConnect(s, address, length, false);
+}
+
+int connect(TSocketHandle s, const SockAddrIn6 *address, int length)
+{
+    return startConnect(s, address, length, true);
+}
+
+int listen(TSocketHandle s, int backlog)
+{
+    Entry *e = find(s);
+    if (!e)
+        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+    if (::listen(e->fd, backlog) != 0)
+        return failErrno();
+    e->listening = true;
+    refresh(*e);
+    return 0;
+}
+
+TSocketHandle accept(TSocketHandle s, SockAddrIn *address, int *length)
+{
+    Entry *e = find(s);
+    if (!e)
+        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+    if (!e->listening)
+        return fail(WSAEINVAL);
+    // Any accept re-enables FD_ACCEPT, whatever its outcome.
+    e->acceptPending = false;
+    sockaddr_in peer {};
+    socklen_t peerLength = sizeof peer;
+    const int listenFd = e->fd;
+    int fd = retryOnInterrupt([&] {
+        return ::accept4(listenFd, reinterpret_cast<sockaddr *>(&peer), &peerLength,
+            SOCK_NONBLOCK | SOCK_CLOEXEC);
+    });
+    const int acceptErrno = errno;
+    if (fd < 0 && (acceptErrno == EMFILE || acceptErrno == ENFILE) && g_engine->spareFd >= 0) {
+        // Out of descriptors: take the waiting connection off the queue and drop
+        // it, so the listening socket does not report it again and again.
+        ::close(g_engine->spareFd);
+        const int dropped = ::accept(listenFd, nullptr, nullptr);
+        if (dropped >= 0)
+            ::close(dropped);
+        g_engine->spareFd = openSpare();
+    }
+    refresh(*e);
+    if (fd < 0)
+        return fail(errorFromErrno(acceptErrno));
+    if (address && length && *length >= int(sizeof(SockAddrIn))) {
+        fromSystem(peer, address);
+        *length = sizeof(SockAddrIn);
+    }
+    return adopt(fd, true, e->ipv6);
+}
+
+int send(TSocketHandle s, const char *buffer, int length, int flags)
+{
+    Entry *e = find(s);
+    if (!e)
+        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+    if (length < 0)
+        return fail(WSAEINVAL);
+    const ssize_t sent = retryOnInterrupt(
+        [&] { return int(::send(e->fd, buffer, size_t(length), flags | MSG_NOSIGNAL)); });
+    const int sendErrno = errno;
+    if (e->connected && (sent < 0 ? sendErrno == EAGAIN : sent < length)) {
+        e->writeArmed = true;
+        refresh(*e);
+    }
+    if (sent < 0)
+        return fail(errorFromErrno(sendErrno));
+    return int(sent);
+}
+
+int recv(TSocketHandle s, char *buffer, int length, int flags)
+{
+    Entry *e = find(s);
+    if (!e)
+        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+    if (length < 0)
+        return fail(WSAEINVAL);
+    const int received
+        = retryOnInterrupt([&] { return int(::recv(e->fd, buffer, size_t(length), flags)); });
+    const int recvErrno = errno;
+    e->readPending = false;
+    if (e->connected && (e->events & FD_READ) && unreadBytes(*e) > 0) {
+        e->readPending = true;
+        report(*e, FD_READ);
+    }
+    refresh(*e);
+    if (received < 0)
+        return fail(errorFromErrno(recvErrno));
+    return received;
+}
+
+int closesocket(TSocketHandle s)
+{
+    Entry *e = find(s);
+    if (!e)
+        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+    closeEntryFd(*e);
+    g_engine->entries.erase(s);
+    return 0;
+}
+
+int ioctlsocket(TSocketHandle s, long command, uint32_t *argument)
+{
+    Entry *e = find(s);
+    if (!e)
+        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+    if (command != FIONREAD_CMD || !argument)
+        return fail(WSAEINVAL);
+    // A listening socket has no receive buffer; WinSock answers 0.
+    int count = 0;
+    if (!e->listening && ::ioctl(e->fd, FIONREAD, &count) != 0)
+        return failErrno();
+    *argument = uint32_t(count);
+    return 0;
+}
+
+int getpeername(TSocketHandle s, SockAddrIn *address, int *length)
+{
+    return askAddress<SockAddrIn, sockaddr_in>(s, address, length, false, ::getpeername);
+}
+
+int getpeername(TSocketHandle s, SockAddrIn6 *address, int *length)
+{
+    return askAddress<SockAddrIn6, sockaddr_in6>(s, address, length, true, ::getpeername);
+}
+
+int getsockname(TSocketHandle s, SockAddrIn *address, int *length)
+{
+    return askAddress<SockAddrIn, sockaddr_in>(s, address, length, false, ::getsockname);
+}
+
+uint32_t inet_addr(const char *text)
+{
+    in_addr a {};
+    if (!text || ::inet_aton(text, &a) == 0)
+        return INADDR_NONE;
+    return a.s_addr;
+}
+
+ShortText inet_ntoa(uint32_t address)
+{
+    in_addr a {};
+    a.s_addr = address;
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &a, text, sizeof text);
+    return ShortText(text);
+}
+
+int inet_pton(int family, const char *text, void *address)
+{
+    if (family != AF_INET_FAMILY && family != AF_INET6_FAMILY)
+        return fail(WSAEAFNOSUPPORT);
+    if (!text || !address)
+        return fail(WSAEFAULT);
+    return ::inet_pton(family == AF_INET6_FAMILY ? AF_INET6 : AF_INET, text, address) == 1 ? 1 : 0;
+}
+
+uint16_t hostToNetwork16(uint16_t value)
+{
+    return ::htons(value);
+}
+
+uint16_t networkToHost16(uint16_t value)
+{
+    return ::ntohs(value);
+}
+
+} // namespace SocketsLib

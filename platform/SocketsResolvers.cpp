@@ -1,0 +1,117 @@
+#include "platform/SocketsResolvers.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netdb.h>
+
+namespace SocketsLib::detail {
+
+namespace {
+
+template<typename T> QByteArray bytesOf(const T &value)
+{
+    return QByteArray(reinterpret_cast<const char *>(&value), sizeof value);
+}
+
+void copyName(char *target, size_t size, const char *name)
+{
+    const size_t length = ::strnlen(name, size - 1);
+    std::memcpy(target, name, length);
+    target[length] = '\0';
+}
+
+// Names under .invalid never exist; no resolver is asked about them.
+bool isInvalidName(QByteArray name)
+{
+    if (name.endsWith('.'))
+        name.chop(1);
+    return name.toLower().endsWith(".invalid") || name.toLower() == "invalid";
+}
+
+Answer serviceAnswer(const servent *found)
+{
+    if (!found)
+        return Answer {WSANO_DATA, {}};
+    ServEnt service;
+    copyName(service.s_name, sizeof service.s_name, found->s_name);
+    copyName(service.s_proto, sizeof service.s_proto, found->s_proto);
+    service.s_port = uint16_t(found->s_port);
+    return Answer {0, bytesOf(service)};
+}
+
+} // namespace
+
+Answer resolveHost(const QByteArray &name, const HostResolver &resolver)
+{
+    HostEnt host;
+    copyName(host.h_name, sizeof host.h_name, name.constData());
+    if (name.isEmpty() || isInvalidName(name))
+        return Answer {WSAHOST_NOT_FOUND, {}};
+    if (resolver) {
+        uint32_t address = 0;
+        const int error = resolver(name, &address);
+        if (error)
+            return Answer {error, {}};
+        host.h_addr_list[0] = address;
+        host.h_count = 1;
+        return Answer {0, bytesOf(host)};
+    }
+    addrinfo hints {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_CANONNAME;
+    addrinfo *list = nullptr;
+    const int result = ::getaddrinfo(name.constData(), nullptr, &hints, &list);
+    if (result != 0)
+        return Answer {errorFromResolver(result, errno), {}};
+    if (list && list->ai_canonname)
+        copyName(host.h_name, sizeof host.h_name, list->ai_canonname);
+    for (addrinfo *a = list; a && host.h_count < 16; a = a->ai_next) {
+        const uint32_t address = reinterpret_cast<sockaddr_in *>(a->ai_addr)->sin_addr.s_addr;
+        if (std::find(host.h_addr_list, host.h_addr_list + host.h_count, address)
+            == host.h_addr_list + host.h_count)
+            host.h_addr_list[host.h_count++] = address;
+    }
+    ::freeaddrinfo(list);
+    return host.h_count ? Answer {0, bytesOf(host)} : Answer {WSANO_DATA, {}};
+}
+
+Answer resolveAddress(uint32_t address)
+{
+    sockaddr_in sa {};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = address;
+    char name[NI_MAXHOST] = {};
+    const int result = ::getnameinfo(
+        reinterpret_cast<sockaddr *>(&sa), sizeof sa, name, sizeof name, nullptr, 0, NI_NAMEREQD);
+    if (result != 0)
+        return Answer {errorFromResolver(result, errno), {}};
+    HostEnt host;
+    copyName(host.h_name, sizeof host.h_name, name);
+    host.h_addr_list[0] = address;
+    host.h_count = 1;
+    return Answer {0, bytesOf(host)};
+}
+
+Answer resolveServiceName(const QByteArray &name, const QByteArray &protocol)
+{
+    servent entry {};
+    servent *found = nullptr;
+    char scratch[1024];
+    ::getservbyname_r(
+        name.constData(), protocol.constData(), &entry, scratch, sizeof scratch, &found);
+    return serviceAnswer(found);
+}
+
+Answer resolveServicePort(int port, const QByteArray &protocol)
+{
+    servent entry {};
+    servent *found = nullptr;
+    char scratch[1024];
+    ::getservbyport_r(port, protocol.constData(), &entry, scratch, sizeof scratch, &found);
+    return serviceAnswer(found);
+}
+
+} // namespace SocketsLib::detail
