@@ -6,6 +6,7 @@
 #include "platform/WindowTimer.h"
 #include "sockets/ClientSocket.h"
 #include "tst_fingerserver.h"
+#include "tst_savedenvironment.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 // The query as the window runs it: its boxes, button, reply area, history and
 // timer, and the command-line start.
@@ -38,8 +40,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_root;
     std::unique_ptr<FingerFixture> m_server;
-    QString m_oldCwd;
-    QList<std::pair<const char *, QByteArray>> m_savedEnvironment;
+    std::optional<SavedEnvironment> m_environment;
     QStringList m_messages;
 };
 
@@ -47,10 +48,7 @@ void TestFingerWindow::init()
 {
     m_root = std::make_unique<QTemporaryDir>();
     QVERIFY(m_root->isValid());
-    m_oldCwd = QDir::currentPath();
-    m_savedEnvironment.clear();
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME"})
-        m_savedEnvironment.append({name, qgetenv(name)});
+    m_environment.emplace({"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME"});
     QDir::setCurrent(m_root->path());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_root->filePath(QStringLiteral("c"))));
     qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_root->filePath(QStringLiteral("d"))));
@@ -65,9 +63,7 @@ void TestFingerWindow::init()
 void TestFingerWindow::cleanup()
 {
     m_server.reset();
-    QDir::setCurrent(m_oldCwd);
-    for (const auto &[name, value] : m_savedEnvironment)
-        qputenv(name, value);
+    m_environment.reset();
     Program().LogFile.close();
     UserMessages::setMessageSink({});
     m_root.reset();

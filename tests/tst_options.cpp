@@ -7,6 +7,7 @@
 #include "app/UoptionsFontDialog.h"
 #include "platform/UserMessages.h"
 #include "platform/WindowTimer.h"
+#include "tst_savedenvironment.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -103,21 +104,17 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_root;
     std::unique_ptr<RecordingForm> m_form;
-    QString m_oldCwd;
     QString m_plans;
     QString m_iniPath;
     QStringList m_messages;
-    QList<std::pair<const char *, QByteArray>> m_savedEnvironment;
+    std::optional<SavedEnvironment> m_environment;
 };
 
 void TestOptions::init()
 {
     m_root = std::make_unique<QTemporaryDir>();
     QVERIFY(m_root->isValid());
-    m_oldCwd = QDir::currentPath();
-    m_savedEnvironment.clear();
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME"})
-        m_savedEnvironment.append({name, qgetenv(name)});
+    m_environment.emplace({"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME"});
     const QDir root(m_root->path());
     for (const char *dir : {"cwd", "config", "etc", "data", "plans/staff", "plans/archive"})
         QVERIFY(root.mkpath(QLatin1String(dir)));
@@ -139,9 +136,7 @@ void TestOptions::cleanup()
         m_form->close();
     m_form.reset();
     QCOMPARE(FOptions, nullptr);
-    QDir::setCurrent(m_oldCwd);
-    for (const auto &[name, value] : m_savedEnvironment)
-        qputenv(name, value);
+    m_environment.reset();
     Program().LogFile.close();
     UserMessages::setMessageSink({});
     UserMessages::setConfirmSink({});

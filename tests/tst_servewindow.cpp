@@ -6,6 +6,7 @@
 #include "platform/UserMessages.h"
 #include "server/FingerServer.h"
 #include "sockets/ServerSocket.h"
+#include "tst_savedenvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 class TestServeWindow : public QObject
 {
@@ -31,8 +33,7 @@ private:
     void writeIni(const QByteArray &content);
 
     std::unique_ptr<QTemporaryDir> m_root;
-    QString m_oldCwd;
-    QList<std::pair<const char *, QByteArray>> m_savedEnvironment;
+    std::optional<SavedEnvironment> m_environment;
     QStringList m_messages;
     QStringList m_questions;
     uint16_t m_port = 0;
@@ -42,10 +43,7 @@ void TestServeWindow::init()
 {
     m_root = std::make_unique<QTemporaryDir>();
     QVERIFY(m_root->isValid());
-    m_oldCwd = QDir::currentPath();
-    m_savedEnvironment.clear();
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME"})
-        m_savedEnvironment.append({name, qgetenv(name)});
+    m_environment.emplace({"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME"});
     QDir::setCurrent(m_root->path());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_root->filePath(QStringLiteral("c"))));
     qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_root->filePath(QStringLiteral("d"))));
@@ -64,9 +62,7 @@ void TestServeWindow::init()
 
 void TestServeWindow::cleanup()
 {
-    QDir::setCurrent(m_oldCwd);
-    for (const auto &[name, value] : m_savedEnvironment)
-        qputenv(name, value);
+    m_environment.reset();
     Program().LogFile.close();
     UserMessages::setMessageSink({});
     UserMessages::setConfirmSink({});

@@ -6,6 +6,7 @@
 #include "platform/SearchFile.h"
 #include "platform/UserMessages.h"
 #include "platform/WindowTimer.h"
+#include "tst_savedenvironment.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -16,7 +17,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <QTimer>
+
+#include <optional>
 
 namespace {
 
@@ -70,21 +74,17 @@ private:
     void writeIni(const QString &directory, const QByteArray &content);
 
     std::unique_ptr<QTemporaryDir> m_root;
-    QString m_oldCwd;
     QStringList m_messages;
     QStringList m_questions;
     bool m_answer = true;
-    QList<std::pair<const char *, QByteArray>> m_savedEnvironment;
+    std::optional<SavedEnvironment> m_environment;
 };
 
 void TestStartup::init()
 {
     m_root = std::make_unique<QTemporaryDir>();
     QVERIFY(m_root->isValid());
-    m_oldCwd = QDir::currentPath();
-    m_savedEnvironment.clear();
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "PATH"})
-        m_savedEnvironment.append({name, qgetenv(name)});
+    m_environment.emplace({"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "PATH"});
     QDir::setCurrent(makeDir(QStringLiteral("cwd")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(makeDir(QStringLiteral("confighome"))));
     qputenv("XDG_CONFIG_DIRS",
@@ -107,9 +107,7 @@ void TestStartup::init()
 
 void TestStartup::cleanup()
 {
-    QDir::setCurrent(m_oldCwd);
-    for (const auto &[name, value] : m_savedEnvironment)
-        qputenv(name, value);
+    m_environment.reset();
     Program().LogFile.close();
     UserMessages::setMessageSink({});
     UserMessages::setConfirmSink({});
