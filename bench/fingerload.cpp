@@ -66,8 +66,7 @@ public:
         }
         if (m_received < BusyAnswer.size()) {
             const size_t n = std::min(size, BusyAnswer.size() - m_received);
-            m_busySoFar = m_busySoFar
-                && std::memcmp(BusyAnswer.data() + m_received, data, n) == 0;
+            m_busySoFar = m_busySoFar && std::memcmp(BusyAnswer.data() + m_received, data, n) == 0;
         }
         m_received += size;
     }
@@ -91,8 +90,8 @@ private:
     bool m_busySoFar = true;
 };
 
-Outcome fingerOnce(uint16_t port, const std::string &request, const std::string *expected,
-    long long &bytes)
+Outcome fingerOnce(
+    uint16_t port, const std::string &request, const std::string *expected, long long &bytes)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
