@@ -61,6 +61,14 @@ run_load() { # PORT CONCURRENCY PLAN [fingerload prefix...]
     echo "$out"
 }
 rate() { sed -n 's/.*(\([0-9]*\) req\/s.*/\1/p'; }
+answered() { sed -n 's/.*: \([0-9]*\) answered.*/\1/p'; }
+# Processor time (user + system, all threads) a process has used, in clock ticks.
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# Microseconds of processor time per answered request: TICKS_BEFORE TICKS_AFTER LINE
+cpu_per_request() {
+    awk -v a="$1" -v b="$2" -v n="$(echo "$3" | answered)" -v hz="$(getconf CLK_TCK)" \
+        'BEGIN { printf "%.1f", (b - a) * 1e6 / hz / n }'
+}
 p99() { sed -n 's/.*p99 \([0-9.]*\).*/\1/p'; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -136,21 +144,25 @@ pin=(taskset -c 0,1)
 echo
 echo "== Part 2: each server with its load on processors 0 and 1, $seconds s per run," \
     "median of $rounds rounds"
-ours=() ceil=() forked=() big=() socats=() p99s=()
+ours=() ceil=() forked=() big=() socats=() p99s=() ourcpu=() ceilcpu=()
 for round in $(seq "$rounds"); do
     echo "-- round $round"
     start_tolvane "${pin[@]}"
     printf 'tolvane --serve,     200 B, 5 clients: '
+    before=$(ticks "$serve")
     line=$(run_load "$port" 5 small "${pin[@]}"); echo "$line"
     ours+=("$(echo "$line" | rate)"); p99s+=("$(echo "$line" | p99)")
+    ourcpu+=("$(cpu_per_request "$before" "$(ticks "$serve")" "$line")")
     printf 'tolvane --serve,     1 MB,  1 client:  '
     line=$(run_load "$port" 1 big "${pin[@]}"); echo "$line"
     big+=("$(echo "$line" | rate)")
     stop_tolvane
     start_ref "${pin[@]}" "$ceiling" "$refport" "$work/plans/small.pln"
     printf 'bare epoll server,   200 B, 5 clients: '
+    before=$(ticks "$ref")
     line=$(run_load "$refport" 5 small "${pin[@]}"); echo "$line"
     ceil+=("$(echo "$line" | rate)")
+    ceilcpu+=("$(cpu_per_request "$before" "$(ticks "$ref")" "$line")")
     stop_ref
     start_ref "${pin[@]}" "$fork" "$refport" "$work/plans/small.pln"
     printf 'fork per connection, 200 B, 5 clients: '
@@ -174,6 +186,10 @@ m_p99=$(printf '%s\n' "${p99s[@]}" | median)
 echo "-- medians"
 echo "200 B, 5 clients: tolvane --serve $m_ours req/s, bare epoll server $m_ceil req/s:" \
     "$(ratio "$m_ours" "$m_ceil") of the ceiling (goal 0.9); p99 $m_p99 ms (goal under 1 ms)"
+m_ourcpu=$(printf '%s\n' "${ourcpu[@]}" | median)
+m_ceilcpu=$(printf '%s\n' "${ceilcpu[@]}" | median)
+echo "200 B, 5 clients: processor time per request $m_ourcpu us against $m_ceilcpu us for the" \
+    "bare epoll server ($(ratio "$m_ceilcpu" "$m_ourcpu") of its efficiency)"
 echo "200 B, 5 clients: $(ratio "$m_ours" "$m_fork") times the daemon forked per connection" \
     "($m_fork req/s)"
 if [ "${#socats[@]}" -gt 0 ]; then
