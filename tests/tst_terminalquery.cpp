@@ -21,7 +21,10 @@ private slots:
 
     void filterShowsControlsVisibly_data();
     void filterShowsControlsVisibly();
+    void filterAcrossBlocks_data();
     void filterAcrossBlocks();
+    void localeEncoding_data();
+    void localeEncoding();
     void exitStatus_data();
     void exitStatus();
     void settingsTimeOutIsUsed();
@@ -87,48 +90,123 @@ bool TestTerminalQuery::run(const QStringList &arguments, int timeoutMs)
 
 void TestTerminalQuery::filterShowsControlsVisibly_data()
 {
+    QTest::addColumn<int>("encoding");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("shown");
-    QTest::newRow("plain text, tab and LF") << QByteArray("a\tb\n") << QByteArray("a\tb\n");
-    QTest::newRow("CR LF becomes LF") << QByteArray("a\r\nb\r\n") << QByteArray("a\nb\n");
-    QTest::newRow("lone CR") << QByteArray("a\rb") << QByteArray("a^Mb");
-    QTest::newRow("escape sequence") << QByteArray("\x1b[2J") << QByteArray("^[[2J");
-    QTest::newRow("NUL, bell, DEL") << QByteArray("\0\a\x7f", 3) << QByteArray("^@^G^?");
-    QTest::newRow("raw C1 control") << QByteArray("a\x9b"
-                                                  "2J")
-                                    << QByteArray("a\\x9B2J");
-    QTest::newRow("UTF-8 C1 control") << QByteArray("\xc2\x9b"
-                                                    "2J")
-                                      << QByteArray("\\x9B2J");
-    QTest::newRow("UTF-8 text kept") << QByteArray("zo\xc3\xab \xc2\xa9 \xe2\x82\xac")
-                                     << QByteArray("zo\xc3\xab \xc2\xa9 \xe2\x82\xac");
-    QTest::newRow("continuation bytes of a 3-byte letter")
-        << QByteArray("\xe2\x80\x94") << QByteArray("\xe2\x80\x94");
-    QTest::newRow("Latin-1 text kept") << QByteArray("caf\xe9") << QByteArray("caf\xe9");
-    QTest::newRow("CR at the end") << QByteArray("a\r") << QByteArray("a^M");
+    const int utf8 = int(TerminalFilter::Encoding::Utf8);
+    const int latin1 = int(TerminalFilter::Encoding::SingleByte);
+    for (const int encoding : {utf8, latin1}) {
+        const char *name = encoding == utf8 ? "UTF-8" : "Latin-1";
+        QTest::addRow("%s: plain text, tab and LF", name)
+            << encoding << QByteArray("a\tb\n") << QByteArray("a\tb\n");
+        QTest::addRow("%s: CR LF becomes LF", name)
+            << encoding << QByteArray("a\r\nb\r\n") << QByteArray("a\nb\n");
+        QTest::addRow("%s: lone CR", name) << encoding << QByteArray("a\rb") << QByteArray("a^Mb");
+        QTest::addRow("%s: escape sequence", name)
+            << encoding << QByteArray("\x1b[2J") << QByteArray("^[[2J");
+        QTest::addRow("%s: NUL, bell, DEL", name)
+            << encoding << QByteArray("\0\a\x7f", 3) << QByteArray("^@^G^?");
+        QTest::addRow("%s: raw C1 control", name) << encoding
+                                                  << QByteArray("a\x9b"
+                                                                "2J")
+                                                  << QByteArray("a\\x9B2J");
+        QTest::addRow("%s: CR at the end", name)
+            << encoding << QByteArray("a\r") << QByteArray("a^M");
+    }
+    QTest::newRow("UTF-8: C1 code point") << utf8
+                                          << QByteArray("\xc2\x9b"
+                                                        "2J")
+                                          << QByteArray("\\x9B2J");
+    QTest::newRow("UTF-8: NEL code point")
+        << utf8 << QByteArray("a\xc2\x85z") << QByteArray("a\\x85z");
+    QTest::newRow("UTF-8: text kept") << utf8 << QByteArray("zo\xc3\xab \xc2\xa9 \xe2\x82\xac")
+                                      << QByteArray("zo\xc3\xab \xc2\xa9 \xe2\x82\xac");
+    QTest::newRow("UTF-8: continuation bytes of a 3-byte letter")
+        << utf8 << QByteArray("\xe2\x80\x94") << QByteArray("\xe2\x80\x94");
+    QTest::newRow("UTF-8: 4-byte letter")
+        << utf8 << QByteArray("\xf0\x9f\x90\x9b") << QByteArray("\xf0\x9f\x90\x9b");
+    QTest::newRow("UTF-8: overlong ESC")
+        << utf8 << QByteArray("\xc0\x9b") << QByteArray("\xc0\\x9B");
+    QTest::newRow("UTF-8: overlong C1 in three bytes")
+        << utf8 << QByteArray("\xe0\x82\x9b") << QByteArray("\xe0\\x82\\x9B");
+    QTest::newRow("UTF-8: C1 byte after a letter")
+        << utf8 << QByteArray("\xe2\x80\x9b\x9b") << QByteArray("\xe2\x80\x9b\\x9B");
+    QTest::newRow("UTF-8: C1 byte after a broken sequence")
+        << utf8 << QByteArray("\xe2(\x9b") << QByteArray("\xe2(\\x9B");
+    QTest::newRow("UTF-8: beyond U+10FFFF")
+        << utf8 << QByteArray("\xf4\x90\x80\x80") << QByteArray("\xf4\\x90\\x80\\x80");
+    QTest::newRow("UTF-8: Latin-1 text kept")
+        << utf8 << QByteArray("caf\xe9") << QByteArray("caf\xe9");
+    // A Latin-1 terminal takes 0x9B as the start of an escape sequence,
+    // whatever byte came before it.
+    QTest::newRow("Latin-1: C1 after a UTF-8 lead byte")
+        << latin1 << QByteArray("\xe2\x80\x94\xc2\x9b") << QByteArray("\xe2\\x80\\x94\xc2\\x9B");
+    QTest::newRow("Latin-1: letters kept")
+        << latin1 << QByteArray("caf\xe9 \xa9\xff") << QByteArray("caf\xe9 \xa9\xff");
 }
 
 void TestTerminalQuery::filterShowsControlsVisibly()
 {
+    QFETCH(int, encoding);
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, shown);
-    TerminalFilter filter;
+    TerminalFilter filter {TerminalFilter::Encoding(encoding)};
     QByteArray out = filter.feed(bytes);
     out += filter.finish();
     QCOMPARE(out, shown);
 }
 
+void TestTerminalQuery::filterAcrossBlocks_data()
+{
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("UTF-8") << int(TerminalFilter::Encoding::Utf8)
+                           << QByteArray("one\ntwo\\x9B\xc2\xa9^[\xe0\\x82\xe2\x80\x94\n");
+    QTest::newRow("Latin-1") << int(TerminalFilter::Encoding::SingleByte)
+                             << QByteArray("one\ntwo\xc2\\x9B\xc2\xa9^[\xe0\\x82\xe2\\x80\\x94\n");
+}
+
 void TestTerminalQuery::filterAcrossBlocks()
 {
-    const QByteArray reply("one\r\ntwo\xc2\x9b\xc2\xa9\x1b\r\n");
-    const QByteArray expected("one\ntwo\\x9B\xc2\xa9^[\n");
+    QFETCH(int, encoding);
+    QFETCH(QByteArray, expected);
+    const QByteArray reply("one\r\ntwo\xc2\x9b\xc2\xa9\x1b\xe0\x82\xe2\x80\x94\r\n");
     for (qsizetype split = 0; split <= reply.size(); ++split) {
-        TerminalFilter filter;
+        TerminalFilter filter {TerminalFilter::Encoding(encoding)};
         QByteArray shown = filter.feed(reply.first(split));
         shown += filter.feed(reply.sliced(split));
         shown += filter.finish();
         QCOMPARE(shown, expected);
     }
+}
+
+void TestTerminalQuery::localeEncoding_data()
+{
+    QTest::addColumn<QByteArray>("lcAll");
+    QTest::addColumn<int>("encoding");
+    QTest::newRow("C.UTF-8") << QByteArray("C.UTF-8") << int(TerminalFilter::Encoding::Utf8);
+    QTest::newRow("C") << QByteArray("C") << int(TerminalFilter::Encoding::SingleByte);
+    QTest::newRow("not installed, UTF-8 by name")
+        << QByteArray("xx_NOWHERE.utf8") << int(TerminalFilter::Encoding::Utf8);
+    QTest::newRow("not installed, Latin-1 by name")
+        << QByteArray("xx_NOWHERE.ISO-8859-1") << int(TerminalFilter::Encoding::SingleByte);
+}
+
+// Asked of the environment, not of the process: Qt has its own idea of the
+// character set by now.
+void TestTerminalQuery::localeEncoding()
+{
+    QFETCH(QByteArray, lcAll);
+    QFETCH(int, encoding);
+    const QByteArray saved = qgetenv("LC_ALL");
+    const bool wasSet = qEnvironmentVariableIsSet("LC_ALL");
+    qputenv("LC_ALL", lcAll);
+    const TerminalFilter::Encoding found = TerminalFilter::localeEncoding();
+    if (wasSet)
+        qputenv("LC_ALL", saved);
+    else
+        qunsetenv("LC_ALL");
+    QCOMPARE(int(found), encoding);
 }
 
 void TestTerminalQuery::exitStatus_data()
