@@ -4,12 +4,77 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <QSocketNotifier>
+
 #include <memory>
+#include <optional>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// A pseudo-terminal in raw mode, so that the bytes the program writes arrive
+// as written. The test keeps the replica open, so that nothing written is
+// lost when the program's end hangs the terminal up.
+class PseudoTerminal
+{
+public:
+    PseudoTerminal()
+    {
+        m_primary = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (m_primary < 0 || ::grantpt(m_primary) != 0 || ::unlockpt(m_primary) != 0)
+            return;
+        const char *name = ::ptsname(m_primary);
+        m_replica = name ? ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+        termios mode {};
+        if (m_replica < 0 || ::tcgetattr(m_replica, &mode) != 0)
+            return;
+        ::cfmakeraw(&mode);
+        ::tcsetattr(m_replica, TCSANOW, &mode);
+        ::fcntl(m_primary, F_SETFL, ::fcntl(m_primary, F_GETFL) | O_NONBLOCK);
+    }
+    ~PseudoTerminal()
+    {
+        if (m_replica >= 0)
+            ::close(m_replica);
+        if (m_primary >= 0)
+            ::close(m_primary);
+    }
+    PseudoTerminal(const PseudoTerminal &) = delete;
+    PseudoTerminal &operator=(const PseudoTerminal &) = delete;
+
+    bool isOpen() const { return m_primary >= 0 && m_replica >= 0; }
+    int primary() const { return m_primary; }
+    int replica() const { return m_replica; }
+
+    QByteArray readAvailable()
+    {
+        QByteArray bytes;
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(m_primary, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+            if (n > 0)
+                bytes.append(buffer, n);
+        }
+        return bytes;
+    }
+
+private:
+    int m_primary = -1;
+    int m_replica = -1;
+};
+
+} // namespace
 
 class TestTerminalQuery : public QObject
 {
@@ -30,10 +95,23 @@ private slots:
     void settingsTimeOutIsUsed();
     void ipv6AddressIsQueried_data();
     void ipv6AddressIsQueried();
+    void unwritableOutput_data();
+    void unwritableOutput();
+    void terminalOutputIsFiltered_data();
+    void terminalOutputIsFiltered();
 
 private:
+    // Where the program's standard output goes.
+    enum class Output {
+        Pipe, // read by the test
+        ClosedPipe, // a pipe whose reader has gone
+        FullDisk, // /dev/full
+        Terminal, // a pseudo-terminal, read by the test
+    };
+
     // Runs the program and waits (serving the fixture meanwhile).
-    bool run(const QStringList &arguments, int timeoutMs = 20000);
+    bool run(const QStringList &arguments, int timeoutMs = 20000, Output output = Output::Pipe,
+        const QByteArray &locale = QByteArray());
 
     std::unique_ptr<QTemporaryDir> m_dir;
     FingerFixture *m_server = nullptr;
@@ -57,7 +135,8 @@ void TestTerminalQuery::cleanup()
     m_dir.reset();
 }
 
-bool TestTerminalQuery::run(const QStringList &arguments, int timeoutMs)
+bool TestTerminalQuery::run(
+    const QStringList &arguments, int timeoutMs, Output output, const QByteArray &locale)
 {
     QProcess process;
     process.setProgram(QStringLiteral(TOLVANE_BINARY));
@@ -72,7 +151,38 @@ bool TestTerminalQuery::run(const QStringList &arguments, int timeoutMs)
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (!locale.isEmpty())
+        environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(locale));
     process.setProcessEnvironment(environment);
+
+    std::optional<PseudoTerminal> terminal;
+    std::optional<QSocketNotifier> terminalReadable;
+    m_out.clear();
+    if (output == Output::FullDisk)
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    int closedPipe[2] = {-1, -1};
+    const auto closePipe = qScopeGuard([&] {
+        if (closedPipe[1] >= 0)
+            ::close(closedPipe[1]);
+    });
+    if (output == Output::ClosedPipe) {
+        if (::pipe2(closedPipe, O_CLOEXEC) != 0)
+            return false;
+        ::close(closedPipe[0]);
+        const int writeEnd = closedPipe[1];
+        process.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
+    }
+    if (output == Output::Terminal) {
+        terminal.emplace();
+        if (!terminal->isOpen())
+            return false;
+        const int replica = terminal->replica();
+        process.setChildProcessModifier([replica] { ::dup2(replica, STDOUT_FILENO); });
+        terminalReadable.emplace(terminal->primary(), QSocketNotifier::Read);
+        connect(&*terminalReadable, &QSocketNotifier::activated, this,
+            [&] { m_out += terminal->readAvailable(); });
+    }
+
     QSignalSpy finished(&process, &QProcess::finished);
     process.start();
     if (!process.waitForStarted(5000))
@@ -83,7 +193,10 @@ bool TestTerminalQuery::run(const QStringList &arguments, int timeoutMs)
         return false;
     }
     m_status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    m_out = process.readAllStandardOutput();
+    if (terminal)
+        m_out += terminal->readAvailable();
+    else if (output == Output::Pipe)
+        m_out = process.readAllStandardOutput();
     m_err = process.readAllStandardError();
     return true;
 }
@@ -218,6 +331,7 @@ void TestTerminalQuery::exitStatus_data()
     QTest::addColumn<QByteArray>("stdErr"); // a part of it
     const int reply = int(FingerFixture::Mode::Reply);
     const int silent = int(FingerFixture::Mode::Silent);
+    const int reset = int(FingerFixture::Mode::ResetAfterReply);
     QTest::newRow("server closes: 0") << QStringLiteral("finger://ann@127.0.0.1:PORT") << reply
                                       << QStringList() << 0 << QByteArray();
     QTest::newRow("finger address: 0") << QStringLiteral("finger://127.0.0.1:PORT/ann") << reply
@@ -226,6 +340,9 @@ void TestTerminalQuery::exitStatus_data()
         << QStringLiteral("finger://127.0.0.1:PORT/ann") << silent
         << QStringList {QStringLiteral("--timeout"), QStringLiteral("1")} << 1
         << QByteArray("Time out!");
+    QTest::newRow("reset after the reply: 2")
+        << QStringLiteral("finger://127.0.0.1:PORT/ann") << reset << QStringList() << 2
+        << QByteArray("Error 10054 (Connection reset by peer) recieving");
     QTest::newRow("unresolvable host: 2")
         << QStringLiteral("ann@no-such-host.invalid") << reply << QStringList() << 2
         << QByteArray("finding address for host");
@@ -258,7 +375,8 @@ void TestTerminalQuery::exitStatus()
     QVERIFY(run(arguments));
     QVERIFY2(m_err.contains(stdErr), m_err.constData());
     QCOMPARE(m_status, status);
-    if (status == 0) {
+    // A reset still leaves what came before it printed.
+    if (status == 0 || FingerFixture::Mode(mode) == FingerFixture::Mode::ResetAfterReply) {
         QCOMPARE(m_out, m_server->reply);
         QCOMPARE(m_server->requests, QList<QByteArray> {"ann\r\n"});
     }
@@ -284,6 +402,55 @@ void TestTerminalQuery::ipv6AddressIsQueried()
     QCOMPARE(m_status, 0);
     QCOMPARE(m_out, server6.reply);
     QCOMPARE(server6.requests, QList<QByteArray> {"ann\r\n"});
+}
+
+void TestTerminalQuery::unwritableOutput_data()
+{
+    QTest::addColumn<int>("output");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("full disk") << int(Output::FullDisk) << QByteArray("No space left on device");
+    QTest::newRow("closed pipe") << int(Output::ClosedPipe) << QByteArray("Broken pipe");
+}
+
+// A reply that cannot be written is a failure, reported as one: never status
+// 0, never death by SIGPIPE.
+void TestTerminalQuery::unwritableOutput()
+{
+    QFETCH(int, output);
+    QFETCH(QByteArray, reason);
+    m_server->reply = QByteArray(100000, 'x');
+    QVERIFY(run({QStringLiteral("--query"),
+                    QStringLiteral("finger://127.0.0.1:%1/ann").arg(m_server->port())},
+        20000, Output(output)));
+    QCOMPARE(m_status, 1);
+    QVERIFY2(m_err.contains("The reply could not be written: " + reason), m_err.constData());
+}
+
+void TestTerminalQuery::terminalOutputIsFiltered_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("UTF-8 terminal")
+        << QByteArray("C.UTF-8") << QByteArray("Plan:^[[1m caf\xc3\xa9 \\x9B2J\n");
+    QTest::newRow("terminal of another character set")
+        << QByteArray("C") << QByteArray("Plan:^[[1m caf\xc3\xa9 \xc2\\x9B2J\n");
+}
+
+// On a terminal the reply is filtered for the terminal's character set, and
+// the program ends without a word on standard error (a sanitizer's report
+// would land there).
+void TestTerminalQuery::terminalOutputIsFiltered()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(QByteArray, shown);
+    m_server->reply = "Plan:\x1b[1m caf\xc3\xa9 \xc2\x9b"
+                      "2J\r\n";
+    QVERIFY(run({QStringLiteral("--query"),
+                    QStringLiteral("finger://127.0.0.1:%1/ann").arg(m_server->port())},
+        20000, Output::Terminal, locale));
+    QVERIFY2(m_err.isEmpty(), m_err.constData());
+    QCOMPARE(m_status, 0);
+    QCOMPARE(m_out, shown);
 }
 
 void TestTerminalQuery::settingsTimeOutIsUsed()
