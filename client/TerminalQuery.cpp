@@ -19,6 +19,7 @@
 
 #include <clocale>
 #include <langinfo.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -227,23 +228,29 @@ public:
 
 private:
     // False, with the message shown, when out takes no more (a full disk, a
-    // pipe whose reader has gone).
+    // pipe whose reader has gone). Written straight to the descriptor, so
+    // that an output left non-blocking by whoever started the program loses
+    // nothing.
     bool write(QByteArrayView bytes)
     {
         if (m_writeFailed)
             return false;
-        if (bytes.isEmpty())
-            return true;
-        errno = 0;
-        const bool written
-            = std::fwrite(bytes.data(), 1, size_t(bytes.size()), m_out) == size_t(bytes.size())
-            && std::fflush(m_out) == 0;
-        if (!written) {
-            m_writeFailed = true;
-            UserMessages::ShowMessage(QStringLiteral("The reply could not be written: ")
-                + QString::fromLocal8Bit(std::strerror(errno)));
+        const int fd = fileno(m_out);
+        while (!bytes.isEmpty()) {
+            const ssize_t n = ::write(fd, bytes.data(), size_t(bytes.size()));
+            if (n > 0) {
+                bytes = bytes.sliced(n);
+            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                pollfd ready {fd, POLLOUT, 0};
+                ::poll(&ready, 1, -1);
+            } else if (n == 0 || errno != EINTR) {
+                m_writeFailed = true;
+                UserMessages::ShowMessage(QStringLiteral("The reply could not be written: ")
+                    + QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO)));
+                return false;
+            }
         }
-        return written;
+        return true;
     }
 
     void finish(int status)

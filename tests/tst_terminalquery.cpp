@@ -95,6 +95,7 @@ private slots:
     void settingsTimeOutIsUsed();
     void ipv6AddressIsQueried_data();
     void ipv6AddressIsQueried();
+    void nonBlockingOutputLosesNothing();
     void unwritableOutput_data();
     void unwritableOutput();
     void terminalOutputIsFiltered_data();
@@ -106,6 +107,7 @@ private:
         Pipe, // read by the test
         ClosedPipe, // a pipe whose reader has gone
         FullDisk, // /dev/full
+        NonBlockingPipe, // read by the test, left non-blocking for the program
         Terminal, // a pseudo-terminal, read by the test
     };
 
@@ -172,6 +174,10 @@ bool TestTerminalQuery::run(
         const int writeEnd = closedPipe[1];
         process.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
     }
+    if (output == Output::NonBlockingPipe) {
+        process.setChildProcessModifier(
+            [] { ::fcntl(STDOUT_FILENO, F_SETFL, ::fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK); });
+    }
     if (output == Output::Terminal) {
         terminal.emplace();
         if (!terminal->isOpen())
@@ -195,7 +201,7 @@ bool TestTerminalQuery::run(
     m_status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     if (terminal)
         m_out += terminal->readAvailable();
-    else if (output == Output::Pipe)
+    else if (output == Output::Pipe || output == Output::NonBlockingPipe)
         m_out = process.readAllStandardOutput();
     m_err = process.readAllStandardError();
     return true;
@@ -402,6 +408,22 @@ void TestTerminalQuery::ipv6AddressIsQueried()
     QCOMPARE(m_status, 0);
     QCOMPARE(m_out, server6.reply);
     QCOMPARE(server6.requests, QList<QByteArray> {"ann\r\n"});
+}
+
+// A pipe that the program's starter left non-blocking fills up faster than
+// it is read: the program waits for it instead of dropping what did not fit.
+void TestTerminalQuery::nonBlockingOutputLosesNothing()
+{
+    m_server->reply.clear();
+    for (int line = 0; m_server->reply.size() < 4 << 20; ++line)
+        m_server->reply += QByteArray::number(line).rightJustified(10, '0') + " of the plan\r\n";
+    QVERIFY(run({QStringLiteral("--query"),
+                    QStringLiteral("finger://127.0.0.1:%1/ann").arg(m_server->port())},
+        60000, Output::NonBlockingPipe));
+    QVERIFY2(m_err.isEmpty(), m_err.constData());
+    QCOMPARE(m_status, 0);
+    QCOMPARE(m_out.size(), m_server->reply.size());
+    QVERIFY(m_out == m_server->reply);
 }
 
 void TestTerminalQuery::unwritableOutput_data()
