@@ -13,11 +13,11 @@
 
 #include <array>
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 #include <memory>
 #include <optional>
 
-#include <clocale>
 #include <langinfo.h>
 #include <poll.h>
 #include <unistd.h>
