@@ -70,8 +70,7 @@ int runInitMode()
     QString error;
     switch (CreateNewFile(path, defaultSettingsText(serverPath), error)) {
     case NewFileResult::Exists:
-        print(stderr,
-            QStringLiteral("tolvane: %1 exists already; it is left as it is").arg(path));
+        print(stderr, QStringLiteral("tolvane: %1 exists already; it is left as it is").arg(path));
         return 1;
     case NewFileResult::Failed:
         print(stderr, QStringLiteral("tolvane: cannot write %1: %2").arg(path, error));
@@ -83,7 +82,8 @@ int runInitMode()
     // A file found earlier along the search path (the working directory's) stays the one used.
     const QString used = SearchFile(QLatin1StringView(SettingsName));
     if (!used.isEmpty() && QFileInfo(used) != QFileInfo(path))
-        print(stderr, QStringLiteral("tolvane: note: %1 is found first and stays in use").arg(used));
+        print(
+            stderr, QStringLiteral("tolvane: note: %1 is found first and stays in use").arg(used));
     return 0;
 }
 
@@ -91,8 +91,7 @@ int runSettingsFileMode()
 {
     const QString used = SearchFile(QLatin1StringView(SettingsName));
     if (used.isEmpty()) {
-        print(stderr,
-            QStringLiteral("tolvane: no settings file found; tolvane --init writes one"));
+        print(stderr, QStringLiteral("tolvane: no settings file found; tolvane --init writes one"));
         return 1;
     }
     print(stdout, used);

@@ -101,9 +101,8 @@ int runServeMode(int argc, char **argv)
         FingerServer server(state.LogFile, [] { return Program().ServerPath; });
         server.FingerPort = ServerSettings::readServerPort(settings);
         server.setIdleSeconds(ServerSettings::readServerIdle(settings));
-        const bool listening = handedOver.present()
-            ? server.StartServerOn(handedOver.descriptor)
-            : server.StartServer();
+        const bool listening = handedOver.present() ? server.StartServerOn(handedOver.descriptor)
+                                                    : server.StartServer();
         if (!listening) {
             status = 1;
         } else {

@@ -141,8 +141,7 @@ void TestServeActivation::startServe(QProcess &process, int handedOver, const QB
             ::dup2(handedOver, 3);
     });
     process.start(QStringLiteral("/bin/sh"),
-        {QStringLiteral("-c"),
-            QStringLiteral("LISTEN_PID=%1 exec \"$0\" --serve").arg(pidText),
+        {QStringLiteral("-c"), QStringLiteral("LISTEN_PID=%1 exec \"$0\" --serve").arg(pidText),
             QStringLiteral(TOLVANE_BINARY)});
 }
 
@@ -161,11 +160,14 @@ void TestServeActivation::servesOnHandedOverSocket()
         [&] { messages += serve.readAllStandardError(); });
     startServe(serve, listening.fd);
     QVERIFY(serve.waitForStarted(5000));
-    QTRY_VERIFY2_WITH_TIMEOUT(messages.contains("Serving Finger on port"), messages.constData(), 10000);
-    QVERIFY2(messages.contains("port " + QByteArray::number(portOf(listening.fd))), messages.constData());
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        messages.contains("Serving Finger on port"), messages.constData(), 10000);
+    QVERIFY2(messages.contains("port " + QByteArray::number(portOf(listening.fd))),
+        messages.constData());
 
     QCOMPARE(query(portOf(listening.fd), "joe\r\n"), QByteArray("Joe is away.\r\n"));
-    QCOMPARE(query(portOf(listening.fd), "ann\r\n"), QByteArray("Server is up. No file to send.\r\n"));
+    QCOMPARE(
+        query(portOf(listening.fd), "ann\r\n"), QByteArray("Server is up. No file to send.\r\n"));
 
     serve.terminate();
     QVERIFY(serve.waitForFinished(10000));
@@ -188,7 +190,8 @@ void TestServeActivation::announcementForAnotherProcessIsIgnored()
         [&] { messages += serve.readAllStandardError(); });
     startServe(serve, -1, "1");
     QVERIFY(serve.waitForStarted(5000));
-    QTRY_VERIFY2_WITH_TIMEOUT(messages.contains("Serving Finger on port"), messages.constData(), 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        messages.contains("Serving Finger on port"), messages.constData(), 10000);
     QCOMPARE(query(port, "joe\r\n"), QByteArray("Joe is away.\r\n"));
     serve.terminate();
     QVERIFY(serve.waitForFinished(10000));
@@ -211,7 +214,8 @@ void TestServeActivation::unusableDescriptorFails()
     QFETCH(QByteArray, reason);
     int fd = -1;
     if (kind == QStringLiteral("file"))
-        fd = ::open(QFile::encodeName(m_root->filePath(QStringLiteral("plans/joe.pln"))).constData(),
+        fd = ::open(
+            QFile::encodeName(m_root->filePath(QStringLiteral("plans/joe.pln"))).constData(),
             O_RDONLY | O_CLOEXEC);
     else if (kind == QStringLiteral("bound"))
         fd = loopbackSocket(AF_INET, false);
