@@ -24,10 +24,8 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QRect &place, bool bo
     label->setObjectName(QLatin1String(name));
     label->setTextFormat(Qt::PlainText);
     label->setFont(boxFont(bold));
+    // The text takes the palette's colours, so that a dark theme stays readable.
     label->setGeometry(place);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::black);
-    label->setPalette(palette);
     return label;
 }
 

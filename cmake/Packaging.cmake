@@ -22,19 +22,35 @@ foreach(_size 16 22 24 32 48 64 128 256)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_size}x${_size}/apps)
 endforeach()
 
-# Debian ships manual pages compressed; -n keeps the archive reproducible.
+# The manual page names the installed program and sample unit. Their paths are
+# known only at install time (cmake --install --prefix, or cpack's /usr), so the
+# page is written then from the source page, which names /usr. Debian ships
+# manual pages compressed; -n keeps the archive reproducible.
 find_program(TOLVANE_GZIP gzip)
 if(TOLVANE_GZIP)
-    set(_man ${CMAKE_CURRENT_BINARY_DIR}/tolvane.1.gz)
-    add_custom_command(OUTPUT ${_man}
-        COMMAND ${TOLVANE_GZIP} -9 -n -c ${_res}/tolvane.1 > ${_man}
-        DEPENDS ${_res}/tolvane.1
-        COMMENT "Compressing the manual page")
-    add_custom_target(tolvane_manpage ALL DEPENDS ${_man})
+    set(_compress TRUE)
 else()
-    set(_man ${_res}/tolvane.1)
+    set(_compress FALSE)
 endif()
-install(FILES ${_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(CODE "
+    set(_prefix \"\${CMAKE_INSTALL_PREFIX}\")
+    file(READ \"${_res}/tolvane.1\" _page)
+    string(REPLACE \"/usr/bin/tolvane\" \"\${_prefix}/${CMAKE_INSTALL_BINDIR}/tolvane\" _page \"\${_page}\")
+    string(REPLACE \"/usr/share/doc/tolvane/\" \"\${_prefix}/${CMAKE_INSTALL_DOCDIR}/\" _page \"\${_page}\")
+    set(_dir \"${CMAKE_CURRENT_BINARY_DIR}/manpage\")
+    file(MAKE_DIRECTORY \"\${_dir}\")
+    file(WRITE \"\${_dir}/tolvane.1\" \"\${_page}\")
+    set(_man \"\${_dir}/tolvane.1\")
+    if(${_compress})
+        execute_process(COMMAND \"${TOLVANE_GZIP}\" -9 -n -f \"\${_dir}/tolvane.1\"
+                        RESULT_VARIABLE _failed)
+        if(_failed)
+            message(FATAL_ERROR \"Could not compress the manual page\")
+        endif()
+        set(_man \"\${_dir}/tolvane.1.gz\")
+    endif()
+    file(INSTALL \"\${_man}\" DESTINATION \"\${_prefix}/${CMAKE_INSTALL_MANDIR}/man1\")
+")
 
 # A sample only: enabling a network service is the administrator's decision.
 install(FILES ${_res}/tolvane.service

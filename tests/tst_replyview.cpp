@@ -136,15 +136,21 @@ void TestReplyView::displayLine_data()
     QTest::addColumn<QString>("shown");
     QTest::newRow("plain") << QByteArray("abc") << QStringLiteral("abc");
     QTest::newRow("final CR hidden") << QByteArray("abc\r") << QStringLiteral("abc");
-    QTest::newRow("inner CR visible") << QByteArray("a\rb") << QStringLiteral("a\u240Db");
-    QTest::newRow("escape and zero visible")
-        << QByteArray("\x1b[1m\0", 5) << QStringLiteral("\u241B[1m\u2400");
+    QTest::newRow("inner CR visible") << QByteArray("a\rb") << QStringLiteral("a^Mb");
+    QTest::newRow("escape, bell and zero visible")
+        << QByteArray("\x1b[1m\a\0", 6) << QStringLiteral("^[[1m^G^@");
+    QTest::newRow("blank stays a blank") << QByteArray(" \0 ", 3) << QStringLiteral(" ^@ ");
+    QTest::newRow("unit separator and delete") << QByteArray("\x1f\x7f") << QStringLiteral("^_^?");
+    QTest::newRow("C1, raw (Latin-1)") << QByteArray("a\x9b"
+                                                     "b")
+                                       << QStringLiteral("a\\x9Bb");
+    QTest::newRow("C1, UTF-8 encoded") << QByteArray("a\xc2\x85z") << QStringLiteral("a\\x85z");
     QTest::newRow("tab kept") << QByteArray("a\tb") << QStringLiteral("a\tb");
     QTest::newRow("UTF-8") << QByteArray("gr\xc3\xbc\xc3\x9f") << QStringLiteral("gr\u00fc\u00df");
     QTest::newRow("Latin-1") << QByteArray("gr\xfc\xdf") << QStringLiteral("gr\u00fc\u00df");
     QTest::newRow("markup stays text") << QByteArray("<b>x</b>") << QStringLiteral("<b>x</b>");
     QTest::newRow("paragraph separator")
-        << QByteArray("a\xe2\x80\xa9z") << QStringLiteral("a\uFFFDz");
+        << QByteArray("a\xe2\x80\xa9z") << QStringLiteral("a\\u2029z");
 }
 
 void TestReplyView::displayLine()
