@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds Tolvane and runs every test with CTest (no display needed).
+# Builds Tolvane and runs every test with CTest (no display needed: the window
+# tests that need a window manager start their own Xvfb with openbox).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-"$here/scripts/install-deps.sh"
+# The window tests also run on a private X desktop with a window manager.
+"$here/scripts/install-deps.sh" xvfb openbox x11-utils
 "$here/scripts/build.sh" "$here/build" -DTOLVANE_WERROR=ON
 "$here/scripts/check-format.sh"
 export QT_QPA_PLATFORM=offscreen

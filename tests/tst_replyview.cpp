@@ -1,6 +1,10 @@
+#include "app/ReplyFont.h"
 #include "app/ReplyMemo.h"
 #include "client/ReplyView.h"
 
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -20,6 +24,7 @@ private slots:
     void blockCountIsBounded();
     void displayLine_data();
     void displayLine();
+    void controlCharactersAreDrawnVisibly();
     void memoShowsTheLines_data();
     void memoShowsTheLines();
     void memoFollowsWithoutBeingAsked();
@@ -209,6 +214,45 @@ void TestReplyView::memoIsPlainAndReadOnly()
     memo.lines().ShowReply(html.constData(), int(html.size()));
     memo.refresh();
     QCOMPARE(memo.toPlainText(), QStringLiteral("<h1>big</h1>"));
+    QCOMPARE(memo.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+namespace {
+
+QImage drawn(const QString &text, const QFont &font)
+{
+    QImage image(200, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(4, 28), text);
+    return image;
+}
+
+} // namespace
+
+// Every control character is drawn, in the face the reply area uses when the
+// configured one is missing, and never like a blank.
+void TestReplyView::controlCharactersAreDrawnVisibly()
+{
+    const QFont font = ReplyFont(ShortText("Courier New"), 8);
+    const QFontMetrics metrics(font);
+    const QImage blank = drawn(QStringLiteral("a z"), font);
+    QList<int> bytes;
+    for (int b = 0; b < 0x20; ++b)
+        if (b != '\t' && b != '\n')
+            bytes << b;
+    bytes << 0x7F;
+    for (int b = 0x80; b < 0xA0; ++b)
+        bytes << b;
+    for (const int b : bytes) {
+        const QString shown = ReplyView::displayLine(ShortText(QByteArray("a") + char(b) + 'z'));
+        for (const QChar c : shown)
+            QVERIFY2(metrics.inFont(c), qPrintable(QString::number(b, 16) + u' ' + shown));
+        QVERIFY2(drawn(shown, font) != blank, qPrintable(QString::number(b, 16)));
+    }
 }
 
 QTEST_MAIN(TestReplyView)
