@@ -31,8 +31,11 @@ QFont ReplyFont(const ShortText &faceName, int16_t pointSize)
     QFont font = isInstalled(family) ? QFont(family) : fixedPitchFont();
     if (pointSize > 0)
         font.setPointSize(pointSize);
-    // "Monospace" and the like are aliases: name the face they stand for.
-    font.setFamily(QFontInfo(font).family());
+    // "Monospace" and the like are aliases: name the face they stand for, and
+    // its style ("Book", say), so a font dialog finds both in its lists.
+    const QFontInfo drawn(font);
+    font.setFamily(drawn.family());
+    font.setStyleName(drawn.styleName());
     return font;
 }
 

@@ -367,6 +367,10 @@ void TestOptions::missingFaceGivesFixedPitchFont()
     });
     QCOMPARE(offered.family(), inUse.family());
     QCOMPARE(offered.pointSize(), 11);
+    // The dialog's style list holds the style it starts on (not the first one, say Oblique).
+    QVERIFY2(QFontDatabase::styles(offered.family()).contains(QFontDatabase::styleString(offered)),
+        qPrintable(QFontDatabase::styleString(offered)));
+    QVERIFY(!QFontInfo(offered).italic());
     if (pickAnother)
         stored.fontName = "DejaVu Serif";
     QCOMPARE(iniContent(), iniText(stored));
