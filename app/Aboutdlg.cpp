@@ -24,8 +24,8 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QRect &place, bool bo
     label->setObjectName(QLatin1String(name));
     label->setTextFormat(Qt::PlainText);
     label->setFont(boxFont(bold));
-    // The text takes the palette's colours, so that a dark theme stays readable.
     label->setGeometry(place);
+    // No colour of its own: the text takes the palette's, so a dark theme stays readable.
     return label;
 }
 

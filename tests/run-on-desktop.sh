@@ -36,6 +36,12 @@ if [ ! -s "$work/display" ]; then
 fi
 export DISPLAY=":$(head -n 1 "$work/display")"
 export QT_QPA_PLATFORM=xcb
+# libxkbcommon-x11 hands strndup the atom names of X replies, which are not
+# zero-terminated; strndup stops at its bound, but AddressSanitizer's strict
+# string checks report it. Everything else stays as the caller asked.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+    export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
+fi
 # openbox keeps its own state away from the user's.
 XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" openbox --sm-disable \
     >"$work/openbox.log" 2>&1 &
