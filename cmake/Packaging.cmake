@@ -37,11 +37,16 @@ install(CODE "
     file(READ \"${_res}/tolvane.1\" _page)
     string(REPLACE \"/usr/bin/tolvane\" \"\${_prefix}/${CMAKE_INSTALL_BINDIR}/tolvane\" _page \"\${_page}\")
     string(REPLACE \"/usr/share/doc/tolvane/\" \"\${_prefix}/${CMAKE_INSTALL_DOCDIR}/\" _page \"\${_page}\")
-    set(_dir \"${CMAKE_CURRENT_BINARY_DIR}/manpage\")
+    # A folder of its own: installs and packaging may run side by side.
+    string(RANDOM LENGTH 8 _tag)
+    string(SHA1 _where \"\$ENV{DESTDIR}|\${_prefix}|\${_tag}\")
+    string(SUBSTRING \"\${_where}\" 0 16 _tag)
+    set(_dir \"${CMAKE_CURRENT_BINARY_DIR}/manpage/\${_tag}\")
     file(MAKE_DIRECTORY \"\${_dir}\")
     file(WRITE \"\${_dir}/tolvane.1\" \"\${_page}\")
     set(_man \"\${_dir}/tolvane.1\")
-    if(${_compress})
+    # (A plain if(TRUE) is not read as true in install scripts without policy CMP0012.)
+    if(\"${_compress}\" STREQUAL \"TRUE\")
         execute_process(COMMAND \"${TOLVANE_GZIP}\" -9 -n -f \"\${_dir}/tolvane.1\"
                         RESULT_VARIABLE _failed)
         if(_failed)
@@ -50,6 +55,7 @@ install(CODE "
         set(_man \"\${_dir}/tolvane.1.gz\")
     endif()
     file(INSTALL \"\${_man}\" DESTINATION \"\${_prefix}/${CMAKE_INSTALL_MANDIR}/man1\")
+    file(REMOVE_RECURSE \"\${_dir}\")
 ")
 
 # Samples only: enabling a network service is the administrator's decision.
