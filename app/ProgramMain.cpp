@@ -2,12 +2,14 @@
 
 #include "app/CommandLine.h"
 #include "app/MessageBoxes.h"
+#include "app/ProgramMainInit.h"
 #include "app/ProgramMainQuery.h"
 #include "app/ProgramMainServe.h"
 #include "app/ProgramState.h"
 #include "app/Screenshots.h"
 #include "app/Umain.h"
 #include "app/Uoptions.h"
+#include "platform/UserMessages.h"
 #include "resources/ResourcePaths.h"
 
 #include <QApplication>
@@ -55,7 +57,11 @@ int runWindow(int argc, char **argv)
 
     TForm1 window;
     Form1 = &window;
-    window.FormCreate(line.positional);
+    // A failing start-up step (the sockets library, say) is shown like any
+    // other uncaught failure, and the window stays open.
+    UserMessages::guarded([&] { window.FormCreate(line.positional); });
+    if (!window.isVisible())
+        window.show();
     CreateOptionsDialog(window);
     const int status = QApplication::exec();
     Form1 = nullptr;
@@ -93,6 +99,10 @@ int runProgram(int argc, char **argv)
         return runQueryMode(argc, argv, line);
     case CommandLine::Mode::Serve:
         return runServeMode(argc, argv);
+    case CommandLine::Mode::Init:
+        return runInitMode();
+    case CommandLine::Mode::SettingsFile:
+        return runSettingsFileMode();
     case CommandLine::Mode::Window:
         break;
     }

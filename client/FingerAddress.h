@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 // Where a query given on the command line goes: user@host as the window takes
 // it, or a finger: address as links write it:
@@ -14,8 +15,9 @@
 //     finger://user@host[:port]     user at host
 //     finger://[::1]:7979/user      an address literal in brackets
 //     finger:user@host              without the two slashes
-// The user part of a finger: address is percent-decoded; one that would put a
-// line break or a NUL byte into the request is refused.
+// The user part of a finger: address is percent-decoded. In either form, a
+// user or host that holds a line break or a NUL byte is refused: the request
+// must stay one line.
 struct FingerAddress
 {
     ShortText user;
@@ -30,10 +32,22 @@ struct FingerAddressParse
     QString error; // when not ok: the message for the user
 };
 
+// The host box's text: a host name or address, host:port, or [IPv6]:port.
+// A bare IPv6 literal (two colons or more, no brackets) is all host, and so
+// is a literal in brackets without a port (the socket layer takes both).
+struct HostPortParse
+{
+    bool ok = false;
+    ShortText host;
+    std::optional<uint16_t> port; // none when the text names no port
+    QString error; // when not ok: the message for the user
+};
+HostPortParse SplitHostPort(const ShortText &text);
+
 // True when text starts with the scheme "finger:" (in any case).
 bool isFingerUrl(QByteArrayView text);
 
-// user@host is split by SplitUserHost and never fails (an empty host is left
-// to the query, which then does nothing); a finger: address fails with a
-// message when it is malformed or names no host.
+// user@host is split by SplitUserHost and fails only on a line break or a NUL
+// byte (an empty host is left to the query, which then does nothing); a
+// finger: address fails with a message when it is malformed or names no host.
 FingerAddressParse ParseFingerAddress(QByteArrayView text);

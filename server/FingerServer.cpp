@@ -60,6 +60,22 @@ bool FingerServer::StartServer()
     }
 }
 
+bool FingerServer::StartServerOn(int ListeningDescriptor)
+{
+    if (!ServerSocket)
+        return false;
+    try {
+        ServerSocket->ClientOptions = {csoRead, csoWrite};
+        ServerSocket->MaxConnections = 30;
+        hookHandlers();
+        ServerSocket->ListenOn(ListeningDescriptor, TSocketClass::of<TSocket>());
+        return true;
+    } catch (const std::exception &) {
+        UserMessages::ShowMessage(QStringLiteral("Bind failed. Server is down."));
+        return false;
+    }
+}
+
 void FingerServer::StopServer()
 {
     if (ServerSocket)
@@ -157,7 +173,7 @@ void FingerServer::completeRequest(TSocket *Socket, int Number)
     if (Table.slot(Number).SocketHandle != handle)
         return;
     ConnectionSlot &slot = Table.slot(Number);
-    m_log.writeRequestLine(peerName, RequestReader::PlanName(slot.Request));
+    m_log.writeRequestLine(peerName, RequestReader::LoggedName(slot.Request));
     slot.openPlan();
     StartSending(Socket, Number);
 }

@@ -12,17 +12,26 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QTcpServer>
 #include <QTimer>
 
 #include <optional>
 
 namespace {
+
+// The server is started on a port nobody uses, never on 79.
+uint16_t freePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
 
 // A window whose server reports a fixed number of connections and whose
 // Finger button only records what it would send.
@@ -177,7 +186,11 @@ void TestStartup::noIniFileWarnsOnceAndUsesDefaults()
     QCOMPARE(state.ServerPath.toDisplayString(), serverPath);
     QVERIFY(!state.FingerServerEnabled);
     QCOMPARE(state.TimeOutMs, 5000);
-    QCOMPARE(form.EMemo->font().family(), QStringLiteral("Courier New"));
+    // Courier New where it is installed, else a fixed-pitch face that is.
+    QCOMPARE(state.TextFontName, ShortText("Courier New"));
+    const QFontInfo drawn(form.EMemo->font());
+    QVERIFY2(drawn.fixedPitch(), qPrintable(drawn.family()));
+    QCOMPARE(drawn.family(), form.EMemo->font().family());
     QCOMPARE(form.EMemo->font().pointSize(), 8);
     QCOMPARE(state.TextFont, form.EMemo->font());
     QCOMPARE(form.CBHost->count(), 10);
@@ -208,7 +221,8 @@ void TestStartup::logCreatedEmptyInNewServerDirectory()
 {
     const QString serverPath = m_root->filePath(QStringLiteral("deep/er/plans"));
     writeIni(QDir::currentPath(),
-        "[parameters]\nServerPath=" + QFile::encodeName(serverPath) + "/\nfingerserver=1\n");
+        "[parameters]\nServerPath=" + QFile::encodeName(serverPath)
+            + "/\nfingerserver=1\nserverport=" + QByteArray::number(freePort()) + '\n');
     QDir().mkpath(serverPath);
     QFile old(serverPath + QStringLiteral("/tolvane.log"));
     QVERIFY(old.open(QIODevice::WriteOnly));
@@ -286,16 +300,24 @@ void TestStartup::commandLineQuery_data()
                            << QStringList {QStringLiteral("ann|gate")};
     QTest::newRow("two arguments") << QList<QByteArray> {"ann@gate", "x"} << QStringList();
     QTest::newRow("none") << QList<QByteArray>() << QStringList();
+    // A second request line would reach the server unasked.
+    QTest::newRow("CR LF in the user: refused")
+        << QList<QByteArray> {"ann\r\nroot@gate"} << QStringList();
 }
 
 void TestStartup::commandLineQuery()
 {
     QFETCH(QList<QByteArray>, arguments);
     QFETCH(QStringList, calls);
+    const bool refused = calls.isEmpty() && arguments.size() == 1;
     writeIni(QDir::currentPath(), "[parameters]\n");
     RecordingForm form;
     form.FormCreate(arguments);
     QCOMPARE(form.fingerCalls, calls);
+    QCOMPARE(m_messages.size(), refused ? 1 : 0);
+    if (refused)
+        QVERIFY2(m_messages.first().contains(QStringLiteral("line break")),
+            qPrintable(m_messages.first()));
     form.close();
 }
 
@@ -428,6 +450,11 @@ void TestStartup::commandLine_data()
         << QList<QByteArray> {"--frobnicate"} << int(Mode::Error) << QList<QByteArray>();
     QTest::newRow("after --") << QList<QByteArray> {"--", "--odd@gate"} << int(Mode::Window)
                               << QList<QByteArray> {"--odd@gate"};
+    QTest::newRow("init") << QList<QByteArray> {"--init"} << int(Mode::Init) << QList<QByteArray>();
+    QTest::newRow("init with an address") << QList<QByteArray> {"--init", "ann@gate"}
+                                          << int(Mode::Error) << QList<QByteArray> {"ann@gate"};
+    QTest::newRow("settings file")
+        << QList<QByteArray> {"--settings-file"} << int(Mode::SettingsFile) << QList<QByteArray>();
 }
 
 void TestStartup::commandLine()
