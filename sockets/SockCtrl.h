@@ -5,6 +5,7 @@
 #include "platform/SocketsMessages.h"
 #include "sockets/SockErrors.h"
 #include "sockets/SockLife.h"
+#include "sockets/SockReceiver.h"
 #include "sockets/SockTypes.h"
 
 #include <QObject>
@@ -19,8 +20,6 @@
 class QTimer;
 class TSockWindow;
 
-using TTaskHandle = SocketsLib::TTaskHandle;
-
 // The last look-up reply a component's window received.
 struct TLookupReply
 {
@@ -34,7 +33,7 @@ struct TLookupReply
 // notification window, holds socket events back while any look-up waits,
 // starts and ends the sockets library, and arms the per-component timeout.
 // The QObject parent is the owner that frees it.
-class TSockCtrl : public QObject
+class TSockCtrl : public QObject, public TSockReceiver
 {
 public:
     explicit TSockCtrl(QObject *Owner = nullptr);
@@ -65,7 +64,7 @@ public:
     void SetTimeOut(int Value);
 
     TSocket *Socket() const { return m_socket; }
-    TWindowHandle WindowHandle() const;
+    TWindowHandle WindowHandle() const override;
     bool TimedOut() const { return m_timedOut; }
     bool Armed() const { return m_armed; }
     int16_t RemainingSeconds() const { return m_remainingSeconds; }
@@ -83,8 +82,8 @@ public:
     virtual int WaitForLookup(TTaskHandle TaskHandle);
 
     virtual void DoDisconnect(TSocket *Socket);
-    virtual void DoInfo(TSocket *Socket, TSockInfo Code);
-    virtual void DoRead(TSocket *Socket);
+    void DoInfo(TSocket *Socket, TSockInfo Code) override;
+    void DoRead(TSocket *Socket) override;
     virtual void DoWrite(TSocket *Socket);
     virtual void DoTimeOut(TSocket *Socket);
 
@@ -94,24 +93,23 @@ public:
     TTaskHandle CheckAsync(TTaskHandle TaskHandle, int Operation);
 
     // Wait-here look-ups.
-    uint32_t LookupHost(const ShortText &Name);
+    uint32_t LookupHost(const ShortText &Name) override;
     // One look-up as each of them runs: the timeout armed, the request started
     // by Start into Reply (its failure to start raised with StartOperation),
     // the wait, then the request cancelled and the timeout disarmed. Gives the
     // wait's error; raises 10004 with LostOperation when this component is
     // destroyed meanwhile.
-    using TLookupStart = std::function<TTaskHandle(TWindowHandle Window, char *Buffer, int Length)>;
-    int RunLookup(
-        const TLookupStart &Start, int StartOperation, int LostOperation, std::vector<char> &Reply);
-    uint16_t LookupService(const ShortText &Name);
+    int RunLookup(const TLookupStart &Start, int StartOperation, int LostOperation,
+        std::vector<char> &Reply) override;
+    uint16_t LookupService(const ShortText &Name) override;
     ShortText LookupPortName(uint16_t Port);
 
     // The component's timeout on the shared one-second ticker.
-    void StartTimer();
-    void StopTimer();
+    void StartTimer() override;
+    void StopTimer() override;
     void TimerTick();
 
-    TLifeWatch watch() const { return m_life.watch(); }
+    TLifeWatch watch() const override { return m_life.watch(); }
 
 protected:
     // The descendants make the socket object; the base frees it.

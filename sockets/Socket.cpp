@@ -24,7 +24,7 @@ QByteArray ipv6Literal(const ShortText &Text, uint8_t (&Address)[16])
 
 } // namespace
 
-TSocket::TSocket(TSockCtrl *Owner)
+TSocket::TSocket(TSockReceiver *Owner)
     : m_owner(Owner)
 { }
 
@@ -160,7 +160,7 @@ void TSocket::Connect(const ShortText &Host, ShortText &Address, const ShortText
         return;
     WSAAsyncSelect(m_handle, m_owner->WindowHandle(), WM_SOCKETEVENT,
         AsyncOptionsMask(Options) | FD_CONNECT | FD_CLOSE);
-    TSockCtrl *owner = m_owner;
+    TSockReceiver *owner = m_owner;
     const TLifeWatch ownerLife = owner->watch();
     // From here Connect returns normally: a connect that fails at once shows
     // through Close's events, a later outcome as FD_CONNECT.
