@@ -1,6 +1,6 @@
 #include "sockets/SockCtrl.h"
 
-#include "sockets/SockRegistry.h"
+#include "sockets/SockLayerState.h"
 #include "sockets/SockWindow.h"
 #include "sockets/Socket.h"
 
@@ -16,8 +16,8 @@ TSockCtrl::TSockCtrl(QObject *Owner)
         m_window->release();
         throw;
     }
-    SockRegistry::add(this);
-    ++SockLayer::InstanceCount;
+    SockLayer::state().addComponent(this);
+    ++SockLayer::state().InstanceCount;
 }
 
 TSockCtrl::~TSockCtrl()
@@ -28,12 +28,13 @@ TSockCtrl::~TSockCtrl()
     m_socket = nullptr;
     m_asyncRequests.reset();
     // Held-back reports for this component are never delivered.
-    for (SockLayer::TDeferredEntry &entry : SockLayer::DeferredQueue) {
+    SockLayer::TLayerState &layer = SockLayer::state();
+    for (SockLayer::TDeferredEntry &entry : layer.DeferredQueue) {
         if (entry.Target == this)
             entry.Target = nullptr;
     }
-    SockRegistry::remove(this);
-    if (--SockLayer::InstanceCount <= 0)
+    layer.removeComponent(this);
+    if (--layer.InstanceCount <= 0)
         CleanupWinSock();
     m_window->release();
     m_window = nullptr;
@@ -64,7 +65,7 @@ void TSockCtrl::SetAddress(const ShortText &Value)
 void TSockCtrl::SetService(const ShortText &Value)
 {
     m_service = Value;
-    if (!SockLayer::Started) {
+    if (!SockLayer::state().Started) {
         m_port = 0;
         return;
     }
@@ -82,7 +83,7 @@ void TSockCtrl::SetService(const ShortText &Value)
 void TSockCtrl::SetPort(uint16_t Value)
 {
     m_port = Value;
-    if (!SockLayer::Started) {
+    if (!SockLayer::state().Started) {
         m_service = ShortText();
         return;
     }
@@ -113,7 +114,7 @@ void TSockCtrl::SocketClosed(TSocket *, TSocketHandle ClosedHandle)
 {
     // Only the closed socket's reports: the component's other connections
     // still need theirs, which the library never repeats.
-    for (SockLayer::TDeferredEntry &entry : SockLayer::DeferredQueue) {
+    for (SockLayer::TDeferredEntry &entry : SockLayer::state().DeferredQueue) {
         if (entry.Target == this && entry.Message.Msg == WM_SOCKETEVENT
             && TSocketHandle(entry.Message.WParam) == ClosedHandle)
             entry.Target = nullptr;

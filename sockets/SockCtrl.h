@@ -9,9 +9,7 @@
 #include "sockets/SockTypes.h"
 
 #include <QObject>
-#include <QPointer>
 
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,8 +28,9 @@ struct TLookupReply
 
 // The common base of the socket components. It holds the connection
 // parameters, the events and the component's own socket object, owns a hidden
-// notification window, holds socket events back while any look-up waits,
-// starts and ends the sockets library, and arms the per-component timeout.
+// notification window, holds socket events back while any look-up waits and
+// arms the per-component timeout; what the components share is in
+// SockLayer::state().
 // The QObject parent is the owner that frees it.
 class TSockCtrl : public QObject, public TSockReceiver
 {
@@ -115,8 +114,6 @@ protected:
     // The descendants make the socket object; the base frees it.
     void setSocket(TSocket *Socket);
     ShortText &addressRef() { return m_address; }
-    // Posts WM_DRAINQUEUE so that the deferred queue moves on.
-    void postDrain();
 
 private:
     void tickOnce();
@@ -143,26 +140,3 @@ private:
 
     friend class TSockWindow;
 };
-
-// Layer-wide state, one instance per program.
-namespace SockLayer {
-
-struct TDeferredEntry
-{
-    TMessage Message;
-    QPointer<TSockCtrl> Target; // cleared when cancelled
-};
-
-extern bool Started;
-extern int16_t InstanceCount;
-extern int16_t WaitDepth;
-extern std::deque<TDeferredEntry> DeferredQueue;
-extern QTimer *TimeoutTicker;
-extern int16_t ArmedCount;
-extern TSockCtrl *ArmedChain; // most recently armed first
-
-} // namespace SockLayer
-
-// Starts the sockets library (raises 20016 on failure); ends it.
-void StartupWinSock();
-void CleanupWinSock();

@@ -34,5 +34,6 @@
 #include "sockets/ServerSocket.h"
 #include "sockets/SockCtrl.h"
 #include "sockets/SockErrors.h"
+#include "sockets/SockLayerState.h"
 #include "sockets/SockTypes.h"
 #include "sockets/Socket.h"

@@ -29,8 +29,8 @@ public:
     virtual uint32_t LookupHost(const ShortText &Name) = 0;
     virtual uint16_t LookupService(const ShortText &Name) = 0;
     using TLookupStart = std::function<TTaskHandle(TWindowHandle Window, char *Buffer, int Length)>;
-    virtual int RunLookup(const TLookupStart &Start, int StartOperation, int LostOperation,
-        std::vector<char> &Reply)
+    virtual int RunLookup(
+        const TLookupStart &Start, int StartOperation, int LostOperation, std::vector<char> &Reply)
         = 0;
 
     // The owner's timeout, armed while a connect is pending.

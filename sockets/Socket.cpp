@@ -1,6 +1,7 @@
 #include "sockets/Socket.h"
 
-#include "sockets/SockCtrl.h"
+#include "sockets/SockErrors.h"
+#include "sockets/SockLayerState.h"
 
 #include <cstring>
 #include <vector>
@@ -108,7 +109,7 @@ void TSocket::SetupAddress(
 void TSocket::Listen(
     const ShortText &Host, ShortText &Address, const ShortText &Service, uint16_t Port, int Backlog)
 {
-    if (!SockLayer::Started)
+    if (!SockLayer::state().Started)
         RaiseSockError(WSANOTINITIALISED, 0);
     openHandle(AF_INET_FAMILY);
     const TLifeWatch life = watch();
@@ -136,7 +137,7 @@ void TSocket::Listen(
 void TSocket::Connect(const ShortText &Host, ShortText &Address, const ShortText &Service,
     uint16_t Port, TAsyncOptions Options)
 {
-    if (!SockLayer::Started)
+    if (!SockLayer::state().Started)
         RaiseSockError(WSANOTINITIALISED, 0);
     if (m_connected)
         RaiseSockError(WSAEISCONN, 0);
