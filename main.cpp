@@ -1,7 +1,19 @@
 // The program's entry point stays thin: everything lives in the libraries.
-#include "app/ProgramMain.h"
+// This executable needs no window libraries: the terminal query and the
+// headless server run here, and the window is started as tolvane-window.
+#include "app/ProgramModes.h"
+#include "app/WindowLauncher.h"
+
+namespace {
+
+int startWindow(int argc, char **argv, const CommandLine &)
+{
+    return execWindowProgram(argc, argv);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    return runProgram(argc, argv);
+    return runProgramModes(argc, argv, startWindow);
 }

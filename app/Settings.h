@@ -2,8 +2,6 @@
 
 #include "app/TIniFile.h"
 
-#include <QFont>
-
 #include <cstdint>
 
 // The keys of the settings file and the rules that turn their values into the
@@ -31,6 +29,6 @@ int16_t readFontSize(const TIniFile &file);
 // write that fails ends it and shows "I can not save the changes" once.
 // Returns whether all five were written.
 bool saveParameters(TIniFile &file, bool fingerServerEnabled, int32_t timeOutMs,
-    const QFont &replyFont, const ShortText &serverPath);
+    const QString &fontFamily, int fontPointSize, const ShortText &serverPath);
 
 } // namespace Settings

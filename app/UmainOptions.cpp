@@ -4,6 +4,7 @@
 
 #include "app/CenterOnScreen.h"
 #include "app/ProgramState.h"
+#include "app/ReplyFont.h"
 #include "app/ReplyMemo.h"
 #include "app/Settings.h"
 #include "app/Uoptions.h"
@@ -17,7 +18,7 @@ void TForm1::BOptionsClick()
     FOptions->exec();
 
     TProgramState &state = Program();
-    EMemo->setFont(state.TextFont);
+    EMemo->setFont(ReplyFont());
     Timer1->setInterval(state.TimeOutMs);
     // Restarted even when nothing changed; a cleared switch leaves it stopped.
     StopServer();
@@ -26,5 +27,5 @@ void TForm1::BOptionsClick()
     // The settings object is gone once the window has closed.
     if (SettingsFile)
         Settings::saveParameters(*SettingsFile, state.FingerServerEnabled, state.TimeOutMs,
-            EMemo->font(), state.ServerPath);
+            EMemo->font().family(), EMemo->font().pointSize(), state.ServerPath);
 }

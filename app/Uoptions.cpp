@@ -1,6 +1,7 @@
 #include "app/Uoptions.h"
 
 #include "app/ProgramState.h"
+#include "app/ReplyFont.h"
 #include "app/Settings.h"
 #include "app/UoptionsDirectoryList.h"
 #include "app/UoptionsDriveBox.h"
@@ -150,7 +151,7 @@ void TFOptions::FormActivate()
         Path->SetDirectory(fallback);
     }
     CBFingerServer->setChecked(state.FingerServerEnabled);
-    EFont->setText(describeFont(state.TextFont));
+    EFont->setText(describeFont(ReplyFont()));
 }
 
 void TFOptions::BOkClick()
@@ -165,12 +166,11 @@ void TFOptions::BOkClick()
 
 void TFOptions::BFontClick()
 {
-    TProgramState &state = Program();
-    FontDialog1->Font = state.TextFont;
+    FontDialog1->Font = ReplyFont();
     if (!FontDialog1->Execute(this))
         return;
-    state.TextFont = FontDialog1->Font;
-    EFont->setText(describeFont(state.TextFont));
+    ReplyFont() = FontDialog1->Font;
+    EFont->setText(describeFont(ReplyFont()));
 }
 
 void TFOptions::UnidadChange()

@@ -1,4 +1,5 @@
 #include "app/ProgramState.h"
+#include "app/ReplyFont.h"
 #include "app/ReplyMemo.h"
 #include "app/Umain.h"
 #include "app/Uoptions.h"
@@ -314,7 +315,7 @@ void TestOptions::fontThenCloseBox()
     QCOMPARE(offered.family(), QStringLiteral("Courier New"));
     const QFont expected = confirm ? chosen : original;
     QCOMPARE(m_form->EMemo->font(), expected);
-    QCOMPARE(Program().TextFont, expected);
+    QCOMPARE(ReplyFont(), expected);
     // Closed without Ok: time-out and server switch stay as they were.
     QCOMPARE(m_form->Timer1->interval(), 9000);
     QCOMPARE(m_form->serverCalls, QStringList {QStringLiteral("stop")});

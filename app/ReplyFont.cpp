@@ -1,0 +1,7 @@
+#include "app/ReplyFont.h"
+
+QFont &ReplyFont()
+{
+    static QFont font;
+    return font;
+}
