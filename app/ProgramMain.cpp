@@ -1,5 +1,6 @@
 #include "app/ProgramMain.h"
 
+#include "TolvaneVersion.h"
 #include "app/CommandLine.h"
 #include "app/MessageBoxes.h"
 #include "app/ProgramModes.h"
@@ -17,7 +18,7 @@ namespace {
 void setUpApplication()
 {
     QApplication::setApplicationName(QStringLiteral("Tolvane"));
-    QApplication::setApplicationVersion(QStringLiteral("1.2"));
+    QApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
     QApplication::setWindowIcon(QIcon(ResourcePaths::programIcon()));
 }
 

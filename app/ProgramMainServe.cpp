@@ -1,5 +1,6 @@
 #include "app/ProgramMainServe.h"
 
+#include "TolvaneVersion.h"
 #include "app/ProgramState.h"
 #include "app/ServerSettings.h"
 #include "app/StartupSteps.h"
@@ -59,7 +60,7 @@ int runServeMode(int argc, char **argv)
     tuneForServing();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tolvane"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.2"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
     if (!installStopSignals()) {
         UserMessages::ShowMessage(QStringLiteral("Cannot watch for SIGINT and SIGTERM"));
         return 1;

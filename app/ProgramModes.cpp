@@ -1,5 +1,6 @@
 #include "app/ProgramModes.h"
 
+#include "TolvaneVersion.h"
 #include "app/CommandLine.h"
 #include "app/ProgramMainQuery.h"
 #include "app/ProgramMainServe.h"
@@ -24,7 +25,7 @@ int runProgramModes(int argc, char **argv, TWindowStart startWindow)
         print(stdout, CommandLine::usage());
         return 0;
     case CommandLine::Mode::Version:
-        print(stdout, QStringLiteral("tolvane 1.2\n"));
+        print(stdout, QStringLiteral("tolvane " TOLVANE_VERSION "\n"));
         return 0;
     case CommandLine::Mode::Error:
         print(stderr, QStringLiteral("tolvane: ") + line.error + u'\n' + CommandLine::usage());
