@@ -1,6 +1,7 @@
 #include "client/FingerAddress.h"
 
 #include "client/SplitUserHost.h"
+#include "platform/AsciiCase.h"
 
 #include <optional>
 
@@ -138,7 +139,7 @@ FingerAddressParse parseUrl(QByteArrayView whole)
 bool isFingerUrl(QByteArrayView text)
 {
     return text.size() >= Scheme.size()
-        && text.first(Scheme.size()).compare(Scheme, Qt::CaseInsensitive) == 0;
+        && equalsIgnoringAsciiCase(text.first(Scheme.size()), Scheme);
 }
 
 FingerAddressParse ParseFingerAddress(QByteArrayView text)
