@@ -3,7 +3,7 @@
 function(tolvane_set_warnings target)
     target_compile_options(${target} PRIVATE
         -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual
-        -Wformat=2 -Wsuggest-override)
+        -Wformat=2 -Wsuggest-override -Wshadow)
     if(TOLVANE_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
     endif()

@@ -24,8 +24,7 @@ TSockCtrl::~TSockCtrl()
 {
     m_life.end();
     StopTimer();
-    delete m_socket;
-    m_socket = nullptr;
+    m_socket.reset();
     m_asyncRequests.reset();
     // Held-back reports for this component are never delivered.
     SockLayer::TLayerState &layer = SockLayer::state();
@@ -47,7 +46,7 @@ TWindowHandle TSockCtrl::WindowHandle() const
 
 void TSockCtrl::setSocket(TSocket *Socket)
 {
-    m_socket = Socket;
+    m_socket.reset(Socket);
 }
 
 void TSockCtrl::SetHost(const ShortText &Value)

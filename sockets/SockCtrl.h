@@ -62,7 +62,7 @@ public:
     // Seconds; negative values store 0, values above 32767 store 32767.
     void SetTimeOut(int Value);
 
-    TSocket *Socket() const { return m_socket; }
+    TSocket *Socket() const { return m_socket.get(); }
     TWindowHandle WindowHandle() const override;
     bool TimedOut() const { return m_timedOut; }
     bool Armed() const { return m_armed; }
@@ -111,7 +111,7 @@ public:
     TLifeWatch watch() const override { return m_life.watch(); }
 
 protected:
-    // The descendants make the socket object; the base frees it.
+    // The descendants make the socket object; the base owns it from here.
     void setSocket(TSocket *Socket);
     ShortText &addressRef() { return m_address; }
 
@@ -131,7 +131,7 @@ private:
     ShortText m_address = "0.0.0.0";
     ShortText m_service;
     uint16_t m_port = 0;
-    TSocket *m_socket = nullptr;
+    std::unique_ptr<TSocket> m_socket;
     int16_t m_timeOut = 0;
     TLookupReply m_lookupReply;
     // Replies of waits that are still running, by task; nested waits on one

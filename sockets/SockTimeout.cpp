@@ -100,7 +100,7 @@ void TSockCtrl::tickOnce()
         return;
     const TLifeWatch life = watch();
     StopTimer();
-    DoInfo(m_socket, siTimedOut);
+    DoInfo(m_socket.get(), siTimedOut);
     if (alive(life))
-        DoTimeOut(m_socket);
+        DoTimeOut(m_socket.get());
 }

@@ -198,9 +198,9 @@ ShortText TSocket::PeerName()
     const TLifeWatch life = watch();
     std::vector<char> buffer;
     const int error = m_owner->RunLookup(
-        [&](TWindowHandle window, char *reply, int length) {
+        [&](TWindowHandle window, char *reply, int size) {
             return WSAAsyncGetHostByAddr(
-                window, WM_LOOKUPDONE, address, 4, AF_INET_FAMILY, reply, length);
+                window, WM_LOOKUPDONE, address, 4, AF_INET_FAMILY, reply, size);
         },
         SockOp::GetHostByAddr, SockOp::GetHostByAddr, buffer);
     // The caller must not go on with a socket that was freed meanwhile.
