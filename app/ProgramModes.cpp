@@ -2,6 +2,7 @@
 
 #include "TolvaneVersion.h"
 #include "app/CommandLine.h"
+#include "app/ProgramMainInit.h"
 #include "app/ProgramMainQuery.h"
 #include "app/ProgramMainServe.h"
 
@@ -34,6 +35,10 @@ int runProgramModes(int argc, char **argv, TWindowStart startWindow)
         return runQueryMode(argc, argv, line);
     case CommandLine::Mode::Serve:
         return runServeMode(argc, argv);
+    case CommandLine::Mode::Init:
+        return runInitMode();
+    case CommandLine::Mode::SettingsFile:
+        return runSettingsFileMode();
     case CommandLine::Mode::RenderScreenshots:
     case CommandLine::Mode::Window:
         break;

@@ -429,6 +429,11 @@ void TestStartup::commandLine_data()
         << QList<QByteArray> {"--frobnicate"} << int(Mode::Error) << QList<QByteArray>();
     QTest::newRow("after --") << QList<QByteArray> {"--", "--odd@gate"} << int(Mode::Window)
                               << QList<QByteArray> {"--odd@gate"};
+    QTest::newRow("init") << QList<QByteArray> {"--init"} << int(Mode::Init) << QList<QByteArray>();
+    QTest::newRow("init with an address") << QList<QByteArray> {"--init", "ann@gate"}
+                                          << int(Mode::Error) << QList<QByteArray> {"ann@gate"};
+    QTest::newRow("settings file")
+        << QList<QByteArray> {"--settings-file"} << int(Mode::SettingsFile) << QList<QByteArray>();
 }
 
 void TestStartup::commandLine()
