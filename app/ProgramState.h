@@ -12,7 +12,7 @@ class TFOptions;
 
 // The state the whole program shares for its run. The start-up steps set it
 // up; afterwards only the options dialog changes the settings in it. The
-// reply font, which needs the window's libraries, is ReplyFont().
+// reply font, which needs the window's libraries, is TextFont().
 struct TProgramState
 {
     // Full path of the settings file found at start; empty when none was found.

@@ -3,10 +3,10 @@
 #include "app/CenterOnScreen.h"
 #include "app/ProgramState.h"
 #include "app/QueryHistory.h"
-#include "app/ReplyFont.h"
 #include "app/ReplyMemo.h"
 #include "app/Settings.h"
 #include "app/StartupSteps.h"
+#include "app/TextFont.h"
 #include "client/FingerAddress.h"
 #include "client/FingerQuery.h"
 #include "platform/UserMessages.h"
@@ -44,7 +44,7 @@ void TForm1::applyReplyFont()
     replyFont.setFamily(state.TextFontName.toDisplayString());
     replyFont.setPointSize(state.TextFontSize);
     EMemo->setFont(replyFont);
-    ReplyFont() = EMemo->font();
+    TextFont() = EMemo->font();
 }
 
 void TForm1::runCommandLineQuery(const QList<QByteArray> &arguments)

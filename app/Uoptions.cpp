@@ -1,8 +1,8 @@
 #include "app/Uoptions.h"
 
 #include "app/ProgramState.h"
-#include "app/ReplyFont.h"
 #include "app/Settings.h"
+#include "app/TextFont.h"
 #include "app/UoptionsDirectoryList.h"
 #include "app/UoptionsDriveBox.h"
 #include "app/UoptionsFontDialog.h"
@@ -151,7 +151,7 @@ void TFOptions::FormActivate()
         Path->SetDirectory(fallback);
     }
     CBFingerServer->setChecked(state.FingerServerEnabled);
-    EFont->setText(describeFont(ReplyFont()));
+    EFont->setText(describeFont(TextFont()));
 }
 
 void TFOptions::BOkClick()
@@ -166,11 +166,11 @@ void TFOptions::BOkClick()
 
 void TFOptions::BFontClick()
 {
-    FontDialog1->Font = ReplyFont();
+    FontDialog1->Font = TextFont();
     if (!FontDialog1->Execute(this))
         return;
-    ReplyFont() = FontDialog1->Font;
-    EFont->setText(describeFont(ReplyFont()));
+    TextFont() = FontDialog1->Font;
+    EFont->setText(describeFont(TextFont()));
 }
 
 void TFOptions::UnidadChange()

@@ -1,8 +1,8 @@
 #include "app/CommandLine.h"
 #include "app/MessageBoxes.h"
 #include "app/ProgramState.h"
-#include "app/ReplyFont.h"
 #include "app/ReplyMemo.h"
+#include "app/TextFont.h"
 #include "app/Umain.h"
 #include "platform/SearchFile.h"
 #include "platform/UserMessages.h"
@@ -180,7 +180,7 @@ void TestStartup::noIniFileWarnsOnceAndUsesDefaults()
     QCOMPARE(state.TimeOutMs, 5000);
     QCOMPARE(form.EMemo->font().family(), QStringLiteral("Courier New"));
     QCOMPARE(form.EMemo->font().pointSize(), 8);
-    QCOMPARE(ReplyFont(), form.EMemo->font());
+    QCOMPARE(TextFont(), form.EMemo->font());
     QCOMPARE(form.CBHost->count(), 10);
     QCOMPARE(form.CBMemo->itemText(9), QStringLiteral("@"));
     QVERIFY(QFileInfo(serverPath).isDir());

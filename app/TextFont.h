@@ -4,4 +4,4 @@
 
 // The font the options dialog edits and the reply area takes, for the run of
 // the window.
-QFont &ReplyFont();
+QFont &TextFont();

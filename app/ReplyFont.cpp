@@ -1,7 +1,0 @@
-#include "app/ReplyFont.h"
-
-QFont &ReplyFont()
-{
-    static QFont font;
-    return font;
-}
