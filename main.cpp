@@ -3,6 +3,7 @@
 // headless server run here, and the window is started as tolvane-window.
 #include "app/ProgramModes.h"
 #include "app/WindowLauncher.h"
+#include "platform/ProcessStart.h"
 
 namespace {
 
@@ -15,5 +16,7 @@ int startWindow(int argc, char **argv, const CommandLine &)
 
 int main(int argc, char **argv)
 {
+    // Before anything is opened, in every mode.
+    ProcessStart::prepare();
     return runProgramModes(argc, argv, startWindow);
 }

@@ -287,16 +287,24 @@ void TestStartup::commandLineQuery_data()
                            << QStringList {QStringLiteral("ann|gate")};
     QTest::newRow("two arguments") << QList<QByteArray> {"ann@gate", "x"} << QStringList();
     QTest::newRow("none") << QList<QByteArray>() << QStringList();
+    // A second request line would reach the server unasked.
+    QTest::newRow("CR LF in the user: refused")
+        << QList<QByteArray> {"ann\r\nroot@gate"} << QStringList();
 }
 
 void TestStartup::commandLineQuery()
 {
     QFETCH(QList<QByteArray>, arguments);
     QFETCH(QStringList, calls);
+    const bool refused = calls.isEmpty() && arguments.size() == 1;
     writeIni(QDir::currentPath(), "[parameters]\n");
     RecordingForm form;
     form.FormCreate(arguments);
     QCOMPARE(form.fingerCalls, calls);
+    QCOMPARE(m_messages.size(), refused ? 1 : 0);
+    if (refused)
+        QVERIFY2(m_messages.first().contains(QStringLiteral("line break")),
+            qPrintable(m_messages.first()));
     form.close();
 }
 
