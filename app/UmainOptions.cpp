@@ -27,5 +27,5 @@ void TForm1::BOptionsClick()
     // The settings object is gone once the window has closed.
     if (SettingsFile)
         Settings::saveParameters(*SettingsFile, state.FingerServerEnabled, state.TimeOutMs,
-            EMemo->font().family(), EMemo->font().pointSize(), state.ServerPath);
+            state.TextFontName, EMemo->font().pointSize(), state.ServerPath);
 }

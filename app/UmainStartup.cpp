@@ -3,6 +3,7 @@
 #include "app/CenterOnScreen.h"
 #include "app/ProgramState.h"
 #include "app/QueryHistory.h"
+#include "app/ReplyFont.h"
 #include "app/ReplyMemo.h"
 #include "app/Settings.h"
 #include "app/StartupSteps.h"
@@ -40,10 +41,7 @@ void TForm1::FormCreate(const QList<QByteArray> &arguments)
 void TForm1::applyReplyFont()
 {
     TProgramState &state = Program();
-    QFont replyFont = EMemo->font();
-    replyFont.setFamily(state.TextFontName.toDisplayString());
-    replyFont.setPointSize(state.TextFontSize);
-    EMemo->setFont(replyFont);
+    EMemo->setFont(ReplyFont(state.TextFontName, state.TextFontSize));
     TextFont() = EMemo->font();
 }
 

@@ -1,6 +1,7 @@
 #include "app/Uoptions.h"
 
 #include "app/ProgramState.h"
+#include "app/ReplyFont.h"
 #include "app/Settings.h"
 #include "app/TextFont.h"
 #include "app/UoptionsDirectoryList.h"
@@ -166,9 +167,13 @@ void TFOptions::BOkClick()
 
 void TFOptions::BFontClick()
 {
+    TProgramState &state = Program();
     FontDialog1->Font = TextFont();
     if (!FontDialog1->Execute(this))
         return;
+    // The settings keep the configured face unless another one was picked.
+    state.TextFontName
+        = ReplyFontNameAfterChoice(state.TextFontName, TextFont(), FontDialog1->Font);
     TextFont() = FontDialog1->Font;
     EFont->setText(describeFont(TextFont()));
 }
