@@ -103,9 +103,10 @@ int startConnect(TSocketHandle s, const Address *address, int length, bool ipv6)
 }
 
 // getpeername or getsockname into the record of the socket's own family.
+// peer: the remote address, which accept already gave for an accepted socket
+// that nothing has gone wrong with since.
 template<typename Address, typename SystemAddress>
-int askAddress(TSocketHandle s, Address *address, int *length, bool ipv6,
-    int (*call)(int, sockaddr *, socklen_t *))
+int askAddress(TSocketHandle s, Address *address, int *length, bool ipv6, bool peer)
 {
     Entry *e = find(s);
     if (!e)
@@ -114,8 +115,13 @@ int askAddress(TSocketHandle s, Address *address, int *length, bool ipv6,
         return fail(WSAEFAULT);
     SystemAddress found {};
     socklen_t foundLength = sizeof found;
-    if (call(e->fd, reinterpret_cast<sockaddr *>(&found), &foundLength) != 0)
+    if (peer && e->connected && !e->broken && e->peerLength == sizeof found) {
+        std::memcpy(&found, &e->peer, sizeof found);
+    } else if ((peer ? ::getpeername : ::getsockname)(
+                   e->fd, reinterpret_cast<sockaddr *>(&found), &foundLength)
+        != 0) {
         return failErrno();
+    }
     fromSystem(found, address);
     *length = sizeof(Address);
     return 0;
@@ -186,6 +192,7 @@ TSocketHandle accept(TSocketHandle s, SockAddrIn *address, int *length)
         return fail(WSAEINVAL);
     // Any accept re-enables FD_ACCEPT, whatever its outcome.
     e->acceptPending = false;
+    e->acceptHeld = false;
     sockaddr_in peer {};
     socklen_t peerLength = sizeof peer;
     const int listenFd = e->fd;
@@ -210,7 +217,13 @@ TSocketHandle accept(TSocketHandle s, SockAddrIn *address, int *length)
         fromSystem(peer, address);
         *length = sizeof(SockAddrIn);
     }
-    return adopt(fd, true, e->ipv6);
+    const TSocketHandle accepted = adopt(fd, true, e->ipv6);
+    if (peerLength == sizeof peer) {
+        Entry &n = g_engine->entries[accepted];
+        std::memcpy(&n.peer, &peer, sizeof peer);
+        n.peerLength = peerLength;
+    }
+    return accepted;
 }
 
 int send(TSocketHandle s, const char *buffer, int length, int flags)
@@ -223,9 +236,9 @@ int send(TSocketHandle s, const char *buffer, int length, int flags)
     const ssize_t sent = retryOnInterrupt(
         [&] { return int(::send(e->fd, buffer, size_t(length), flags | MSG_NOSIGNAL)); });
     const int sendErrno = errno;
-    if (e->connected && (sent < 0 ? sendErrno == EAGAIN : sent < length)) {
+    if (e->connected && !e->writeArmed && (sent < 0 ? sendErrno == EAGAIN : sent < length)) {
         e->writeArmed = true;
-        refresh(*e);
+        refresh(*e, true);
     }
     if (sent < 0)
         return fail(errorFromErrno(sendErrno));
@@ -243,7 +256,10 @@ int recv(TSocketHandle s, char *buffer, int length, int flags)
         = retryOnInterrupt([&] { return int(::recv(e->fd, buffer, size_t(length), flags)); });
     const int recvErrno = errno;
     e->readPending = false;
-    if (e->connected && (e->events & FD_READ) && unreadBytes(*e) > 0) {
+    // A read that took less than asked left nothing; bytes that come later
+    // are reported as they arrive.
+    if (e->connected && (e->events & FD_READ) && received > 0 && received == length
+        && unreadBytes(*e) > 0) {
         e->readPending = true;
         report(*e, FD_READ);
     }
@@ -280,17 +296,17 @@ int ioctlsocket(TSocketHandle s, long command, uint32_t *argument)
 
 int getpeername(TSocketHandle s, SockAddrIn *address, int *length)
 {
-    return askAddress<SockAddrIn, sockaddr_in>(s, address, length, false, ::getpeername);
+    return askAddress<SockAddrIn, sockaddr_in>(s, address, length, false, true);
 }
 
 int getpeername(TSocketHandle s, SockAddrIn6 *address, int *length)
 {
-    return askAddress<SockAddrIn6, sockaddr_in6>(s, address, length, true, ::getpeername);
+    return askAddress<SockAddrIn6, sockaddr_in6>(s, address, length, true, true);
 }
 
 int getsockname(TSocketHandle s, SockAddrIn *address, int *length)
 {
-    return askAddress<SockAddrIn, sockaddr_in>(s, address, length, false, ::getsockname);
+    return askAddress<SockAddrIn, sockaddr_in>(s, address, length, false, false);
 }
 
 uint32_t inet_addr(const char *text)

@@ -34,18 +34,17 @@ uint32_t interest(const Entry &e)
         return 0;
     if (e.connecting)
         return EPOLLOUT;
+    // The reports of a pass are delivered before the next pass, so the accept
+    // has normally come when the listener is looked at again; only a report
+    // still unanswered then (held back, or the list is full) stops the watch.
     if (e.listening)
-        return (e.events & FD_ACCEPT) && !e.acceptPending ? uint32_t(EPOLLIN) : 0u;
+        return (e.events & FD_ACCEPT) && !e.acceptHeld ? uint32_t(EPOLLIN) : 0u;
     if (!e.connected)
         return 0;
-    uint32_t mask = 0;
-    if ((e.events & FD_READ) && !e.readPending && (!e.closeReported || unreadBytes(e) > 0))
-        mask |= EPOLLIN;
-    if (!e.closeReported)
-        mask |= EPOLLRDHUP;
-    if (e.writeArmed)
-        mask |= EPOLLOUT;
-    return mask;
+    // Edge-triggered and registered once: which reports are due is kept in the
+    // entry, so the interest never changes while the connection lives, and a
+    // condition that stays set (a hang-up) is reported once, not on every pass.
+    return EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
 }
 
 } // namespace
@@ -74,21 +73,24 @@ int unreadBytes(const Entry &e)
     return count;
 }
 
-// Registers exactly the conditions that still have something to report; a
-// socket with nothing to report is not watched at all, so a hang-up that stays
-// set can never make the loop turn without end.
-void refresh(Entry &e)
+// Registers the conditions that can still report something; a socket with
+// nothing to report is not watched at all. recheck: ask the system to look at
+// the conditions again now (an edge-triggered socket reports again what holds).
+void refresh(Entry &e, bool recheck)
 {
     const uint32_t wanted = interest(e);
-    if (wanted == e.watched)
+    if (wanted == e.watched && !(recheck && wanted != 0))
         return;
-    epoll_event ev {};
-    ev.events = wanted;
-    ev.data.u64 = uint64_t(uint32_t(e.handle));
-    if (wanted == 0)
+    if (wanted == 0) {
         ::epoll_ctl(g_engine->epollFd, EPOLL_CTL_DEL, e.fd, nullptr);
-    else
-        ::epoll_ctl(g_engine->epollFd, e.watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, e.fd, &ev);
+        e.registered = false;
+    } else {
+        epoll_event ev {};
+        ev.events = wanted;
+        ev.data.u64 = uint64_t(uint32_t(e.handle));
+        ::epoll_ctl(g_engine->epollFd, e.registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, e.fd, &ev);
+        e.registered = true;
+    }
     e.watched = wanted;
 }
 
@@ -143,9 +145,20 @@ int socketError(const Entry &e)
     return errorFromErrno(error);
 }
 
+// Whether unread bytes wait. Without a hang-up, EPOLLIN means data; with one
+// it may only mean the end, and the system is asked.
+bool hasUnread(const Entry &e, uint32_t ready)
+{
+    if (!(ready & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)))
+        return (ready & EPOLLIN) != 0;
+    return unreadBytes(e) > 0;
+}
+
 void handleReady(Entry &e, uint32_t ready)
 {
     const uint32_t trouble = EPOLLERR | EPOLLHUP;
+    if (ready & trouble)
+        e.broken = true;
     if (e.connecting) {
         if (ready & (EPOLLOUT | trouble)) {
             const int error = socketError(e);
@@ -159,10 +172,12 @@ void handleReady(Entry &e, uint32_t ready)
         if ((ready & (EPOLLIN | trouble)) && !e.acceptPending) {
             e.acceptPending = true;
             report(e, FD_ACCEPT);
+        } else if (ready & (EPOLLIN | trouble)) {
+            e.acceptHeld = true;
         }
     } else if (e.connected) {
         if ((ready & (EPOLLIN | EPOLLRDHUP | trouble)) && (e.events & FD_READ) && !e.readPending
-            && unreadBytes(e) > 0) {
+            && hasUnread(e, ready)) {
             e.readPending = true;
             report(e, FD_READ);
         }
@@ -190,6 +205,8 @@ void onReadiness()
         if (Entry *e = find(TSocketHandle(events[i].data.u64)))
             handleReady(*e, events[i].events);
     }
+    // The reports of this pass go out now, before the loop looks for more.
+    DeliverPostedMessages();
 }
 
 } // namespace
@@ -270,9 +287,10 @@ int WSAAsyncSelect(TSocketHandle s, TWindowHandle window, unsigned msg, long eve
     // Asking again re-enables the reports whose condition may still hold.
     e->readPending = false;
     e->acceptPending = false;
+    e->acceptHeld = false;
     if (firstTime && e->connected)
         e->writeArmed = true;
-    refresh(*e);
+    refresh(*e, true);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <sys/socket.h>
 
 // Shared between the socket and the look-up halves of the sockets library.
 namespace SocketsLib::detail {
@@ -33,8 +34,14 @@ struct Entry
     bool readPending = false;
     bool writeArmed = false;
     bool closeReported = false;
-    bool acceptPending = false;
-    uint32_t watched = 0; // the epoll interest now registered, 0 = not registered
+    bool acceptPending = false; // FD_ACCEPT reported, no accept since
+    bool acceptHeld = false; // ... and the listener came up again: not watched until then
+    bool broken = false; // the system reported an error or hang-up
+    bool registered = false; // in the epoll set (perhaps disarmed)
+    uint32_t watched = 0; // the epoll interest now armed, 0 = none
+    // The peer's address as accept gave it, so nobody asks the system again.
+    sockaddr_storage peer {};
+    socklen_t peerLength = 0;
 };
 
 struct Engine
@@ -50,7 +57,7 @@ extern Engine *g_engine;
 int fail(int error);
 Entry *find(TSocketHandle s);
 int unreadBytes(const Entry &e);
-void refresh(Entry &e);
+void refresh(Entry &e, bool recheck = false);
 void report(Entry &e, uint16_t event, int error = 0);
 void closeEntryFd(Entry &e);
 int openSpare();

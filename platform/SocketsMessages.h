@@ -6,8 +6,11 @@
 #include <cstdint>
 
 // The stand-in for a hidden notification window: any QObject on the UI thread.
-// A "posted message" is a SocketsMessageEvent queued for it; Qt delivers posted
-// events in the order they were posted, which is the order the layer needs.
+// A "posted message" waits in one queue of the layer's own and is delivered
+// as a SocketsMessageEvent, in the order of posting: after each pass over the
+// sockets' readiness, and by a zero-time timer of the event loop for what is
+// posted anywhere else. Posting never has to wake the event loop up: Qt's own
+// posted events would, with a system call or two per message.
 using TWindowHandle = QObject *;
 
 struct TMessage
@@ -49,3 +52,8 @@ private:
 
 // Queues a message for window; a null window is ignored. UI thread only.
 void PostMessage(TWindowHandle window, unsigned msg, uintptr_t wParam, intptr_t lParam);
+
+// Delivers every message waiting, oldest first, also those that the handlers
+// post meanwhile. A handler may run an event loop of its own: the rest are
+// then delivered there.
+void DeliverPostedMessages();

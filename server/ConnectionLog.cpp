@@ -83,6 +83,23 @@ ShortText ConnectionLog::requestLine(
 
 QByteArray ConnectionLog::dateAndTime(const QDateTime &when)
 {
+    // The text changes once a second at most, and asking the system locale for
+    // its formats costs more than all the rest of a request: the last text is
+    // kept with the second it stands for.
+    struct Stamp
+    {
+        qint64 second = 0;
+        int offset = 0;
+        Qt::TimeSpec spec = Qt::LocalTime;
+        QByteArray text;
+    };
+    static Stamp last;
+    const qint64 msecs = when.toMSecsSinceEpoch();
+    const qint64 second = msecs >= 0 ? msecs / 1000 : (msecs - 999) / 1000;
+    const int offset = when.offsetFromUtc();
+    if (!last.text.isEmpty() && last.second == second && last.offset == offset
+        && last.spec == when.timeSpec())
+        return last.text;
     const QLocale locale = QLocale::system();
     QString text = locale.toString(when.date(), QLocale::ShortFormat);
     // QTime counts whole milliseconds already, so this is the rounded count.
@@ -90,7 +107,8 @@ QByteArray ConnectionLog::dateAndTime(const QDateTime &when)
         text += QLatin1Char(' ');
         text += locale.toString(when.time(), QLocale::LongFormat);
     }
-    return text.toUtf8();
+    last = Stamp {second, offset, when.timeSpec(), text.toUtf8()};
+    return last.text;
 }
 
 QByteArray ConnectionLog::escaped(QByteArrayView text)

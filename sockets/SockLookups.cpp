@@ -34,6 +34,10 @@ int TSockCtrl::WaitForLookup(TTaskHandle TaskHandle)
     const TLifeWatch life = watch();
     bool replied = false;
     for (;;) {
+        // An answer known at once (a cached name) is waiting already.
+        DeliverPostedMessages();
+        if (!alive(life))
+            break;
         replied = m_repliesByTask[TaskHandle].TaskHandle == TaskHandle;
         if (replied || m_timedOut || AppTerminating::isTerminating())
             break;

@@ -5,8 +5,6 @@
 #include "sockets/SockWindow.h"
 #include "sockets/Socket.h"
 
-#include <QAbstractEventDispatcher>
-
 namespace {
 
 // At most one held-back report per handled message, oldest first. The next
@@ -35,10 +33,6 @@ void TSockCtrl::recordLookupReply(const TMessage &Message)
     auto it = m_repliesByTask.find(reply.TaskHandle);
     if (it != m_repliesByTask.end())
         it->second = reply;
-    // A wait that is about to sleep must look at its reply first: some event
-    // dispatchers deliver posted messages and then sleep in the same pass.
-    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
-        dispatcher->wakeUp();
 }
 
 void TSockCtrl::WndProc(TMessage &Message)

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <arpa/inet.h>
+#include <ctime>
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
@@ -57,6 +58,8 @@ private slots:
     void manyConnectionsAllFreed();
     void destroyWithConnectionsClosesAll();
     void outOfDescriptorsDropsWaitingConnection();
+    void conditionLeftStandingKeepsLoopIdle_data();
+    void conditionLeftStandingKeepsLoopIdle();
 
 private:
     uint16_t listen(int backlog = 16);
@@ -383,3 +386,46 @@ void TestServerSocket::outOfDescriptorsDropsWaitingConnection()
 
 QTEST_GUILESS_MAIN(TestServerSocket)
 #include "tst_serversocket.moc"
+
+// A condition that stays true and has been reported once (bytes nobody reads
+// with the peer gone, an accept report nobody answers because the list is
+// full) must not keep the event loop turning.
+void TestServerSocket::conditionLeftStandingKeepsLoopIdle_data()
+{
+    QTest::addColumn<bool>("fullList");
+    QTest::newRow("unread bytes, peer gone") << false;
+    QTest::newRow("accept waiting, list full") << true;
+}
+
+void TestServerSocket::conditionLeftStandingKeepsLoopIdle()
+{
+    QFETCH(bool, fullList);
+    server->MaxConnections = 1;
+    const uint16_t port = listen();
+    int reads = 0;
+    server->OnRead = [&](QObject *, TSocket *) { ++reads; }; // reads nothing
+    auto first = connectPeer(port);
+    QTRY_COMPARE(server->Clients.Count(), 1);
+    std::unique_ptr<QTcpSocket> second;
+    if (fullList) {
+        second = connectPeer(port);
+        QVERIFY(second->waitForConnected(2000));
+        QTRY_VERIFY(server->acceptReports >= 2);
+    } else {
+        first->write("joe\r\n");
+        first->disconnectFromHost();
+        QTRY_COMPARE(reads, 1);
+        QTRY_COMPARE(log.count(QStringLiteral("disconnect")), 1);
+    }
+    const auto processorMs = [] {
+        timespec t {};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
+    };
+    const double before = processorMs();
+    settle(500);
+    const double used = processorMs() - before;
+    QVERIFY2(used < 150, qPrintable(QStringLiteral("%1 ms of processor time").arg(used)));
+    QCOMPARE(reads, fullList ? 0 : 1);
+    QVERIFY(server->acceptReports <= 3);
+}
