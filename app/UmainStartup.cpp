@@ -63,8 +63,8 @@ void TForm1::prepareServerDirectory()
 void TForm1::openLog()
 {
     TProgramState &state = Program();
-    if (state.LogPath.isEmpty() || !state.LogFile.open(state.LogPath))
-        UserMessages::ShowMessage(QStringLiteral("I can not write the log file!"));
+    if (!state.LogFile.open(state.LogPath))
+        UserMessages::ShowMessage(state.LogFile.failureText());
 }
 
 void TForm1::applyReplyFont()

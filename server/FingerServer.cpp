@@ -80,7 +80,7 @@ uint16_t FingerServer::listeningPort() const
 void FingerServer::ServerSocketAccept(QObject *Sender, TSocket *Socket)
 {
     Q_UNUSED(Sender);
-    const int n = Table.admit(Socket->Handle());
+    const int n = Table.admit(Socket->Handle(), Socket->Addr().sin_addr, PerSourceLimit);
     if (n != -1) {
         markActivity(n);
         updateIdleTimer();

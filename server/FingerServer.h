@@ -40,6 +40,10 @@ public:
     int idleSeconds() const { return m_idleSeconds; }
     void setIdleSeconds(int seconds);
 
+    // The most slots one source address may hold at once; 0: no limit beyond
+    // the five of the table. A client over it gets the busy answer.
+    int PerSourceLimit = 0;
+
     TServerSocket *ServerSocket = nullptr;
     ConnectionTable Table;
     int ActiveConnections() const { return Table.ActiveConnections; }
