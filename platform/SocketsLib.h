@@ -176,12 +176,22 @@ int errorFromResolver(int result, int savedErrno);
 // Open handles and file descriptors in use, for tests and benchmarks.
 int openSocketCount();
 
+// A reverse look-up (WSAAsyncGetHostByAddr) ends with 11002 after this at the
+// latest: a server logs every peer, and a dead resolver must not hold a
+// connection for long. Its answer, a failure too, is kept for a while, and
+// while one look-up of an address runs, later ones for it wait for the same
+// answer instead of starting another.
+constexpr std::chrono::milliseconds ReverseLookupDeadline {2000};
+
 // Hooks for tests: a look-up that has had no answer after the deadline ends
-// with 11002; a replacement host resolver (run on the worker thread) returns a
-// WinSock error and fills the address in network order; a forced start-up error.
+// with 11002; a replacement host or address resolver (run on the worker
+// thread) returns a WinSock error and fills the address in network order, or
+// the name; a forced start-up error.
 void setLookupDeadline(std::chrono::milliseconds deadline);
 using HostResolver = std::function<int(const QByteArray &name, uint32_t *address)>;
 void setHostResolverForTesting(HostResolver resolver);
+using AddressResolver = std::function<int(uint32_t address, QByteArray *name)>;
+void setAddressResolverForTesting(AddressResolver resolver);
 void failNextStartupForTesting(int error);
 
 } // namespace SocketsLib

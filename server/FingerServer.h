@@ -12,6 +12,7 @@
 #include <functional>
 
 class ConnectionLog;
+class PeerNameLookup;
 class QTimer;
 class TServerSocket;
 
@@ -89,6 +90,10 @@ private:
     void freeSlotOf(TSocketHandle Handle);
     void sendNoFileAnswer(TSocket *Socket, int Number);
     void completeRequest(TSocket *Socket, int Number);
+    // The peer's name of slot Number's completed request has come (or not in
+    // time): the log line, then the answer.
+    void answerRequest(TSocketHandle Handle, int Number, const ShortText &PeerName);
+    PeerNameLookup &lookupOf(int Number) const { return *m_lookups[size_t(Number - 1)]; }
 
     void markActivity(int Number);
     void checkIdleSlots();
@@ -102,6 +107,12 @@ private:
     QElapsedTimer m_clock;
     // When each slot was admitted, completed its request or had a byte taken.
     std::array<qint64, ConnectionTable::SlotCount> m_lastActivity {};
+    // Each slot's look-up of its peer's name; no connection waits for another's.
+    std::array<PeerNameLookup *, ConnectionTable::SlotCount> m_lookups {};
+    // Reads and a disconnect that came while the slot's look-up ran, handled
+    // in that order once the request is answered.
+    std::array<bool, ConnectionTable::SlotCount> m_readHeld {};
+    std::array<bool, ConnectionTable::SlotCount> m_disconnectHeld {};
     // The connection a send is under way on: reads the layer delivers while
     // it closes that connection after a failed send are discarded.
     TSocketHandle m_sendingOn = INVALID_SOCKET_HANDLE;

@@ -3,7 +3,7 @@
 #include "server/FingerServer.h"
 
 #include "platform/SocketsLib.h"
-#include "sockets/SockCtrl.h"
+#include "sockets/PeerNameLookup.h"
 #include "sockets/Socket.h"
 
 #include <QScopeGuard>
@@ -61,6 +61,9 @@ void FingerServer::ServerSocketWrite(QObject *Sender, TSocket *Socket)
     // being read, find no transfer waiting.
     if (n == -1 || !Table.slot(n).SendPending)
         return;
+    // A later request line waits for its peer's name; its answer starts then.
+    if (lookupOf(n).running())
+        return;
     if (!Table.slot(n).Plan.stillExists()) {
         // Deleted while the transfer waited: the line follows what was sent.
         sendNoFileAnswer(Socket, n);
@@ -109,14 +112,16 @@ void FingerServer::updateIdleTimer()
 
 void FingerServer::checkIdleSlots()
 {
-    // Inside a look-up wait a handler is half-way through a request; the next
-    // tick looks again.
-    if (m_idleSeconds <= 0 || SockLayer::WaitDepth > 0)
+    // No server handler waits for a look-up, so this can run at any tick, also
+    // while the window's own query waits for one.
+    if (m_idleSeconds <= 0)
         return;
     const qint64 limit = qint64(m_idleSeconds) * 1000;
     for (int n = 1; n <= ConnectionTable::SlotCount; ++n) {
         const ConnectionSlot &slot = Table.slot(n);
-        if (slot.isFree() || m_clock.elapsed() - m_lastActivity[size_t(n - 1)] < limit)
+        // A peer-name look-up ends by itself within its short deadline.
+        if (slot.isFree() || lookupOf(n).running()
+            || m_clock.elapsed() - m_lastActivity[size_t(n - 1)] < limit)
             continue;
         // Ended silently: no answer and no log line.
         if (TSocket *socket = socketOf(slot.SocketHandle))
