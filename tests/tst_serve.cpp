@@ -17,12 +17,15 @@ private slots:
     void servesUntilSignal_data();
     void servesUntilSignal();
     void portInUseFails();
+    void secondInstanceAndRotationKeepTheLog();
 
 private:
     // Writes tolvane.ini into the working directory, where it is found first.
     void writeIni(uint16_t port);
     void startServe(QProcess &process);
     static uint16_t freePort();
+    static QByteArray fingerJoe(uint16_t port);
+    QByteArray readLog(const QString &name = QStringLiteral("tolvane.log")) const;
 
     std::unique_ptr<QTemporaryDir> m_root;
 };
@@ -61,6 +64,25 @@ uint16_t TestServe::freePort()
 {
     QTcpServer probe;
     return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+QByteArray TestServe::fingerJoe(uint16_t port)
+{
+    QTcpSocket client;
+    client.connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (!client.waitForConnected(5000))
+        return "<no connection>";
+    client.write("joe\r\n");
+    QByteArray reply;
+    while (client.state() == QAbstractSocket::ConnectedState && client.waitForReadyRead(5000))
+        reply += client.readAll();
+    return reply + client.readAll();
+}
+
+QByteArray TestServe::readLog(const QString &name) const
+{
+    QFile log(m_root->filePath(QStringLiteral("plans/") + name));
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray("<unreadable>");
 }
 
 void TestServe::servesUntilSignal_data()
@@ -117,6 +139,45 @@ void TestServe::portInUseFails()
     QCOMPARE(serve.exitStatus(), QProcess::NormalExit);
     QVERIFY(serve.exitCode() != 0);
     QVERIFY(serve.readAllStandardError().contains("Bind failed. Server is down."));
+}
+
+// A second server on the same directory (which cannot listen) leaves the
+// first one's log alone; SIGHUP after the log was moved away starts a new one.
+void TestServe::secondInstanceAndRotationKeepTheLog()
+{
+    const uint16_t port = freePort();
+    QVERIFY(port != 0);
+    writeIni(port);
+    QProcess first;
+    startServe(first);
+    QByteArray messages;
+    connect(&first, &QProcess::readyReadStandardError, &first,
+        [&] { messages += first.readAllStandardError(); });
+    QTRY_VERIFY_WITH_TIMEOUT(messages.contains("Serving Finger on port"), 10000);
+    QCOMPARE(fingerJoe(port), QByteArray("Joe is away.\r\n"));
+    const QByteArray firstLine = readLog();
+    QCOMPARE(firstLine.count('\n'), 1);
+
+    QProcess second;
+    startServe(second);
+    QVERIFY(second.waitForFinished(10000));
+    QVERIFY(second.exitCode() != 0);
+    const QByteArray secondMessages = second.readAllStandardError();
+    QVERIFY2(secondMessages.contains("running without a log"), secondMessages.constData());
+    QCOMPARE(readLog(), firstLine);
+
+    const QString logPath = m_root->filePath(QStringLiteral("plans/tolvane.log"));
+    QVERIFY(QFile::rename(logPath, logPath + QStringLiteral(".1")));
+    ::kill(pid_t(first.processId()), SIGHUP);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(logPath), 5000);
+    QCOMPARE(fingerJoe(port), QByteArray("Joe is away.\r\n"));
+    QCOMPARE(readLog().count('\n'), 1);
+    QCOMPARE(readLog(QStringLiteral("tolvane.log.1")), firstLine);
+
+    ::kill(pid_t(first.processId()), SIGTERM);
+    QVERIFY(first.waitForFinished(10000));
+    QCOMPARE(first.exitCode(), 0);
+    QVERIFY2(!messages.contains("log file"), messages.constData());
 }
 
 QTEST_GUILESS_MAIN(TestServe)
