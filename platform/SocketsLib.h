@@ -30,6 +30,16 @@ constexpr int AF_INET_FAMILY = 2;
 constexpr int AF_INET6_FAMILY = 23;
 constexpr int SOCK_STREAM_TYPE = 1;
 constexpr long FIONREAD_CMD = 0x4004667F;
+// Bytes sent but not yet taken by the peer (the send queue); not WinSock's.
+constexpr long SIOCOUTQ_CMD = 0x40047473;
+// setsockopt: SO_LINGER of level SOL_SOCKET, with WinSock's linger record.
+constexpr int SOL_SOCKET_LEVEL = 0xffff;
+constexpr int SO_LINGER_OPTION = 0x0080;
+struct Linger
+{
+    uint16_t l_onoff = 0;
+    uint16_t l_linger = 0;
+};
 
 constexpr uint16_t FD_READ = 1;
 constexpr uint16_t FD_WRITE = 2;
@@ -139,6 +149,8 @@ int send(TSocketHandle s, const char *buffer, int length, int flags);
 int recv(TSocketHandle s, char *buffer, int length, int flags);
 int closesocket(TSocketHandle s);
 int ioctlsocket(TSocketHandle s, long command, uint32_t *argument);
+// Only SO_LINGER: on with 0 seconds makes closesocket reset the connection.
+int setsockopt(TSocketHandle s, int level, int name, const char *value, int length);
 int getpeername(TSocketHandle s, SockAddrIn *address, int *length);
 int getpeername(TSocketHandle s, SockAddrIn6 *address, int *length);
 int getsockname(TSocketHandle s, SockAddrIn *address, int *length);

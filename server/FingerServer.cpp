@@ -88,6 +88,7 @@ void FingerServer::ServerSocketAccept(QObject *Sender, TSocket *Socket)
     const int n = Table.admit(Socket->Handle(), Socket->Addr().sin_addr, PerSourceLimit);
     if (n != -1) {
         markActivity(n);
+        m_lastUnsent[size_t(n - 1)] = -1;
         updateIdleTimer();
         return;
     }

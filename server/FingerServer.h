@@ -96,6 +96,10 @@ private:
     PeerNameLookup &lookupOf(int Number) const { return *m_lookups[size_t(Number - 1)]; }
 
     void markActivity(int Number);
+    // Counts bytes that left a waiting transfer's send queue since the last
+    // tick as activity: the kernel reports room to send only after a large
+    // part of the queue has drained, and a slow reader takes data meanwhile.
+    void notePeerProgress(int Number, TSocket *Socket);
     void checkIdleSlots();
     void updateIdleTimer();
     TSocket *socketOf(TSocketHandle Handle) const;
@@ -107,6 +111,8 @@ private:
     QElapsedTimer m_clock;
     // When each slot was admitted, completed its request or had a byte taken.
     std::array<qint64, ConnectionTable::SlotCount> m_lastActivity {};
+    // The send queue of each slot's connection at the last tick; -1: not known.
+    std::array<qint64, ConnectionTable::SlotCount> m_lastUnsent {};
     // Each slot's look-up of its peer's name; no connection waits for another's.
     std::array<PeerNameLookup *, ConnectionTable::SlotCount> m_lookups {};
     // Reads and a disconnect that came while the slot's look-up ran, handled

@@ -101,6 +101,22 @@ void FingerServer::markActivity(int Number)
     m_lastActivity[size_t(Number - 1)] = m_clock.elapsed();
 }
 
+void FingerServer::notePeerProgress(int Number, TSocket *Socket)
+{
+    qint64 &last = m_lastUnsent[size_t(Number - 1)];
+    uint32_t unsent = 0;
+    if (!Table.slot(Number).SendPending
+        || SocketsLib::ioctlsocket(Socket->Handle(), SocketsLib::SIOCOUTQ_CMD, &unsent) != 0) {
+        last = -1;
+        return;
+    }
+    // Sends in between only add to the queue (and count by themselves), so a
+    // smaller queue means the peer took bytes.
+    if (last >= 0 && qint64(unsent) < last)
+        markActivity(Number);
+    last = qint64(unsent);
+}
+
 void FingerServer::updateIdleTimer()
 {
     const bool needed = m_idleSeconds > 0 && Table.CountActiveSlots() > 0;
@@ -120,14 +136,26 @@ void FingerServer::checkIdleSlots()
     for (int n = 1; n <= ConnectionTable::SlotCount; ++n) {
         const ConnectionSlot &slot = Table.slot(n);
         // A peer-name look-up ends by itself within its short deadline.
-        if (slot.isFree() || lookupOf(n).running()
-            || m_clock.elapsed() - m_lastActivity[size_t(n - 1)] < limit)
+        if (slot.isFree() || lookupOf(n).running())
             continue;
-        // Ended silently: no answer and no log line.
-        if (TSocket *socket = socketOf(slot.SocketHandle))
-            endConnection(socket, n);
-        else
+        TSocket *socket = socketOf(slot.SocketHandle);
+        if (socket)
+            notePeerProgress(n, socket);
+        if (m_clock.elapsed() - m_lastActivity[size_t(n - 1)] < limit)
+            continue;
+        if (!socket) {
             freeSlotOf(slot.SocketHandle);
+            continue;
+        }
+        // Ended silently: no answer and no log line. A transfer cut short ends
+        // with a reset, so that the client cannot take a part for the whole.
+        if (slot.Plan.isOpen()) {
+            const SocketsLib::Linger reset {1, 0};
+            SocketsLib::setsockopt(socket->Handle(), SocketsLib::SOL_SOCKET_LEVEL,
+                SocketsLib::SO_LINGER_OPTION, reinterpret_cast<const char *>(&reset),
+                int(sizeof reset));
+        }
+        endConnection(socket, n);
     }
     updateIdleTimer();
 }

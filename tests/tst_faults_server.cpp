@@ -147,6 +147,8 @@ private slots:
     void halfCloseEndsTheTransfer_data();
     void halfCloseEndsTheTransfer();
     void slowReaderDoesNotHoldOthersUp();
+    void steadySlowReaderGetsTheWholePlan();
+    void stalledReaderIsResetNotClosed();
     void endlessRequestStaysBounded();
     void deadReverseLookupsHoldUpNoOne();
     void perSourceLimit_data();
@@ -383,6 +385,53 @@ void TestServerFaults::slowReaderDoesNotHoldOthersUp()
     QTRY_COMPARE_WITH_TIMEOUT(m_server->server->ActiveConnections(), 0, 5000);
     QCOMPARE(m_server->logLines(), 1 + answered);
     QVERIFY(clock.elapsed() < 15000);
+}
+
+// A reader that takes a multi-megabyte plan slowly but without pause is never
+// cut off by the idle limit (1 s here), though the kernel reports room to
+// send only after a large part of the send buffer has drained.
+void TestServerFaults::steadySlowReaderGetsTheWholePlan()
+{
+    const QByteArray plan = QByteArray(8 << 20, 'p');
+    m_server->writePlan(QStringLiteral("big.pln"), plan);
+    RawClient reader(m_server->port());
+    reader.setReceiveBuffer(64 * 1024);
+    QVERIFY(pumpUntil([&] { return reader.writable(); }, 5000));
+    reader.send("big\r\n");
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(pumpUntil(
+        [&] {
+            QTest::qWait(20);
+            reader.readSome(24 * 1024);
+            return reader.finished();
+        },
+        60000));
+    qInfo("%lld bytes in %lld ms", qint64(reader.received.size()), clock.elapsed());
+    QVERIFY(reader.eof());
+    QCOMPARE(reader.received.size(), plan.size());
+    QCOMPARE(m_server->logLines(), 1);
+}
+
+// A reader that stops taking data mid-plan is ended by the idle limit with a
+// reset, so that it can tell its reply is short.
+void TestServerFaults::stalledReaderIsResetNotClosed()
+{
+    m_server->writePlan(QStringLiteral("big.pln"), QByteArray(8 << 20, 'p'));
+    RawClient reader(m_server->port());
+    reader.setReceiveBuffer(64 * 1024);
+    QVERIFY(pumpUntil([&] { return reader.writable(); }, 5000));
+    reader.send("big\r\n");
+    QVERIFY(pumpUntil([&] { return m_server->server->ActiveConnections() == 1; }, 5000));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->server->ActiveConnections(), 0, 10000);
+    QVERIFY(pumpUntil(
+        [&] {
+            reader.readSome();
+            return reader.finished();
+        },
+        10000));
+    QVERIFY(reader.failed());
+    QVERIFY(!reader.eof());
 }
 
 // A megabyte without a line feed: the request keeps 255 bytes, nothing is
