@@ -100,6 +100,8 @@ private:
     // tick as activity: the kernel reports room to send only after a large
     // part of the queue has drained, and a slow reader takes data meanwhile.
     void notePeerProgress(int Number, TSocket *Socket);
+    // Takes the connection's send queue as the new mark; gives the one before.
+    qint64 recordUnsent(int Number, TSocket *Socket);
     void checkIdleSlots();
     void updateIdleTimer();
     TSocket *socketOf(TSocketHandle Handle) const;

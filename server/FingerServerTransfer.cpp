@@ -46,6 +46,8 @@ bool FingerServer::SendPlanChunks(TSocket *Socket, int Number)
             endConnection(Socket, Number);
             return false;
         case TransferStep::WaitForWrite:
+            // The queue as this send left it: the next tick sees what the peer took.
+            recordUnsent(Number, Socket);
             return true;
         case TransferStep::SendMore:
             break;
@@ -101,20 +103,29 @@ void FingerServer::markActivity(int Number)
     m_lastActivity[size_t(Number - 1)] = m_clock.elapsed();
 }
 
-void FingerServer::notePeerProgress(int Number, TSocket *Socket)
+qint64 FingerServer::recordUnsent(int Number, TSocket *Socket)
 {
     qint64 &last = m_lastUnsent[size_t(Number - 1)];
+    const qint64 before = last;
     uint32_t unsent = 0;
-    if (!Table.slot(Number).SendPending
-        || SocketsLib::ioctlsocket(Socket->Handle(), SocketsLib::SIOCOUTQ_CMD, &unsent) != 0) {
-        last = -1;
+    last = SocketsLib::ioctlsocket(Socket->Handle(), SocketsLib::SIOCOUTQ_CMD, &unsent) == 0
+        ? qint64(unsent)
+        : -1;
+    return before;
+}
+
+void FingerServer::notePeerProgress(int Number, TSocket *Socket)
+{
+    if (!Table.slot(Number).SendPending) {
+        m_lastUnsent[size_t(Number - 1)] = -1;
         return;
     }
     // Sends in between only add to the queue (and count by themselves), so a
     // smaller queue means the peer took bytes.
-    if (last >= 0 && qint64(unsent) < last)
+    const qint64 before = recordUnsent(Number, Socket);
+    const qint64 now = m_lastUnsent[size_t(Number - 1)];
+    if (before >= 0 && now >= 0 && now < before)
         markActivity(Number);
-    last = qint64(unsent);
 }
 
 void FingerServer::updateIdleTimer()
