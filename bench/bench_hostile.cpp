@@ -161,8 +161,8 @@ void deadLookups(FingerServer &server, int hostile, int requests)
     std::printf("  normal client: %zu of %d answered, median %.2f ms, p95 %.2f ms, max %.2f ms\n",
         normal.size(), requests, percentile(normal, 0.5), percentile(normal, 0.95),
         percentile(normal, 1.0));
-    std::printf("  hostile peers: %zu answered, median %.0f ms (the look-up's bound)\n",
-        bad.size(), percentile(bad, 0.5));
+    std::printf("  hostile peers: %zu answered, median %.0f ms (the look-up's bound)\n", bad.size(),
+        percentile(bad, 0.5));
 }
 
 void slowReader(FingerServer &server, const QString &dir)
@@ -176,8 +176,8 @@ void slowReader(FingerServer &server, const QString &dir)
     qint64 received = 0;
     const auto start = Clock::now();
     whileServing([&] {
-        received = finger(server.listeningPort(), htonl(INADDR_LOOPBACK), "big\r\n", 24 * 1024,
-            20, 64 * 1024);
+        received = finger(
+            server.listeningPort(), htonl(INADDR_LOOPBACK), "big\r\n", 24 * 1024, 20, 64 * 1024);
     });
     const double seconds = msSince(start) / 1000;
     std::printf("steady slow reader (24 KB every 20 ms), 8 MB plan, serveridle=1:\n");
@@ -194,7 +194,8 @@ int main(int argc, char **argv)
     const int requests = argc > 2 ? std::atoi(argv[2]) : 100;
     QTemporaryDir dir;
     ConnectionLog log;
-    if (!dir.isValid() || !log.open(ShortText(QFile::encodeName(dir.filePath(QStringLiteral("tolvane.log"))))))
+    if (!dir.isValid()
+        || !log.open(ShortText(QFile::encodeName(dir.filePath(QStringLiteral("tolvane.log"))))))
         return 1;
     QFile joe(dir.filePath(QStringLiteral("joe.pln")));
     if (!joe.open(QIODevice::WriteOnly))

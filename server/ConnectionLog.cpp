@@ -177,9 +177,8 @@ QByteArray ConnectionLog::dateAndTime(const QDateTime &when)
 QByteArray ConnectionLog::escaped(QByteArrayView text)
 {
     static constexpr char hex[] = "0123456789abcdef";
-    const auto isControl = [](unsigned char byte) {
-        return byte < 0x20 || (byte >= 0x7f && byte <= 0x9f);
-    };
+    const auto isControl
+        = [](unsigned char byte) { return byte < 0x20 || (byte >= 0x7f && byte <= 0x9f); };
     QByteArray out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -173,9 +173,8 @@ void FingerServer::completeRequest(TSocket *Socket, int Number)
     // The name comes later; meanwhile every other connection goes on. If the
     // look-up cannot start, this request gets neither a log line nor an
     // answer; the slot stays until the disconnect or the idle limit frees it.
-    lookupOf(Number).start(*Socket, [this, handle, Number](const ShortText &name) {
-        answerRequest(handle, Number, name);
-    });
+    lookupOf(Number).start(*Socket,
+        [this, handle, Number](const ShortText &name) { answerRequest(handle, Number, name); });
 }
 
 void FingerServer::answerRequest(TSocketHandle Handle, int Number, const ShortText &PeerName)

@@ -91,7 +91,10 @@ void TestConnectionLog::lineFormat_data()
     QTest::newRow("format directives literal")
         << QByteArray("%s%n%d") << QByteArray("%1%2")
         << "Connection from %s%n%d. Date and time: " + when + ". Looking at %1%2.";
-    QTest::newRow("c1 controls") << QByteArray("a\x9b" "2J") << QByteArray("x\xc2\x9b" "2J\xc2\x85y")
+    QTest::newRow("c1 controls") << QByteArray("a\x9b"
+                                               "2J")
+                                 << QByteArray("x\xc2\x9b"
+                                               "2J\xc2\x85y")
                                  << "Connection from a\\x9b2J. Date and time: " + when
             + ". Looking at x\\xc2\\x9b2J\\xc2\\x85y.";
     QTest::newRow("utf-8 kept") << QByteArray("h") << QByteArray("j\xc3\xb6rg")
@@ -201,7 +204,8 @@ void TestConnectionLog::failedWriteLeavesNoPartLine()
     std::signal(SIGXFSZ, oldHandler);
     QCOMPARE(readAll(m_path), first);
     log.writeRequestLine("c", "bob");
-    QCOMPARE(readAll(m_path), first + ConnectionLog::requestLine("c", "bob", Afternoon).bytes() + "\r\n");
+    QCOMPARE(readAll(m_path),
+        first + ConnectionLog::requestLine("c", "bob", Afternoon).bytes() + "\r\n");
 }
 
 void TestConnectionLog::refusesUnsafeLog_data()
@@ -307,15 +311,19 @@ void TestConnectionLog::reopenFollowsRotation()
 
     // Moved away: a new log at the path, the old one keeps its lines.
     const QString rotated = m_path + QStringLiteral(".1");
-    QCOMPARE(::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(rotated).constData()), 0);
+    QCOMPARE(
+        ::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(rotated).constData()), 0);
     QVERIFY(log.reopen());
     log.writeRequestLine("a", "joe");
     QCOMPARE(readAll(m_path), first);
     QCOMPARE(readAll(rotated), first + first);
 
     // A link put in its place is refused like at start; the log is closed.
-    QCOMPARE(::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(rotated).constData()), 0);
-    QCOMPARE(::symlink(QFile::encodeName(rotated).constData(), QFile::encodeName(m_path).constData()), 0);
+    QCOMPARE(
+        ::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(rotated).constData()), 0);
+    QCOMPARE(
+        ::symlink(QFile::encodeName(rotated).constData(), QFile::encodeName(m_path).constData()),
+        0);
     QVERIFY(!log.reopen());
     QVERIFY(!log.isOpen());
     log.writeRequestLine("b", "ann");

@@ -472,8 +472,9 @@ void TestServerFaults::endlessRequestStaysBounded()
 void TestServerFaults::deadReverseLookupsHoldUpNoOne()
 {
     const auto resolver = std::make_shared<DeadResolver>();
-    SocketsLib::setAddressResolverForTesting(
-        [resolver](uint32_t address, QByteArray *name) { return resolver->resolve(address, name); });
+    SocketsLib::setAddressResolverForTesting([resolver](uint32_t address, QByteArray *name) {
+        return resolver->resolve(address, name);
+    });
     const auto restore = qScopeGuard([resolver] {
         resolver->release();
         SocketsLib::setAddressResolverForTesting({});
