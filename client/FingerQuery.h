@@ -15,7 +15,7 @@ enum class FingerOutcome {
     TimedOut, // "Time out!"
     OpenFailed, // the host name could not be resolved, or no socket could be made
     SendFailed, // the request could not be sent; the query ended silently
-    ConnectFailed, // the connect failed (refused, unreachable); the query waits for the time-out
+    ConnectFailed, // the connect failed (refused, unreachable); its message was shown
     ReceiveFailed, // reading the reply failed (the query waits for the time-out), or the
                    // connection was reset (the query has ended)
 };
@@ -40,9 +40,9 @@ public:
     virtual void recordQuery() = 0;
     // One read of the reply, as it arrived.
     virtual void ShowReply(const char *buffer, int count) = 0;
-    // The ends of a query and the failures inside one. The window has shown
-    // its messages by then; detail is the failure's text where the window
-    // shows none (a failed connect) or shows it later (a failed read).
+    // The ends of a query and the failures inside one. The query has shown
+    // its messages by then; detail is the failure's text, also where the
+    // layer shows it later (a failed read).
     virtual void queryFinished(FingerOutcome outcome, const ShortText &detail)
     {
         Q_UNUSED(outcome);

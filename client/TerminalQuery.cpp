@@ -219,6 +219,8 @@ public:
             finish(TerminalExit::Failed);
             break;
         case FingerOutcome::ConnectFailed:
+            finish(TerminalExit::Failed);
+            break;
         case FingerOutcome::ReceiveFailed:
             UserMessages::ShowMessage(detail);
             finish(TerminalExit::Failed);

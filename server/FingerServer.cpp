@@ -204,7 +204,7 @@ void FingerServer::answerRequest(TSocketHandle Handle, int Number, const ShortTe
     // logged by its address.
     const ShortText peer
         = PeerName.isEmpty() ? SocketsLib::inet_ntoa(socket->Addr().sin_addr) : PeerName;
-    m_log.writeRequestLine(peer, RequestReader::PlanName(slot.Request));
+    m_log.writeRequestLine(peer, RequestReader::LoggedName(slot.Request));
     slot.openPlan();
     StartSending(socket, Number);
     if (std::exchange(m_readHeld[size_t(Number - 1)], false)
