@@ -121,9 +121,6 @@ protected:
 private:
     void createControls();
     void connectControls();
-    void readStartSettings();
-    void prepareServerDirectory();
-    void openLog();
     void applyReplyFont();
     void runCommandLineQuery(const QList<QByteArray> &arguments);
     void frameMayHaveChanged();

@@ -42,10 +42,10 @@ struct Mailbox
 class AnswerEvent : public QEvent
 {
 public:
-    AnswerEvent(TTaskHandle task, Answer answer)
+    AnswerEvent(TTaskHandle forTask, Answer taskAnswer)
         : QEvent(type())
-        , task(task)
-        , answer(std::move(answer))
+        , task(forTask)
+        , answer(std::move(taskAnswer))
     { }
     static QEvent::Type type()
     {
@@ -101,8 +101,8 @@ std::chrono::milliseconds g_deadline {5000};
 HostResolver g_hostResolver;
 AddressResolver g_addressResolver;
 
-// Runs on the UI thread, once per task: by its answer, by its deadline, never
-// after a cancel. The reply goes into the caller's buffer only here.
+// Sets the one deadline timer to the earliest deadline of the pending tasks,
+// or stops it when none is pending. Called after a task starts or expires.
 void armDeadlineTimer()
 {
     if (!g_deadlineTimer)
@@ -176,6 +176,8 @@ bool reverseFlightFor(uint32_t address)
         [address](const auto &flight) { return flight.second == address; });
 }
 
+// Runs on the UI thread, once per task: by its answer, by its deadline, never
+// after a cancel. The reply goes into the caller's buffer only here, through deliver.
 void finish(TTaskHandle task, const Answer &answer)
 {
     auto it = g_pending.find(task);

@@ -1,5 +1,7 @@
 #include "server/ConnectionLog.h"
 
+#include "platform/PosixIo.h"
+
 #include <QLocale>
 
 #include <cerrno>
@@ -7,25 +9,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-// Writes all of bytes, retrying after signals; false when the file takes less.
-bool writeAll(int fd, QByteArrayView bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-} // namespace
 
 ConnectionLog::ConnectionLog(Clock clock)
     : m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); }))
@@ -52,11 +35,10 @@ int ConnectionLog::openOwned(const QByteArray &path)
     if (path.isEmpty() || path.contains('\0'))
         return -1;
     // Never through a link, never blocking on a pipe put there in its place.
-    int fd;
-    do {
-        fd = ::open(path.constData(),
+    const int fd = retryOnInterrupt([&] {
+        return ::open(path.constData(),
             O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
-    } while (fd < 0 && errno == EINTR);
+    });
     if (fd < 0)
         return -1;
     struct stat info = {};
@@ -66,11 +48,7 @@ int ConnectionLog::openOwned(const QByteArray &path)
         ::close(fd);
         return -1;
     }
-    int locked;
-    do {
-        locked = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
+    if (retryOnInterrupt([fd] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
         m_failure = errno == EWOULDBLOCK ? Failure::InUse : Failure::Unwritable;
         ::close(fd);
         return -1;

@@ -177,14 +177,8 @@ void FingerServer::PlanFilePath(int Number)
 void FingerServer::completeRequest(TSocket *Socket, int Number)
 {
     const TSocketHandle handle = Socket->Handle();
-    {
-        ConnectionSlot &slot = Table.slot(Number);
-        // A plan still open from an earlier line on this connection ends here.
-        slot.Plan.close();
-        slot.PlanSize = 0;
-        slot.BytesSent = 0;
-    }
-    PlanFilePath(Number);
+    // A plan still open from an earlier line on this connection ends here.
+    Table.slot(Number).prepareAnswer(ServerPath());
     markActivity(Number);
     // The name comes later; meanwhile every other connection goes on. If the
     // look-up cannot start, this request gets neither a log line nor an

@@ -1,6 +1,7 @@
 #include "sockets/Socket.h"
 
-#include "sockets/SockCtrl.h"
+#include "sockets/SockErrors.h"
+#include "sockets/SockLayerState.h"
 
 #include <cstring>
 #include <vector>
@@ -24,7 +25,7 @@ QByteArray ipv6Literal(const ShortText &Text, uint8_t (&Address)[16])
 
 } // namespace
 
-TSocket::TSocket(TSockCtrl *Owner)
+TSocket::TSocket(TSockReceiver *Owner)
     : m_owner(Owner)
 { }
 
@@ -108,7 +109,7 @@ void TSocket::SetupAddress(
 void TSocket::Listen(
     const ShortText &Host, ShortText &Address, const ShortText &Service, uint16_t Port, int Backlog)
 {
-    if (!SockLayer::Started)
+    if (!SockLayer::state().Started)
         RaiseSockError(WSANOTINITIALISED, 0);
     openHandle(AF_INET_FAMILY);
     const TLifeWatch life = watch();
@@ -135,7 +136,7 @@ void TSocket::Listen(
 
 void TSocket::ListenOn(int Descriptor)
 {
-    if (!SockLayer::Started)
+    if (!SockLayer::state().Started)
         RaiseSockError(WSANOTINITIALISED, 0);
     if (m_handle != INVALID_SOCKET_HANDLE) {
         closesocket(m_handle);
@@ -150,7 +151,7 @@ void TSocket::ListenOn(int Descriptor)
 void TSocket::Connect(const ShortText &Host, ShortText &Address, const ShortText &Service,
     uint16_t Port, TAsyncOptions Options)
 {
-    if (!SockLayer::Started)
+    if (!SockLayer::state().Started)
         RaiseSockError(WSANOTINITIALISED, 0);
     if (m_connected)
         RaiseSockError(WSAEISCONN, 0);
@@ -174,7 +175,7 @@ void TSocket::Connect(const ShortText &Host, ShortText &Address, const ShortText
         return;
     WSAAsyncSelect(m_handle, m_owner->WindowHandle(), WM_SOCKETEVENT,
         AsyncOptionsMask(Options) | FD_CONNECT | FD_CLOSE);
-    TSockCtrl *owner = m_owner;
+    TSockReceiver *owner = m_owner;
     const TLifeWatch ownerLife = owner->watch();
     // From here Connect returns normally: a connect that fails at once shows
     // through Close's events, a later outcome as FD_CONNECT.
@@ -211,9 +212,9 @@ ShortText TSocket::PeerName()
     const TLifeWatch life = watch();
     std::vector<char> buffer;
     const int error = m_owner->RunLookup(
-        [&](TWindowHandle window, char *reply, int length) {
+        [&](TWindowHandle window, char *reply, int size) {
             return WSAAsyncGetHostByAddr(
-                window, WM_LOOKUPDONE, address, 4, AF_INET_FAMILY, reply, length);
+                window, WM_LOOKUPDONE, address, 4, AF_INET_FAMILY, reply, size);
         },
         SockOp::GetHostByAddr, SockOp::GetHostByAddr, buffer);
     // The caller must not go on with a socket that was freed meanwhile.

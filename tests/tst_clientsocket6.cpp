@@ -1,3 +1,4 @@
+#include "tst_peers.h"
 #include "tst_socksupport.h"
 
 #include <QMutex>
@@ -40,35 +41,6 @@ bool ipv6LoopbackAvailable()
     QTcpServer probe;
     return probe.listen(QHostAddress::LocalHostIPv6, 0);
 }
-
-// A peer on ::1 that answers once with a fixed reply and closes.
-class Peer6 : public QObject
-{
-public:
-    explicit Peer6(QByteArray answer)
-        : reply(std::move(answer))
-    {
-        server.listen(QHostAddress::LocalHostIPv6, 0);
-        QObject::connect(&server, &QTcpServer::newConnection, this, [this] {
-            connection = server.nextPendingConnection();
-            peerAddress = connection->peerAddress();
-            QObject::connect(connection, &QTcpSocket::readyRead, this, [this] {
-                received += connection->readAll();
-                if (!received.endsWith("\r\n"))
-                    return;
-                connection->write(reply);
-                connection->disconnectFromHost();
-            });
-        });
-    }
-    uint16_t port() const { return server.serverPort(); }
-
-    QTcpServer server;
-    QByteArray reply;
-    QPointer<QTcpSocket> connection;
-    QHostAddress peerAddress;
-    QByteArray received;
-};
 
 uint16_t closedIpv6Port()
 {
