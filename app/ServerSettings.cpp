@@ -3,6 +3,8 @@
 #include "app/Settings.h"
 #include "server/FingerServer.h"
 
+#include <algorithm>
+
 namespace ServerSettings {
 
 uint16_t readServerPort(const TIniFile &file)
@@ -17,6 +19,12 @@ int readServerIdle(const TIniFile &file)
     const int32_t seconds
         = file.ReadInteger(Settings::Parameters, "serveridle", FingerServer::DefaultIdleSeconds);
     return seconds >= 0 ? seconds : FingerServer::DefaultIdleSeconds;
+}
+
+int readServerPerSource(const TIniFile &file)
+{
+    const int32_t limit = file.ReadInteger(Settings::Parameters, "serverpersource", 0);
+    return std::max(limit, 0);
 }
 
 } // namespace ServerSettings

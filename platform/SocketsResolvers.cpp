@@ -83,8 +83,19 @@ Answer resolveHost(const QByteArray &name, const HostResolver &resolver)
     return host.h_count ? Answer {0, bytesOf(host)} : Answer {WSANO_DATA, {}};
 }
 
-Answer resolveAddress(uint32_t address)
+Answer resolveAddress(uint32_t address, const AddressResolver &resolver)
 {
+    if (resolver) {
+        QByteArray found;
+        const int error = resolver(address, &found);
+        if (error)
+            return Answer {error, {}};
+        HostEnt host;
+        copyName(host.h_name, sizeof host.h_name, found.constData());
+        host.h_addr_list[0] = address;
+        host.h_count = 1;
+        return Answer {0, bytesOf(host)};
+    }
     sockaddr_in sa {};
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = address;

@@ -17,7 +17,7 @@ struct Answer
 };
 
 Answer resolveHost(const QByteArray &name, const HostResolver &resolver);
-Answer resolveAddress(uint32_t address);
+Answer resolveAddress(uint32_t address, const AddressResolver &resolver);
 Answer resolveServiceName(const QByteArray &name, const QByteArray &protocol);
 Answer resolveServicePort(int port, const QByteArray &protocol);
 
