@@ -109,10 +109,19 @@ void ConnectionLog::writeRequestLine(const ShortText &peerName, const ShortText 
     // cut off again, so nothing of it comes out in front of a later line. No
     // sync per line: waiting for the disk on every request would hold up every
     // other connection of the one thread.
-    struct stat before = {};
-    const bool sized = ::fstat(m_fd, &before) == 0;
-    if (!writeAll(m_fd, line) && sized) {
-        [[maybe_unused]] const int cut = ::ftruncate(m_fd, before.st_size);
+    // The file is measured only when a write stops short, not before each line:
+    // it then ends with the part of the line that went in.
+    qsizetype done = 0;
+    while (done < line.size()) {
+        const ssize_t n = retryOnInterrupt(
+            [&] { return ::write(m_fd, line.constData() + done, size_t(line.size() - done)); });
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    struct stat now = {};
+    if (done > 0 && done < line.size() && ::fstat(m_fd, &now) == 0 && now.st_size >= done) {
+        [[maybe_unused]] const int cut = ::ftruncate(m_fd, now.st_size - done);
     }
 }
 
