@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -94,6 +95,14 @@ public:
     // The query behind these handlers (its port, its state); null before FormCreate.
     FingerQuery *Query() const;
 
+    // What the reply area's gestures ask for (UmainReplyActions.cpp): finger a
+    // name of the reply on the host and port it came from, follow a finger:
+    // link to the host and port it names, and stop the running query (Escape).
+    void FingerReplyName(const QString &name);
+    void FingerReplyLink(const QString &address);
+    void StopQuery();
+    QAction *StopAction = nullptr;
+
 protected:
     // First in the start-up: create ClientSocket and ServerSocket, bind their events.
     virtual void CreateClientSocket();
@@ -118,6 +127,8 @@ protected:
 private:
     void createControls();
     void connectControls();
+    void connectReplyActions();
+    void fingerPinned(const ShortText &host, const ShortText &user, uint16_t port);
     void readStartSettings();
     void prepareServerDirectory();
     void openLog();

@@ -41,16 +41,26 @@ void FingerQuery::BFingerClick()
     // no new query may free it before that Open has returned.
     if (m_socket->Connected() || m_openInProgress)
         return;
+    const uint16_t port = m_pinnedPort.value_or(portFor(host));
+    m_pinnedPort.reset();
+    m_lastHost = host;
+    m_lastPort = port;
+    m_running = true;
+    m_stopped = false;
     m_host.setFingerEnabled(false);
     m_host.clearReply();
     m_host.recordQuery();
     try {
         RestartTimeOut();
-        openConnection(host, portFor(host));
+        openConnection(host, port);
     } catch (const ESockError &error) {
         // The window may have freed its socket while the look-up waited: it is closing.
         if (!m_socket)
             return;
+        // The user stopped this query while its look-up waited.
+        if (m_stopped)
+            return;
+        m_running = false;
         m_host.setFingerEnabled(true);
         if (m_timer)
             m_timer->setEnabled(false);
@@ -85,7 +95,7 @@ void FingerQuery::ClientSocketConnect(QObject *, TSocket *Socket)
     } catch (...) {
         if (m_timer)
             m_timer->setEnabled(false);
-        m_host.setFingerEnabled(true);
+        end();
         m_host.queryFinished(FingerOutcome::SendFailed, ShortText());
         return;
     }
@@ -121,7 +131,7 @@ void FingerQuery::ClientSocketDisconnect(QObject *, TSocket *Socket)
     Socket->Close();
     if (m_timer)
         m_timer->setEnabled(false);
-    m_host.setFingerEnabled(true);
+    end();
     m_host.queryFinished(FingerOutcome::Closed, ShortText());
 }
 
@@ -137,9 +147,33 @@ void FingerQuery::Timer1Timer()
     // query is over all the same.
     if (m_timer)
         m_timer->setEnabled(false);
-    m_host.setFingerEnabled(true);
+    end();
     UserMessages::ShowMessage(QStringLiteral("Time out!"));
     m_host.queryFinished(FingerOutcome::TimedOut, ShortText("Time out!"));
+}
+
+void FingerQuery::end()
+{
+    m_running = false;
+    m_host.setFingerEnabled(true);
+}
+
+void FingerQuery::Stop()
+{
+    if (!m_running)
+        return;
+    m_stopped = true;
+    if (m_timer)
+        m_timer->setEnabled(false);
+    // Close shows the bytes that were already waiting, as at the server's close.
+    if (m_socket && m_socket->Socket())
+        m_socket->Close();
+    // Those reads restart the timer; the query is over all the same.
+    if (m_timer)
+        m_timer->setEnabled(false);
+    end();
+    m_host.showNote(ShortText("Query stopped."));
+    m_host.queryFinished(FingerOutcome::Stopped, ShortText());
 }
 
 void FingerQuery::bindEvents()

@@ -146,6 +146,7 @@ public:
             finish(TerminalExit::TimedOut);
             break;
         case FingerOutcome::OpenFailed:
+        case FingerOutcome::Stopped:
             finish(TerminalExit::Failed);
             break;
         case FingerOutcome::SendFailed:
