@@ -204,9 +204,8 @@ QMenu *TReplyMemo::createReplyMenu(const QPoint &pos)
 void TReplyMemo::contextMenuEvent(QContextMenuEvent *event)
 {
     // From the keyboard the menu is about the text cursor's place.
-    const QPoint pos = event->reason() == QContextMenuEvent::Keyboard
-        ? cursorRect().center()
-        : event->pos();
+    const QPoint pos
+        = event->reason() == QContextMenuEvent::Keyboard ? cursorRect().center() : event->pos();
     QMenu *menu = createReplyMenu(pos);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
