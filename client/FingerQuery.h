@@ -21,6 +21,10 @@ enum class FingerOutcome {
     Stopped, // the user stopped it; the reply so far stays
 };
 
+// The addresses a host name may be reached at: any of its addresses, or only
+// those of one family (the terminal mode's -4 and -6).
+enum class QueryFamily { Any, IPv4, IPv6 };
+
 // What a query needs from the place it runs in: the window's boxes, button
 // and reply area, or the terminal.
 class FingerQueryHost
@@ -78,6 +82,10 @@ public:
     void setPortFor(const ShortText &host, uint16_t port);
     uint16_t portFor(const ShortText &host) const;
 
+    // The addresses of a host name that queries connect to.
+    QueryFamily family() const { return m_family; }
+    void setFamily(QueryFamily family) { m_family = family; }
+
     // The next query goes to this port whatever its host (a link or a name in
     // a reply names its host and port); queries after it use the rules above.
     void pinNextPort(uint16_t port) { m_pinnedPort = port; }
@@ -123,6 +131,7 @@ private:
     bool m_running = false;
     bool m_stopped = false; // since the last Finger: a late failure of its look-up is no news
     std::optional<uint16_t> m_pinnedPort;
+    QueryFamily m_family = QueryFamily::Any;
     ShortText m_lastHost;
     uint16_t m_lastPort = DefaultPort;
 };

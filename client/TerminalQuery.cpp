@@ -111,10 +111,11 @@ namespace {
 class TerminalHost : public FingerQueryHost
 {
 public:
-    TerminalHost(const FingerAddress &address, std::FILE *out)
+    TerminalHost(const FingerAddress &address, std::FILE *out, bool raw)
         : m_address(address)
         , m_out(out)
-        , m_filter(isatty(fileno(out)) ? std::make_optional<TerminalFilter>() : std::nullopt)
+        , m_filter(
+              !raw && isatty(fileno(out)) ? std::make_optional<TerminalFilter>() : std::nullopt)
     { }
 
     std::optional<int> status() const { return m_status; }
@@ -192,13 +193,14 @@ private:
 
 } // namespace
 
-int runTerminalQuery(const FingerAddress &address, int32_t timeOutMs, std::FILE *out)
+int runTerminalQuery(
+    const FingerAddress &address, int32_t timeOutMs, std::FILE *out, const TerminalOptions &options)
 {
     if (address.host.isEmpty()) {
         UserMessages::ShowMessage(QStringLiteral("No host given: write the query as user@host."));
         return TerminalExit::Failed;
     }
-    TerminalHost host(address, out);
+    TerminalHost host(address, out, options.raw);
     std::unique_ptr<TClientSocket> clientSocket;
     try {
         clientSocket = std::make_unique<TClientSocket>();
@@ -211,6 +213,7 @@ int runTerminalQuery(const FingerAddress &address, int32_t timeOutMs, std::FILE 
     std::array<char, FingerQuery::ReplyBufferSize> replyBuffer {};
     FingerQuery query(host, clientSocket.get(), &timer, replyBuffer);
     query.setPort(address.port);
+    query.setFamily(options.family);
     query.bindEvents();
 
     QTimer::singleShot(

@@ -11,6 +11,10 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 class TestTerminalQuery : public QObject
 {
     Q_OBJECT
@@ -27,10 +31,13 @@ private slots:
     void settingsTimeOutIsUsed();
     void ipv6AddressIsQueried_data();
     void ipv6AddressIsQueried();
+    void rawOnTerminal_data();
+    void rawOnTerminal();
 
 private:
-    // Runs the program and waits (serving the fixture meanwhile).
-    bool run(const QStringList &arguments, int timeoutMs = 20000);
+    // Runs the program and waits (serving the fixture meanwhile). With a
+    // terminal, its standard output is that terminal (m_out then stays empty).
+    bool run(const QStringList &arguments, int timeoutMs = 20000, int terminal = -1);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     FingerFixture *m_server = nullptr;
@@ -54,9 +61,11 @@ void TestTerminalQuery::cleanup()
     m_dir.reset();
 }
 
-bool TestTerminalQuery::run(const QStringList &arguments, int timeoutMs)
+bool TestTerminalQuery::run(const QStringList &arguments, int timeoutMs, int terminal)
 {
     QProcess process;
+    if (terminal >= 0)
+        process.setChildProcessModifier([terminal] { ::dup2(terminal, STDOUT_FILENO); });
     process.setProgram(QStringLiteral(TOLVANE_BINARY));
     process.setArguments(arguments);
     // No settings file along the search path but the one a test writes.
@@ -206,6 +215,45 @@ void TestTerminalQuery::ipv6AddressIsQueried()
     QCOMPARE(m_status, 0);
     QCOMPARE(m_out, server6.reply);
     QCOMPARE(server6.requests, QList<QByteArray> {"ann\r\n"});
+}
+
+void TestTerminalQuery::rawOnTerminal_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("shown");
+    const QByteArray reply("Login: ann\r\n\x1b[1mPlan\x9b\r\n");
+    QTest::newRow("filtered") << QStringList() << QByteArray("Login: ann\n^[[1mPlan\\x9B\n");
+    QTest::newRow("--raw") << QStringList {QStringLiteral("--raw")} << reply;
+}
+
+void TestTerminalQuery::rawOnTerminal()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, shown);
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(master >= 0);
+    QVERIFY(grantpt(master) == 0 && unlockpt(master) == 0);
+    const int terminal = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+    QVERIFY(terminal >= 0);
+    // A raw terminal passes bytes as written (no LF to CR LF on the way).
+    termios mode {};
+    QVERIFY(tcgetattr(terminal, &mode) == 0);
+    cfmakeraw(&mode);
+    QVERIFY(tcsetattr(terminal, TCSANOW, &mode) == 0);
+    m_server->reply = "Login: ann\r\n\x1b[1mPlan\x9b\r\n";
+    const QString address = QStringLiteral("finger://127.0.0.1:%1/ann").arg(m_server->port());
+    const bool ran
+        = run(options + QStringList {QStringLiteral("--query"), address}, 20000, terminal);
+    ::close(terminal);
+    QByteArray out;
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    char buffer[256];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+        out.append(buffer, n);
+    ::close(master);
+    QVERIFY(ran);
+    QCOMPARE(m_status, 0);
+    QCOMPARE(out, shown);
 }
 
 void TestTerminalQuery::settingsTimeOutIsUsed()
