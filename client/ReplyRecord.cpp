@@ -21,8 +21,10 @@ void ReplyRecord::start()
     m_started = true;
     m_size = 0;
     m_failure.clear();
-    if (m_file && !m_file->resize(0))
+    m_memory.clear();
+    if (m_inFile && !m_file->resize(0))
         m_file.reset();
+    m_inFile = false;
     emit restarted();
 }
 
@@ -40,16 +42,31 @@ bool ReplyRecord::openFile()
     return true;
 }
 
+bool ReplyRecord::writeFile(qint64 offset, const char *buffer, qint64 count)
+{
+    // Reads move the file's position: each write says where it goes.
+    if (!m_file->seek(offset) || m_file->write(buffer, count) != count) {
+        m_failure = m_file->errorString();
+        return false;
+    }
+    return true;
+}
+
 void ReplyRecord::append(const char *buffer, int count)
 {
     if (count <= 0 || incomplete())
         return;
-    if (!openFile())
-        return;
-    // Reads move the file's position; bytes always go to the end.
-    if (!m_file->seek(m_size) || m_file->write(buffer, count) != count) {
-        m_failure = m_file->errorString();
-        return;
+    if (!m_inFile && m_size + count <= MemoryLimit) {
+        m_memory.append(buffer, count);
+    } else {
+        if (!m_inFile) {
+            if (!openFile() || !writeFile(0, m_memory.constData(), m_size))
+                return;
+            m_memory = QByteArray();
+            m_inFile = true;
+        }
+        if (!writeFile(m_size, buffer, count))
+            return;
     }
     const qint64 oldSize = m_size;
     m_size += count;
@@ -58,9 +75,11 @@ void ReplyRecord::append(const char *buffer, int count)
 
 QByteArray ReplyRecord::read(qint64 offset, qint64 length) const
 {
-    if (!m_file || offset < 0 || offset >= m_size || length <= 0)
+    if (offset < 0 || offset >= m_size || length <= 0)
         return QByteArray();
     length = qMin(length, m_size - offset);
+    if (!m_inFile)
+        return m_memory.mid(offset, length);
     if (!m_file->flush() || !m_file->seek(offset))
         return QByteArray();
     return m_file->read(length);

@@ -10,13 +10,17 @@ class QTemporaryFile;
 
 // The bytes of the last reply exactly as they arrived, for saving and for the
 // raw view: the reply area itself keeps only what its line rules let it show.
-// They go to a private temporary file, so a long reply costs disk, not memory;
-// the file is emptied when the next query starts and removed with the record.
+// A reply is kept in memory up to MemoryLimit bytes and goes on in a private
+// temporary file beyond, so a long reply costs disk, not memory (and a short
+// one no file operation); the file is emptied when the next query starts and
+// removed with the record.
 class ReplyRecord : public QObject
 {
     Q_OBJECT
 
 public:
+    static constexpr qint64 MemoryLimit = 64 * 1024;
+
     explicit ReplyRecord(QObject *parent = nullptr);
     ~ReplyRecord() override;
 
@@ -45,8 +49,11 @@ signals:
 
 private:
     bool openFile();
+    bool writeFile(qint64 offset, const char *buffer, qint64 count);
 
-    std::unique_ptr<QTemporaryFile> m_file;
+    QByteArray m_memory; // the bytes while they fit MemoryLimit
+    std::unique_ptr<QTemporaryFile> m_file; // holds every byte once they did not
+    bool m_inFile = false;
     qint64 m_size = 0;
     bool m_started = false;
     QString m_failure;

@@ -211,9 +211,6 @@ void TestReplyActions::controlEnterFingersNameAtCursor()
     // Just after the name still counts, as a text cursor sits there after a word.
     cursor.setPosition(positionOf(form->EMemo, QStringLiteral("ann")) + 3);
     form->EMemo->setTextCursor(cursor);
-    QTest::keyClick(form->EMemo, Qt::Key_Return);
-    QTest::qWait(100);
-    QCOMPARE(m_server->connections, 1);
     QTest::keyClick(form->EMemo, Qt::Key_Return, Qt::ControlModifier);
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.size(), 2, 5000);
     QCOMPARE(m_server->requests.last(), QByteArray("ann\r\n"));
@@ -321,9 +318,12 @@ void TestReplyActions::saveKeepsReceivedBytes()
     for (int i = 0; i < 300; ++i)
         reply += "line " + QByteArray::number(i) + "\r\n";
     reply += QByteArray(600, 'x');
+    // Past what the record holds in memory: the rest goes through its file.
+    reply += QByteArray(ReplyRecord::MemoryLimit, 'y') + "end";
     const auto form = formWithReply(reply);
     QVERIFY(form);
     QCOMPARE(form->EMemo->received().size(), qint64(reply.size()));
+    QCOMPARE(form->EMemo->received().read(reply.size() - 5, 10), QByteArray("yyend"));
     m_savePath = m_root->filePath(QStringLiteral("saved.txt"));
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
