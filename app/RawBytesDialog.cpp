@@ -2,13 +2,17 @@
 
 #include "client/ReplyRecord.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 RawBytesModel::RawBytesModel(const ReplyRecord &record, QObject *parent)
@@ -94,7 +98,14 @@ TRawBytesDialog::TRawBytesDialog(const ReplyRecord &record, QWidget *parent)
     m_list->setModel(m_model);
     m_list->setUniformItemSizes(true);
     m_list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Selected rows copy as the text they show.
+    auto *copy = new QAction(QStringLiteral("&Copy"), m_list);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    m_list->addAction(copy);
+    m_list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(copy, &QAction::triggered, this, &TRawBytesDialog::copyRows);
     m_summary = new QLabel(this);
     m_summary->setTextFormat(Qt::PlainText);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
@@ -107,10 +118,26 @@ TRawBytesDialog::TRawBytesDialog(const ReplyRecord &record, QWidget *parent)
     const int rowWidth = m_list->fontMetrics().horizontalAdvance(
         RawBytesModel::formatRow(0, QByteArray(RawBytesModel::BytesPerRow, 'x')));
     resize(rowWidth + 60, 420);
+    buttons->button(QDialogButtonBox::Close)->setFocus();
 
     connect(&record, &ReplyRecord::grew, this, &TRawBytesDialog::updateSummary);
     connect(&record, &ReplyRecord::restarted, this, &TRawBytesDialog::updateSummary);
     updateSummary();
+}
+
+QString TRawBytesDialog::selectedText() const
+{
+    QModelIndexList rows = m_list->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end());
+    QString text;
+    for (const QModelIndex &row : rows)
+        text += row.data().toString() + u'\n';
+    return text;
+}
+
+void TRawBytesDialog::copyRows()
+{
+    QGuiApplication::clipboard()->setText(selectedText());
 }
 
 QString TRawBytesDialog::summary() const

@@ -36,8 +36,8 @@ private:
     int m_rows = 0;
 };
 
-// The window of Show Raw Bytes: the model above in a fixed-pitch list, a line
-// that counts the bytes, and Close.
+// The window of Show Raw Bytes: the model above in a fixed-pitch list whose
+// selected rows Ctrl+C copies, a line that counts the bytes, and Close.
 class TRawBytesDialog : public QDialog
 {
     Q_OBJECT
@@ -47,8 +47,11 @@ public:
 
     QListView *list() const { return m_list; }
     QString summary() const;
+    // The selected rows, one per line, in order.
+    QString selectedText() const;
 
 private:
+    void copyRows();
     void updateSummary();
 
     const ReplyRecord &m_record;

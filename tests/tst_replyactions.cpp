@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
@@ -359,6 +360,10 @@ void TestReplyActions::rawBytesShowsReceivedBytes()
     QCOMPARE(model->rowCount(), 2);
     QCOMPARE(model->index(0, 0).data().toString(),
         RawBytesModel::formatRow(0, (reply + QByteArray(20, 'z')).left(16)));
+    dialog->list()->selectAll();
+    QCOMPARE(dialog->selectedText(),
+        model->index(0, 0).data().toString() + u'\n' + model->index(1, 0).data().toString()
+            + u'\n');
     // A new query empties it, and its bytes come in as they arrive.
     m_server->reply = "abc";
     form->BFinger->click();
