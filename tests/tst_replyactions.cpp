@@ -3,6 +3,7 @@
 #include "app/ReplyMemo.h"
 #include "app/Umain.h"
 #include "client/FingerQuery.h"
+#include "platform/SocketsLib.h"
 #include "platform/UserMessages.h"
 #include "sockets/ClientSocket.h"
 #include "tst_fingerserver.h"
@@ -15,10 +16,14 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
+#include <QtEndian>
 
 #include <memory>
 #include <optional>
@@ -42,6 +47,8 @@ private slots:
     void linkClicks_data();
     void linkClicks();
     void escapeStopsQuery();
+    void stopDuringSlowLookUp_data();
+    void stopDuringSlowLookUp();
     void saveKeepsReceivedBytes();
     void saveFailureIsReported();
     void rawBytesShowsReceivedBytes();
@@ -310,6 +317,36 @@ void TestReplyActions::escapeStopsQuery()
     QTest::qWait(2500);
     QVERIFY(m_messages.isEmpty());
     QCOMPARE(form.EMemo->lines().lineCount(), 3);
+}
+
+void TestReplyActions::stopDuringSlowLookUp_data()
+{
+    QTest::addColumn<int>("answer"); // the late answer: 0 (found) or a look-up error
+    QTest::newRow("found late") << 0;
+    QTest::newRow("not found late") << SocketsLib::WSAHOST_NOT_FOUND;
+}
+
+void TestReplyActions::stopDuringSlowLookUp()
+{
+    QFETCH(int, answer);
+    SocketsLib::setHostResolverForTesting([answer](const QByteArray &, uint32_t *address) {
+        QThread::msleep(600);
+        *address = qToBigEndian(uint32_t(0x7F000001));
+        return answer;
+    });
+    const auto restore = qScopeGuard([] { SocketsLib::setHostResolverForTesting({}); });
+    TForm1 form;
+    form.FormCreate({});
+    form.Query()->setPort(m_server->port());
+    form.CBHost->setEditText(QStringLiteral("slow.example"));
+    QTimer::singleShot(100, &form, [&] { form.StopAction->trigger(); });
+    form.BFinger->click();
+    // Finger returns once the late answer came; the stopped query stays ended.
+    QVERIFY(form.BFinger->isEnabled());
+    QCOMPARE(form.EMemo->lines().line(0), ShortText("Query stopped."));
+    QTest::qWait(300);
+    QCOMPARE(m_server->connections, 0);
+    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'|')));
 }
 
 void TestReplyActions::saveKeepsReceivedBytes()
