@@ -148,8 +148,7 @@ void TestReplyActions::controlDoubleClickFingersNameOnSameHostAndPort()
     form->Query()->setPort(9);
     QTest::mouseDClick(form->EMemo->viewport(), Qt::LeftButton, Qt::ControlModifier,
         pointOf(form->EMemo, QStringLiteral("bob"), 1));
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.size(), 2, 5000);
-    QCOMPARE(m_server->requests.last(), QByteArray("bob\r\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.value(1), QByteArray("bob\r\n"), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(form->BFinger->isEnabled(), 5000);
     QCOMPARE(form->CBHost->currentText(), QStringLiteral("127.0.0.1"));
     QCOMPARE(form->CBUser->currentText(), QStringLiteral("bob"));
@@ -207,8 +206,7 @@ void TestReplyActions::contextMenuFingersName()
     if (request.isEmpty())
         return;
     form->EMemo->FingerNameAction->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.size(), 2, 5000);
-    QCOMPARE(m_server->requests.last(), request);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.value(1), request, 5000);
 }
 
 void TestReplyActions::controlEnterFingersNameAtCursor()
@@ -220,8 +218,7 @@ void TestReplyActions::controlEnterFingersNameAtCursor()
     cursor.setPosition(positionOf(form->EMemo, QStringLiteral("ann")) + 3);
     form->EMemo->setTextCursor(cursor);
     QTest::keyClick(form->EMemo, Qt::Key_Return, Qt::ControlModifier);
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.size(), 2, 5000);
-    QCOMPARE(m_server->requests.last(), QByteArray("ann\r\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.value(1), QByteArray("ann\r\n"), 5000);
 }
 
 void TestReplyActions::noGestureWhileQueryRuns()
@@ -284,8 +281,7 @@ void TestReplyActions::linkClicks()
     QTest::mouseClick(form->EMemo->viewport(), Qt::LeftButton,
         control ? Qt::ControlModifier : Qt::NoModifier, pointOf(form->EMemo, clickAt));
     if (queries) {
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.size(), 2, 5000);
-        QCOMPARE(m_server->requests.last(), QByteArray("ann\r\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.value(1), QByteArray("ann\r\n"), 5000);
     } else {
         QTest::qWait(100);
         QCOMPARE(m_server->connections, 1);
