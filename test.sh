@@ -2,8 +2,10 @@
 # Builds Tolvane and runs every test with CTest (no display needed).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-"$here/scripts/install-deps.sh"
+# lintian judges the Debian package, which is made right after the build.
+"$here/scripts/install-deps.sh" lintian
 "$here/scripts/build.sh" "$here/build" -DTOLVANE_WERROR=ON
+(cd "$here/build" && cpack -G DEB >cpack.log 2>&1) || { cat "$here/build/cpack.log" >&2; exit 1; }
 "$here/scripts/check-format.sh"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$here/build" --output-on-failure --timeout 300 -j "$(nproc)"

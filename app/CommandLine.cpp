@@ -53,6 +53,14 @@ CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
             line.mode = Mode::Serve;
             continue;
         }
+        if (argument == "--init") {
+            line.mode = Mode::Init;
+            continue;
+        }
+        if (argument == "--settings-file") {
+            line.mode = Mode::SettingsFile;
+            continue;
+        }
         if (argument == "--query" || argument.startsWith("--query=")) {
             const bool joined = argument.startsWith("--query=");
             if (!joined && i + 1 >= arguments.size()) {
@@ -99,9 +107,14 @@ CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
     if (!queryOption.isEmpty() && line.mode != Mode::Query) {
         line.mode = Mode::Error;
         line.error = queryOption + QStringLiteral(" goes with --query");
-    } else if (line.mode == Mode::Serve && !line.positional.isEmpty()) {
+    } else if ((line.mode == Mode::Serve || line.mode == Mode::Init
+                   || line.mode == Mode::SettingsFile)
+        && !line.positional.isEmpty()) {
+        const char *option = line.mode == Mode::Serve ? "--serve"
+            : line.mode == Mode::Init                 ? "--init"
+                                                      : "--settings-file";
         line.mode = Mode::Error;
-        line.error = QStringLiteral("--serve takes no address; unexpected ")
+        line.error = QString::fromLatin1(option) + QStringLiteral(" takes no address; unexpected ")
             + QString::fromLocal8Bit(line.positional.front());
     } else if (line.mode == Mode::Query && !line.positional.isEmpty()) {
         line.mode = Mode::Error;
@@ -117,6 +130,7 @@ QString CommandLine::usage()
         "Usage: tolvane [user@host | finger://host[:port]/user]\n"
         "       tolvane --query ADDRESS [--timeout SECONDS] [--raw] [-4 | -6]\n"
         "       tolvane --serve\n"
+        "       tolvane --init | --settings-file\n"
         "\n"
         "A Finger client and server in one window. With user@host (or a finger://\n"
         "address) the query runs at once.\n"
@@ -124,18 +138,26 @@ QString CommandLine::usage()
         "  --query ADDRESS    run one query in the terminal, without the window: the\n"
         "                     reply goes to standard output, messages to standard error;\n"
         "                     exit status 0 when the server closed the connection,\n"
-        "                     1 on a time-out, 2 on any other failure\n"
+        "                     1 on a time-out or when the reply cannot be written,\n"
+        "                     2 on any other failure (a reset connection too)\n"
         "  --timeout SECONDS  the time-out of --query (0: none); default: the\n"
         "                     setting \"timeout\" of tolvane.ini, else 5\n"
         "  --raw              the reply's bytes unchanged even on a terminal (without\n"
         "                     it a terminal is shown control characters as ^M, ^[ ...)\n"
-        "  -4, --ipv4         connect over IPv4 only\n"
-        "  -6, --ipv6         connect over IPv6 only\n"
+        "  --ipv4, -4         connect over IPv4 only (the host's IPv4 addresses)\n"
+        "  --ipv6, -6         connect over IPv6 only\n"
         "  --serve            run the Finger server without the window, whatever the\n"
         "                     setting \"fingerserver\": plans and log in the server\n"
         "                     directory of tolvane.ini, its port \"serverport\" (default\n"
-        "                     79), messages to standard error; SIGINT or SIGTERM stop\n"
-        "                     it (status 0); status 1 when it cannot listen\n"
+        "                     79) or the listening socket systemd hands over, messages\n"
+        "                     to standard error; SIGINT or SIGTERM stop it (status\n"
+        "                     0); status 1 when it cannot listen\n"
+        "  --init             write a settings file with the defaults to\n"
+        "                     $XDG_CONFIG_HOME/tolvane/tolvane.ini (normally\n"
+        "                     ~/.config/tolvane/tolvane.ini), so that changes made in\n"
+        "                     Setup are kept; an existing file is never replaced\n"
+        "  --settings-file    print the path of the settings file in use; status 1\n"
+        "                     when there is none\n"
         "  --help             show this text\n"
         "  --version          show the version\n");
 }

@@ -20,6 +20,8 @@ struct CommandLine
         RenderScreenshots, // hidden: draws the window and the about box into PNG files
         Query, // --query: one query in the terminal, no window
         Serve, // --serve: the Finger server without a window
+        Init, // --init: writes a settings file with the defaults
+        SettingsFile, // --settings-file: names the settings file in use
         Error,
     };
 

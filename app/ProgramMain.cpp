@@ -2,6 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/MessageBoxes.h"
+#include "app/ProgramMainInit.h"
 #include "app/ProgramMainQuery.h"
 #include "app/ProgramMainServe.h"
 #include "app/ProgramState.h"
@@ -93,6 +94,10 @@ int runProgram(int argc, char **argv)
         return runQueryMode(argc, argv, line);
     case CommandLine::Mode::Serve:
         return runServeMode(argc, argv);
+    case CommandLine::Mode::Init:
+        return runInitMode();
+    case CommandLine::Mode::SettingsFile:
+        return runSettingsFileMode();
     case CommandLine::Mode::Window:
         break;
     }

@@ -4,6 +4,7 @@
 #include "app/ServerSettings.h"
 #include "app/Settings.h"
 #include "platform/FileSystem.h"
+#include "platform/HandedOverSocket.h"
 #include "platform/SearchFile.h"
 #include "platform/UserMessages.h"
 #include "server/FingerServer.h"
@@ -76,12 +77,20 @@ static void tuneForServing()
 
 int runServeMode(int argc, char **argv)
 {
+    // Taken before anything else can start a child that would inherit the announcement.
+    const HandedOverSocket handedOver = takeHandedOverSocket();
     tuneForServing();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tolvane"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.2"));
     if (!installStopSignals()) {
         UserMessages::ShowMessage(QStringLiteral("Cannot watch for SIGINT and SIGTERM"));
+        return 1;
+    }
+
+    if (!handedOver.error.isEmpty()) {
+        UserMessages::ShowMessage(QStringLiteral("Socket from the service manager: ")
+            + handedOver.error + QStringLiteral(". Server is down."));
         return 1;
     }
 
@@ -92,7 +101,9 @@ int runServeMode(int argc, char **argv)
         FingerServer server(state.LogFile, [] { return Program().ServerPath; });
         server.FingerPort = ServerSettings::readServerPort(settings);
         server.setIdleSeconds(ServerSettings::readServerIdle(settings));
-        if (!server.StartServer()) {
+        const bool listening = handedOver.present() ? server.StartServerOn(handedOver.descriptor)
+                                                    : server.StartServer();
+        if (!listening) {
             status = 1;
         } else {
             UserMessages::ShowMessage(QStringLiteral("Serving Finger on port %1 from %2")

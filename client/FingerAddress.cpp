@@ -146,6 +146,11 @@ FingerAddressParse ParseFingerAddress(QByteArrayView text)
     if (isFingerUrl(text))
         return parseUrl(text);
     const UserHost parts = SplitUserHost(ShortText(text));
+    // As in a finger: address, the request stays one line.
+    if (holdsLineBreakOrNul(parts.user.bytes()))
+        return failure(text, QStringLiteral("the user name holds a line break or a NUL byte"));
+    if (holdsLineBreakOrNul(parts.host.bytes()))
+        return failure(text, QStringLiteral("the host name is not valid"));
     FingerAddressParse result;
     result.ok = true;
     result.address.user = parts.user;

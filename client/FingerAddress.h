@@ -14,8 +14,9 @@
 //     finger://user@host[:port]     user at host
 //     finger://[::1]:7979/user      an address literal in brackets
 //     finger:user@host              without the two slashes
-// The user part of a finger: address is percent-decoded; one that would put a
-// line break or a NUL byte into the request is refused.
+// The user part of a finger: address is percent-decoded. In either form, a
+// user or host that holds a line break or a NUL byte is refused: the request
+// must stay one line.
 struct FingerAddress
 {
     ShortText user;
@@ -33,7 +34,7 @@ struct FingerAddressParse
 // True when text starts with the scheme "finger:" (in any case).
 bool isFingerUrl(QByteArrayView text);
 
-// user@host is split by SplitUserHost and never fails (an empty host is left
-// to the query, which then does nothing); a finger: address fails with a
-// message when it is malformed or names no host.
+// user@host is split by SplitUserHost and fails only on a line break or a NUL
+// byte (an empty host is left to the query, which then does nothing); a
+// finger: address fails with a message when it is malformed or names no host.
 FingerAddressParse ParseFingerAddress(QByteArrayView text);

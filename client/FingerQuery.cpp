@@ -127,12 +127,18 @@ void FingerQuery::ClientSocketWrite(QObject *, TSocket *)
 
 void FingerQuery::ClientSocketDisconnect(QObject *, TSocket *Socket)
 {
+    // A close that came with an error (a reset) may have cut the reply short.
+    const int16_t closeError = Socket->LastError();
     // Close hands the last unread bytes to ClientSocketRead first.
     Socket->Close();
     if (m_timer)
         m_timer->setEnabled(false);
     end();
-    m_host.queryFinished(FingerOutcome::Closed, ShortText());
+    if (closeError != 0)
+        m_host.queryFinished(
+            FingerOutcome::ReceiveFailed, SockErrorMessage(closeError, SockOp::Receiving));
+    else
+        m_host.queryFinished(FingerOutcome::Closed, ShortText());
 }
 
 void FingerQuery::ClientSocketInfo(QObject *, TSockInfo, TSocket *) { }

@@ -12,12 +12,13 @@
 
 // How a query ended, for hosts that act on it (the terminal mode's exit status).
 enum class FingerOutcome {
-    Closed, // the server closed the connection
+    Closed, // the server closed the connection normally
     TimedOut, // "Time out!"
     OpenFailed, // the host name could not be resolved, or no socket could be made
     SendFailed, // the request could not be sent; the query ended silently
     ConnectFailed, // the connect failed (refused, unreachable); the query waits for the time-out
-    ReceiveFailed, // reading the reply failed; the query waits for the time-out
+    ReceiveFailed, // reading the reply failed (the query waits for the time-out), or the
+                   // connection was reset (the query has ended)
     Stopped, // the user stopped it; the reply so far stays
 };
 

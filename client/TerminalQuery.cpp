@@ -12,9 +12,14 @@
 #include <QTimer>
 
 #include <array>
+#include <cerrno>
+#include <clocale>
+#include <cstring>
 #include <memory>
 #include <optional>
 
+#include <langinfo.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -35,12 +40,33 @@ void appendHex(unsigned char byte, QByteArray &out)
 
 } // namespace
 
+TerminalFilter::Encoding TerminalFilter::localeEncoding()
+{
+    // Asked of a locale made from the environment, not of the process's own:
+    // Qt may have switched that to UTF-8 whatever the terminal uses.
+    const locale_t locale = ::newlocale(LC_CTYPE_MASK, "", locale_t(0));
+    if (locale != locale_t(0)) {
+        const bool utf8 = qstrcmp(::nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
+        ::freelocale(locale);
+        return utf8 ? Encoding::Utf8 : Encoding::SingleByte;
+    }
+    // A locale that is not installed: its name is all there is to go by.
+    QByteArray name;
+    for (const char *variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        name = qgetenv(variable);
+        if (!name.isEmpty())
+            break;
+    }
+    name = name.toLower();
+    return name.contains("utf-8") || name.contains("utf8") ? Encoding::Utf8 : Encoding::SingleByte;
+}
+
 QByteArray TerminalFilter::feed(QByteArrayView bytes)
 {
     QByteArray out;
     out.reserve(bytes.size());
     for (const char byte : bytes)
-        take(byte, out);
+        take(static_cast<unsigned char>(byte), out);
     return out;
 }
 
@@ -56,50 +82,87 @@ QByteArray TerminalFilter::finish()
     return out;
 }
 
-void TerminalFilter::take(char byte, QByteArray &out)
+void TerminalFilter::take(unsigned char byte, QByteArray &out)
 {
-    const auto b = static_cast<unsigned char>(byte);
-    if (m_pendingC2) {
-        m_pendingC2 = false;
-        if (b >= 0x80 && b <= 0x9F) {
-            appendHex(b, out);
-            return;
-        }
-        out.append('\xC2');
-        m_continuations = 1;
-    }
     if (m_pendingCr) {
         m_pendingCr = false;
-        if (b == '\n') {
+        if (byte == '\n') {
             out.append('\n');
             return;
         }
         out.append("^M");
     }
-    if (m_continuations > 0 && b >= 0x80 && b <= 0xBF) {
-        out.append(byte);
-        --m_continuations;
+    if (m_encoding == Encoding::Utf8 && continuesSequence(byte, out))
         return;
-    }
-    m_continuations = 0;
-    if (b == '\r') {
+    if (byte == '\r') {
         m_pendingCr = true;
-    } else if (b == '\t' || b == '\n') {
-        out.append(byte);
-    } else if (b < 0x20 || b == 0x7F) {
-        appendCaret(byte, out);
-    } else if (b == 0xC2) {
+    } else if (byte == '\t' || byte == '\n') {
+        out.append(char(byte));
+    } else if (byte < 0x20 || byte == 0x7F) {
+        appendCaret(char(byte), out);
+    } else if (byte >= 0x80 && byte <= 0x9F) {
+        appendHex(byte, out);
+    } else if (m_encoding == Encoding::Utf8 && byte == 0xC2) {
         m_pendingC2 = true; // U+0080 to U+009F are C1 controls
-    } else if (b >= 0x80 && b <= 0x9F) {
-        appendHex(b, out);
     } else {
-        out.append(byte);
-        if (b >= 0xC3 && b <= 0xDF)
-            m_continuations = 1;
-        else if (b >= 0xE0 && b <= 0xEF)
-            m_continuations = 2;
-        else if (b >= 0xF0 && b <= 0xF4)
-            m_continuations = 3;
+        out.append(char(byte));
+        if (m_encoding == Encoding::Utf8)
+            startSequence(byte);
+    }
+}
+
+// True when byte belongs to the sequence in progress and has been handled.
+bool TerminalFilter::continuesSequence(unsigned char byte, QByteArray &out)
+{
+    if (m_pendingC2) {
+        m_pendingC2 = false;
+        if (byte >= 0x80 && byte <= 0x9F) {
+            appendHex(byte, out);
+            return true;
+        }
+        out.append('\xC2');
+        if (byte >= 0x80 && byte <= 0xBF) {
+            out.append(char(byte));
+            return true;
+        }
+        return false;
+    }
+    if (m_continuations == 0)
+        return false;
+    if (byte < m_low || byte > m_high) {
+        // A broken sequence: the terminal shows what came as a replacement
+        // character, and this byte starts afresh.
+        m_continuations = 0;
+        return false;
+    }
+    out.append(char(byte));
+    --m_continuations;
+    m_low = 0x80;
+    m_high = 0xBF;
+    return true;
+}
+
+// The well-formed sequences: no overlong form, no surrogate, nothing above U+10FFFF.
+void TerminalFilter::startSequence(unsigned char lead)
+{
+    m_low = 0x80;
+    m_high = 0xBF;
+    if (lead >= 0xC3 && lead <= 0xDF) {
+        m_continuations = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        m_continuations = 2;
+        if (lead == 0xE0)
+            m_low = 0xA0;
+        else if (lead == 0xED)
+            m_high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        m_continuations = 3;
+        if (lead == 0xF0)
+            m_low = 0x90;
+        else if (lead == 0xF4)
+            m_high = 0x8F;
+    } else {
+        m_continuations = 0;
     }
 }
 
@@ -114,8 +177,9 @@ public:
     TerminalHost(const FingerAddress &address, std::FILE *out, bool raw)
         : m_address(address)
         , m_out(out)
-        , m_filter(
-              !raw && isatty(fileno(out)) ? std::make_optional<TerminalFilter>() : std::nullopt)
+        , m_filter(!raw && isatty(fileno(out))
+                  ? std::make_optional<TerminalFilter>(TerminalFilter::localeEncoding())
+                  : std::nullopt)
     { }
 
     std::optional<int> status() const { return m_status; }
@@ -132,7 +196,8 @@ public:
         if (m_status)
             return;
         const QByteArrayView bytes(buffer, count);
-        write(m_filter ? QByteArrayView(m_filter->feed(bytes)) : bytes);
+        if (!write(m_filter ? QByteArrayView(m_filter->feed(bytes)) : bytes))
+            finish(TerminalExit::NotWritten);
     }
 
     void queryFinished(FingerOutcome outcome, const ShortText &detail) override
@@ -163,16 +228,38 @@ public:
     }
 
 private:
-    void write(QByteArrayView bytes)
+    // False, with the message shown, when out takes no more (a full disk, a
+    // pipe whose reader has gone). Written straight to the descriptor, so
+    // that an output left non-blocking by whoever started the program loses
+    // nothing.
+    bool write(QByteArrayView bytes)
     {
-        std::fwrite(bytes.data(), 1, size_t(bytes.size()), m_out);
-        std::fflush(m_out);
+        if (m_writeFailed)
+            return false;
+        const int fd = fileno(m_out);
+        while (!bytes.isEmpty()) {
+            const ssize_t n = ::write(fd, bytes.data(), size_t(bytes.size()));
+            if (n > 0) {
+                bytes = bytes.sliced(n);
+            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                pollfd ready {fd, POLLOUT, 0};
+                ::poll(&ready, 1, -1);
+            } else if (n == 0 || errno != EINTR) {
+                m_writeFailed = true;
+                UserMessages::ShowMessage(QStringLiteral("The reply could not be written: ")
+                    + QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO)));
+                return false;
+            }
+        }
+        return true;
     }
 
     void finish(int status)
     {
         if (m_filter)
             write(m_filter->finish());
+        if (m_writeFailed)
+            status = TerminalExit::NotWritten;
         m_status = status;
         // Whatever the query still reports after its end (a look-up that was
         // still waiting, say) is no longer news.
@@ -187,6 +274,7 @@ private:
     FingerAddress m_address;
     std::FILE *m_out;
     std::optional<TerminalFilter> m_filter;
+    bool m_writeFailed = false;
     bool m_fingerEnabled = true;
     std::optional<int> m_status;
 };

@@ -36,20 +36,47 @@ else()
 endif()
 install(FILES ${_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# A sample only: enabling a network service is the administrator's decision.
-install(FILES ${_res}/tolvane.service
+# Samples only: enabling a network service is the administrator's decision.
+install(FILES ${_res}/tolvane.service ${_res}/tolvane.socket ${_res}/tolvane-activated.service
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
-# --- CPack -----------------------------------------------------------------
-set(TOLVANE_PACKAGE_MAINTAINER "Tolvane developers <tolvane@example.org>"
+# The one place the package's maintainer is named: the package's control
+# data, its changelog and its copyright file all take it from here.
+set(TOLVANE_PACKAGE_MAINTAINER "Tolvane developers <developers@tolvane.org>"
     CACHE STRING "Maintainer named in the Debian package")
+# Build folders configured before there was a real address keep none of the old placeholder.
+if(TOLVANE_PACKAGE_MAINTAINER STREQUAL "Tolvane developers <tolvane@example.org>")
+    set_property(CACHE TOLVANE_PACKAGE_MAINTAINER PROPERTY VALUE
+                 "Tolvane developers <developers@tolvane.org>")
+endif()
 
-set(CPACK_PACKAGE_NAME tolvane)
 if(PROJECT_VERSION_PATCH STREQUAL "")
     set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0)
 else()
     set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 endif()
+
+# The licence in Debian's machine-readable form, and the changelog where
+# Debian looks for it (the package is native: its version has no revision).
+configure_file(${_res}/debian/copyright.in ${CMAKE_CURRENT_BINARY_DIR}/copyright @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+configure_file(${_res}/debian/changelog.in ${CMAKE_CURRENT_BINARY_DIR}/changelog @ONLY)
+if(TOLVANE_GZIP)
+    set(_changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+    add_custom_command(OUTPUT ${_changelog}
+        COMMAND ${TOLVANE_GZIP} -9 -n -c ${CMAKE_CURRENT_BINARY_DIR}/changelog > ${_changelog}
+        DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog
+        COMMENT "Compressing the changelog")
+    add_custom_target(tolvane_changelog ALL DEPENDS ${_changelog})
+else()
+    set(_changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog)
+endif()
+install(FILES ${_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${_res}/debian/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tolvane)
+
+# --- CPack -----------------------------------------------------------------
+set(CPACK_PACKAGE_NAME tolvane)
 set(CPACK_PACKAGE_VENDOR "Tolvane developers")
 set(CPACK_PACKAGE_CONTACT "${TOLVANE_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Finger client and server for the Linux desktop")
@@ -62,7 +89,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "logging each request.\n"
     "\n"
     "It also runs a query in the terminal (tolvane --query) and the server\n"
-    "without a window (tolvane --serve); a sample systemd unit is included.")
+    "without a window (tolvane --serve); sample systemd units are included,\n"
+    "one of which starts the server on the first query.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)

@@ -21,6 +21,31 @@ macro(tolvane_apply_sanitizers)
     endif()
 endmacro()
 
+# Hardening as Debian builds its packages: stack protector, position-independent
+# code, full RELRO with immediate binding. Fortified C library calls need optimisation, and stay out of the
+# sanitizer and fuzzing builds, whose own checks replace them.
+macro(tolvane_apply_hardening)
+    set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+    include(CheckPIESupported)
+    check_pie_supported()
+    add_compile_options(-fstack-protector-strong)
+    add_link_options(LINKER:-z,relro LINKER:-z,now)
+    if(NOT TOLVANE_SANITIZE AND NOT TOLVANE_FUZZ)
+        add_compile_options(
+            "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+    endif()
+endmacro()
+
+# An installed program carries no .comment section: the compiler's and the
+# start-up files' version notes are of no use in it (Debian strips them too).
+function(tolvane_drop_comment_section target)
+    if(CMAKE_OBJCOPY)
+        add_custom_command(TARGET ${target} POST_BUILD
+            COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:${target}>
+            VERBATIM)
+    endif()
+endfunction()
+
 # A static library for one folder of the program.
 function(tolvane_add_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS" ${ARGN})

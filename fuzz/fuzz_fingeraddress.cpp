@@ -24,9 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const FingerAddressParse parsed = ParseFingerAddress(text);
 
     if (!isFingerUrl(text)) {
-        // user@host never fails and is split as the window splits it.
+        // user@host is split as the window splits it, and fails only when a
+        // part would put a second line into the request.
         const UserHost parts = SplitUserHost(ShortText(text));
-        FUZZ_CHECK(parsed.ok);
+        const bool oneLine = !holdsLineBreakOrNul(parts.user) && !holdsLineBreakOrNul(parts.host);
+        FUZZ_CHECK(parsed.ok == oneLine);
+        if (!parsed.ok) {
+            FUZZ_CHECK(!parsed.error.isEmpty());
+            return 0;
+        }
         FUZZ_CHECK(parsed.address.user == parts.user && parsed.address.host == parts.host);
         FUZZ_CHECK(parsed.address.port == 79);
         return 0;

@@ -1,7 +1,13 @@
 #include "platform/FileSystem.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 bool ForceDirectories(const QString &path)
 {
@@ -11,4 +17,88 @@ bool ForceDirectories(const QString &path)
     if (QFileInfo(clean).isDir())
         return true;
     return QDir().mkpath(clean);
+}
+
+namespace {
+
+bool writeAll(int fd, const QByteArray &contents)
+{
+    qsizetype done = 0;
+    while (done < contents.size()) {
+        const ssize_t n = ::write(fd, contents.constData() + done, size_t(contents.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return ::fsync(fd) == 0;
+}
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A hidden file in directory holding contents; empty (with error set) when none could be made.
+QByteArray writeHiddenCopy(const QByteArray &directory, const QByteArray &contents, QString &error)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = directory + "/.tolvane-new-" + QByteArray::number(::getpid()) + '-'
+            + QByteArray::number(attempt);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0) {
+            error = systemError(errno);
+            return {};
+        }
+        const bool written = writeAll(fd, contents);
+        const int writeErrno = errno;
+        if (::close(fd) != 0 || !written) {
+            error = systemError(written ? errno : writeErrno);
+            ::unlink(name.constData());
+            return {};
+        }
+        return name;
+    }
+    error = QStringLiteral("no free name for a temporary file");
+    return {};
+}
+
+} // namespace
+
+NewFileResult CreateNewFile(const QString &path, const QByteArray &contents, QString &error)
+{
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray directory = QFile::encodeName(QFileInfo(path).absolutePath());
+    const QByteArray hidden = writeHiddenCopy(directory, contents, error);
+    if (hidden.isEmpty())
+        return NewFileResult::Failed;
+    const int linked = ::link(hidden.constData(), target.constData());
+    const int linkErrno = errno;
+    ::unlink(hidden.constData());
+    if (linked == 0)
+        return NewFileResult::Created;
+    if (linkErrno == EEXIST)
+        return NewFileResult::Exists;
+    if (linkErrno != EPERM && linkErrno != ENOTSUP && linkErrno != EOPNOTSUPP) {
+        error = systemError(linkErrno);
+        return NewFileResult::Failed;
+    }
+    // A file system without hard links: an exclusive create still never replaces a file.
+    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int openErrno = errno;
+        error = systemError(openErrno);
+        return openErrno == EEXIST ? NewFileResult::Exists : NewFileResult::Failed;
+    }
+    const bool written = writeAll(fd, contents);
+    const int writeErrno = errno;
+    if (::close(fd) != 0 || !written) {
+        error = systemError(written ? errno : writeErrno);
+        ::unlink(target.constData());
+        return NewFileResult::Failed;
+    }
+    return NewFileResult::Created;
 }

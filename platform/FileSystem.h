@@ -1,8 +1,21 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Makes sure the directory exists, creating missing parents outermost first.
 // A trailing "/" is ignored. False when it cannot be created (or a file of
 // that name is in the way).
 bool ForceDirectories(const QString &path);
+
+enum class NewFileResult {
+    Created,
+    Exists, // a file (or anything else) of that name was there first; it is untouched
+    Failed,
+};
+
+// Creates the file with these contents, never replacing anything of that name,
+// even one that appears meanwhile: the contents are written to a hidden file
+// beside it, which is then linked under the name, so the file appears whole or
+// not at all. The mode is 0666 less the umask. On failure, error says why.
+NewFileResult CreateNewFile(const QString &path, const QByteArray &contents, QString &error);

@@ -37,10 +37,7 @@ QString programDirectory()
 
 QStringList searchDirectories()
 {
-    QStringList directories {QDir::currentPath()};
-    const QString configHome
-        = xdgDirectory("XDG_CONFIG_HOME", homeDirectory() + QStringLiteral("/.config"));
-    directories.append(configHome + QStringLiteral("/tolvane"));
+    QStringList directories {QDir::currentPath(), userConfigDirectory()};
 
     QString configDirs = environment("XDG_CONFIG_DIRS");
     if (configDirs.isEmpty())
@@ -68,6 +65,12 @@ QString SearchFile(const QString &name)
             return QDir::cleanPath(candidate.absoluteFilePath());
     }
     return {};
+}
+
+QString userConfigDirectory()
+{
+    return xdgDirectory("XDG_CONFIG_HOME", homeDirectory() + QStringLiteral("/.config"))
+        + QStringLiteral("/tolvane");
 }
 
 QString defaultServerDirectory()

@@ -13,6 +13,10 @@ QString SearchFile(const QString &name);
 // The directories SearchFile looks in, in order (tests and the README use it).
 QStringList searchDirectories();
 
+// The user's settings directory for the program: $XDG_CONFIG_HOME/tolvane,
+// normally ~/.config/tolvane; the second place SearchFile looks in.
+QString userConfigDirectory();
+
 // The user's data directory for the program: $XDG_DATA_HOME/tolvane, normally
 // ~/.local/share/tolvane. It is the default server directory.
 QString defaultServerDirectory();

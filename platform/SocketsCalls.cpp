@@ -172,6 +172,19 @@ int listen(TSocketHandle s, int backlog)
     return 0;
 }
 
+TSocketHandle adoptListening(int descriptor)
+{
+    if (!g_engine)
+        return fail(WSANOTINITIALISED);
+    if (descriptor < 0)
+        return fail(WSAENOTSOCK);
+    const TSocketHandle handle = adopt(descriptor, false, false);
+    Entry *e = find(handle);
+    e->listening = true;
+    refresh(*e);
+    return handle;
+}
+
 TSocketHandle accept(TSocketHandle s, SockAddrIn *address, int *length)
 {
     Entry *e = find(s);

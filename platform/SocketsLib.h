@@ -134,6 +134,10 @@ int bind(TSocketHandle s, const SockAddrIn *address, int length);
 int connect(TSocketHandle s, const SockAddrIn *address, int length);
 int connect(TSocketHandle s, const SockAddrIn6 *address, int length);
 int listen(TSocketHandle s, int backlog);
+// Takes a descriptor that already listens (an IPv4 stream socket, made
+// non-blocking, from the service manager) as a listening socket's handle; it
+// is closed with the handle.
+TSocketHandle adoptListening(int descriptor);
 TSocketHandle accept(TSocketHandle s, SockAddrIn *address, int *length);
 int send(TSocketHandle s, const char *buffer, int length, int flags);
 int recv(TSocketHandle s, char *buffer, int length, int flags);

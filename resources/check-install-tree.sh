@@ -24,6 +24,10 @@ expected=(
     share/metainfo/org.tolvane.Tolvane.metainfo.xml
     share/icons/hicolor/scalable/apps/tolvane.svg
     share/doc/tolvane/examples/tolvane.service
+    share/doc/tolvane/examples/tolvane.socket
+    share/doc/tolvane/examples/tolvane-activated.service
+    share/doc/tolvane/copyright
+    share/doc/tolvane/changelog.gz
 )
 for size in 16 22 24 32 48 64 128 256; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/tolvane.png")
@@ -53,14 +57,25 @@ if [ -n "$man_page" ]; then
         status=1
     fi
 fi
-# The sample unit, pointed at the staged program, must load without complaint.
+# The sample units, pointed at the staged program, must load without complaint,
+# the socket together with the service it starts.
 if command -v systemd-analyze >/dev/null; then
-    unit="$stage/tolvane.service"
-    sed "s#^ExecStart=/usr/bin/tolvane#ExecStart=$root/bin/tolvane#" \
-        "$root/share/doc/tolvane/examples/tolvane.service" >"$unit"
-    if ! complaints="$(systemd-analyze verify --man=no "$unit" 2>&1)" || [ -n "$complaints" ]; then
+    units=()
+    mkdir "$stage/units"
+    for name in tolvane.service tolvane.socket tolvane-activated.service; do
+        sed "s#^ExecStart=/usr/bin/tolvane#ExecStart=$root/bin/tolvane#" \
+            "$root/share/doc/tolvane/examples/$name" >"$stage/units/$name"
+        units+=("$stage/units/$name")
+    done
+    if ! complaints="$(systemd-analyze verify --man=no "${units[@]}" 2>&1)" \
+        || [ -n "$complaints" ]; then
         echo "systemd-analyze verify: ${complaints:-failed}" >&2
         status=1
     fi
+fi
+# The licence travels with the program, in Debian's machine-readable form.
+if ! grep -q '^License: MIT$' "$root/share/doc/tolvane/copyright"; then
+    echo "share/doc/tolvane/copyright names no MIT licence" >&2
+    status=1
 fi
 exit "$status"

@@ -60,6 +60,22 @@ bool FingerServer::StartServer()
     }
 }
 
+bool FingerServer::StartServerOn(int ListeningDescriptor)
+{
+    if (!ServerSocket)
+        return false;
+    try {
+        ServerSocket->ClientOptions = {csoRead, csoWrite};
+        ServerSocket->MaxConnections = 30;
+        hookHandlers();
+        ServerSocket->ListenOn(ListeningDescriptor, TSocketClass::of<TSocket>());
+        return true;
+    } catch (const std::exception &) {
+        UserMessages::ShowMessage(QStringLiteral("Bind failed. Server is down."));
+        return false;
+    }
+}
+
 void FingerServer::StopServer()
 {
     if (ServerSocket)

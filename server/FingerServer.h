@@ -51,6 +51,9 @@ public:
     // Configures ServerSocket and listens. On any failure it shows "Bind
     // failed. Server is down." and returns false; the server then stays down.
     bool StartServer();
+    // The same on a descriptor that listens already (handed over by the
+    // service manager); FingerPort does not matter then.
+    bool StartServerOn(int ListeningDescriptor);
     // ServerSocket's Close: stops listening; admitted connections go on.
     void StopServer();
     // The port actually listened on (FingerPort, or the one the system picked); 0 when down.

@@ -35,6 +35,13 @@ void TServerSocket::Listen(int Backlog, TSocketClass SocketClass)
     Socket()->Listen(host, addressRef(), service, Port(), Backlog);
 }
 
+void TServerSocket::ListenOn(int Descriptor, TSocketClass SocketClass)
+{
+    ClientClass = SocketClass;
+    m_acceptStalled = false;
+    Socket()->ListenOn(Descriptor);
+}
+
 void TServerSocket::Close()
 {
     StopTimer();

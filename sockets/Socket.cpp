@@ -133,6 +133,20 @@ void TSocket::Listen(
     }
 }
 
+void TSocket::ListenOn(int Descriptor)
+{
+    if (!SockLayer::Started)
+        RaiseSockError(WSANOTINITIALISED, 0);
+    if (m_handle != INVALID_SOCKET_HANDLE) {
+        closesocket(m_handle);
+        m_handle = INVALID_SOCKET_HANDLE;
+    }
+    m_ipv6 = false;
+    m_handle = CheckError(adoptListening(Descriptor), 0, SockOp::Listening);
+    WSAAsyncSelect(m_handle, m_owner->WindowHandle(), WM_SOCKETEVENT, FD_ACCEPT | FD_CLOSE);
+    m_owner->DoInfo(this, siListening);
+}
+
 void TSocket::Connect(const ShortText &Host, ShortText &Address, const ShortText &Service,
     uint16_t Port, TAsyncOptions Options)
 {

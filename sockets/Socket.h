@@ -46,6 +46,9 @@ public:
         const ShortText &Host, ShortText &Address, const ShortText &Service, uint16_t &Port);
     void Listen(const ShortText &Host, ShortText &Address, const ShortText &Service, uint16_t Port,
         int Backlog);
+    // Listens on a descriptor that listens already (handed over at start):
+    // no address, bind or listen of its own.
+    void ListenOn(int Descriptor);
     // Returns with the connect pending; its outcome comes as OnConnect. A host
     // (or, without one, an address) that is an IPv6 literal, in brackets or
     // not, is connected to over IPv6 without a look-up, and Address gets the

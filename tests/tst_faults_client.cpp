@@ -172,24 +172,27 @@ void TestClientFaults::silentServerTimesOut()
 void TestClientFaults::abruptServers_data()
 {
     QTest::addColumn<int>("act");
-    QTest::newRow("closes at once") << int(HostileServer::Act::CloseAtOnce);
-    QTest::newRow("resets") << int(HostileServer::Act::Reset);
+    QTest::addColumn<int>("outcome");
+    QTest::newRow("closes at once")
+        << int(HostileServer::Act::CloseAtOnce) << int(FingerOutcome::Closed);
+    // A reset is no normal end: the reply may have been cut short.
+    QTest::newRow("resets") << int(HostileServer::Act::Reset) << int(FingerOutcome::ReceiveFailed);
 }
 
 // The query ends, the button comes back, and nothing is left running.
 void TestClientFaults::abruptServers()
 {
     QFETCH(int, act);
+    QFETCH(int, outcome);
     HostileServer server {HostileServer::Act(act)};
     startQuery(server.port(), 500);
     QTRY_VERIFY_WITH_TIMEOUT(!m_host.outcomes.isEmpty(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(m_host.enabled, 5000);
     QCOMPARE(m_host.bytesShown, 0);
     QTRY_VERIFY_WITH_TIMEOUT(server.done(), 5000);
-    if (HostileServer::Act(act) == HostileServer::Act::CloseAtOnce) {
-        QCOMPARE(m_host.outcomes, QList {FingerOutcome::Closed});
+    QCOMPARE(m_host.outcomes, QList {FingerOutcome(outcome)});
+    if (HostileServer::Act(act) == HostileServer::Act::CloseAtOnce)
         QVERIFY(m_messages.isEmpty());
-    }
     // Whatever it ended with, it ends once: no later time-out or second message.
     QTest::qWait(800);
     QCOMPARE(m_host.outcomes.size(), 1);

@@ -96,6 +96,16 @@ void TestFingerAddress::refuses_data()
     QTest::newRow("bare IPv6") << QByteArray("finger://::1/ann") << QStringLiteral("brackets");
     QTest::newRow("unclosed bracket") << QByteArray("finger://[::1/ann") << QStringLiteral("]");
     QTest::newRow("user twice") << QByteArray("finger://ann@gate/bob") << QStringLiteral("twice");
+    QTest::newRow("user@host: CR LF in the user")
+        << QByteArray("a\r\nb@gate") << QStringLiteral("line break");
+    QTest::newRow("user@host: LF alone")
+        << QByteArray("ann\n@gate") << QStringLiteral("line break");
+    QTest::newRow("user@host: NUL in the user")
+        << QByteArray("ann\0x@gate", 10) << QStringLiteral("NUL");
+    QTest::newRow("user@host: CR in the host")
+        << QByteArray("ann@ga\rte") << QStringLiteral("host name");
+    QTest::newRow("no host: LF in the user")
+        << QByteArray("ann\r\nroot") << QStringLiteral("line break");
 }
 
 void TestFingerAddress::refuses()

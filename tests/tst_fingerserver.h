@@ -10,12 +10,15 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <sys/socket.h>
+
 class FingerFixture
 {
 public:
     enum class Mode {
         Reply, // send reply after the request line, then close
         Silent, // accept, read, never answer nor close
+        ResetAfterReply, // send reply after the request line, then reset the connection
     };
 
     Mode mode = Mode::Reply;
@@ -59,9 +62,19 @@ private:
         QObject::connect(peer, &QTcpSocket::disconnected, &m_server, [this] { ++disconnections; });
         QObject::connect(peer, &QTcpSocket::readyRead, peer, [this, peer, index] {
             requests[index] += peer->readAll();
-            if (mode != Mode::Reply || !requests[index].contains('\n'))
+            if (mode == Mode::Silent || !requests[index].contains('\n'))
                 return;
             peer->write(reply);
+            if (mode == Mode::ResetAfterReply) {
+                // The reply reaches the peer's queue first; SO_LINGER 0 makes
+                // the close a reset.
+                peer->flush();
+                const linger hard {1, 0};
+                ::setsockopt(
+                    int(peer->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+                peer->abort();
+                return;
+            }
             peer->disconnectFromHost();
         });
     }

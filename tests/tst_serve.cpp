@@ -1,5 +1,9 @@
 // tolvane --serve as a process: it serves the settings file's directory on its
-// port, stops cleanly on SIGTERM and SIGINT, and fails when it cannot listen.
+// port, stops cleanly on SIGTERM and SIGINT, and fails when it cannot listen;
+// careless start-ups (standard descriptors closed, a standard error that
+// nobody reads) do not stop it.
+#include "tst_faults_support.h"
+
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -7,6 +11,9 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 class TestServe : public QObject
 {
@@ -17,8 +24,15 @@ private slots:
     void servesUntilSignal_data();
     void servesUntilSignal();
     void portInUseFails();
+    void closedStandardDescriptors();
+    void unreadStandardErrorSurvivesResets();
 
 private:
+    // Sends request once the server listens (refused connects are tried
+    // again) and returns the whole answer.
+    static QByteArray ask(uint16_t port, const QByteArray &request);
+    void stopServe(QProcess &serve);
+    QByteArray logText() const;
     // Writes tolvane.ini into the working directory, where it is found first.
     void writeIni(uint16_t port);
     void startServe(QProcess &process);
@@ -83,27 +97,50 @@ void TestServe::servesUntilSignal()
         [&] { messages += serve.readAllStandardError(); });
     QVERIFY(serve.waitForStarted(5000));
     QTRY_VERIFY_WITH_TIMEOUT(messages.contains("Serving Finger on port"), 10000);
-
-    QTcpSocket client;
-    client.connectToHost(QStringLiteral("127.0.0.1"), port);
-    QVERIFY(client.waitForConnected(5000));
-    client.write("joe\r\n");
-    QByteArray reply;
-    while (client.state() == QAbstractSocket::ConnectedState && client.waitForReadyRead(5000))
-        reply += client.readAll();
-    reply += client.readAll();
-    QCOMPARE(reply, QByteArray("Joe is away.\r\n"));
+    QCOMPARE(ask(port, "joe\r\n"), QByteArray("Joe is away.\r\n"));
 
     ::kill(pid_t(serve.processId()), signal);
     QVERIFY(serve.waitForFinished(10000));
     QCOMPARE(serve.exitStatus(), QProcess::NormalExit);
     QCOMPARE(serve.exitCode(), 0);
 
-    QFile log(m_root->filePath(QStringLiteral("plans/tolvane.log")));
-    QVERIFY(log.open(QIODevice::ReadOnly));
-    const QByteArray lines = log.readAll();
+    const QByteArray lines = logText();
     QVERIFY2(lines.endsWith(". Looking at joe.\r\n"), lines.constData());
     QCOMPARE(lines.count('\n'), 1);
+}
+
+QByteArray TestServe::ask(uint16_t port, const QByteArray &request)
+{
+    QTcpSocket client;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        client.connectToHost(QStringLiteral("127.0.0.1"), port);
+        if (client.waitForConnected(5000))
+            break;
+        client.abort();
+        QTest::qWait(100);
+    }
+    if (client.state() != QAbstractSocket::ConnectedState)
+        return QByteArray();
+    client.write(request);
+    QByteArray reply;
+    while (client.state() == QAbstractSocket::ConnectedState && client.waitForReadyRead(5000))
+        reply += client.readAll();
+    return reply + client.readAll();
+}
+
+void TestServe::stopServe(QProcess &serve)
+{
+    QCOMPARE(serve.state(), QProcess::Running);
+    ::kill(pid_t(serve.processId()), SIGTERM);
+    QVERIFY(serve.waitForFinished(10000));
+    QCOMPARE(serve.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(serve.exitCode(), 0);
+}
+
+QByteArray TestServe::logText() const
+{
+    QFile log(m_root->filePath(QStringLiteral("plans/tolvane.log")));
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
 }
 
 void TestServe::portInUseFails()
@@ -117,6 +154,73 @@ void TestServe::portInUseFails()
     QCOMPARE(serve.exitStatus(), QProcess::NormalExit);
     QVERIFY(serve.exitCode() != 0);
     QVERIFY(serve.readAllStandardError().contains("Bind failed. Server is down."));
+}
+
+// Started with 0, 1 and 2 closed, the server must not take them for its own
+// descriptors: it serves, stops on its signal, and its log holds only its
+// log line (no message landed in it).
+void TestServe::closedStandardDescriptors()
+{
+    const uint16_t port = freePort();
+    QVERIFY(port != 0);
+    writeIni(port);
+    QProcess serve;
+    serve.setChildProcessModifier([] {
+        ::close(STDIN_FILENO);
+        ::close(STDOUT_FILENO);
+        ::close(STDERR_FILENO);
+    });
+    startServe(serve);
+    QVERIFY(serve.waitForStarted(5000));
+    QCOMPARE(ask(port, "joe\r\n"), QByteArray("Joe is away.\r\n"));
+    stopServe(serve);
+    const QByteArray lines = logText();
+    QVERIFY2(lines.endsWith(". Looking at joe.\r\n"), lines.constData());
+    QCOMPARE(lines.count('\n'), 1);
+}
+
+// tolvane --serve 2>&1 | head -n1: once the reader of standard error has
+// gone, the messages that clients cause (a reset in the middle of a plan)
+// must not end the server.
+void TestServe::unreadStandardErrorSurvivesResets()
+{
+    const uint16_t port = freePort();
+    QVERIFY(port != 0);
+    writeIni(port);
+    QFile big(m_root->filePath(QStringLiteral("plans/big.pln")));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QVERIFY(big.write(QByteArray(8 << 20, 'x')) == 8 << 20);
+    big.close();
+
+    int errors[2];
+    QVERIFY(::pipe2(errors, O_CLOEXEC) == 0);
+    const int writeEnd = errors[1];
+    QProcess serve;
+    serve.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDERR_FILENO); });
+    startServe(serve);
+    const bool started = serve.waitForStarted(5000);
+    ::close(writeEnd);
+    QByteArray firstLine;
+    for (int tries = 0; tries < 100 && !firstLine.contains('\n'); ++tries) {
+        pollfd ready {errors[0], POLLIN, 0};
+        char c = 0;
+        if (::poll(&ready, 1, 100) == 1 && ::read(errors[0], &c, 1) == 1)
+            firstLine.append(c);
+    }
+    ::close(errors[0]);
+    QVERIFY(started);
+    QVERIFY2(firstLine.startsWith("Serving Finger on port"), firstLine.constData());
+
+    for (int round = 0; round < 3; ++round) {
+        RawClient client(port);
+        client.setReceiveBuffer(4096);
+        QTRY_VERIFY_WITH_TIMEOUT(client.writable(), 5000);
+        QCOMPARE(client.send("big\r\n"), qsizetype(5));
+        QTRY_VERIFY_WITH_TIMEOUT((client.readSome(4096), !client.received.isEmpty()), 5000);
+        client.reset();
+    }
+    QCOMPARE(ask(port, "joe\r\n"), QByteArray("Joe is away.\r\n"));
+    stopServe(serve);
 }
 
 QTEST_GUILESS_MAIN(TestServe)

@@ -286,16 +286,24 @@ void TestStartup::commandLineQuery_data()
                            << QStringList {QStringLiteral("ann|gate")};
     QTest::newRow("two arguments") << QList<QByteArray> {"ann@gate", "x"} << QStringList();
     QTest::newRow("none") << QList<QByteArray>() << QStringList();
+    // A second request line would reach the server unasked.
+    QTest::newRow("CR LF in the user: refused")
+        << QList<QByteArray> {"ann\r\nroot@gate"} << QStringList();
 }
 
 void TestStartup::commandLineQuery()
 {
     QFETCH(QList<QByteArray>, arguments);
     QFETCH(QStringList, calls);
+    const bool refused = calls.isEmpty() && arguments.size() == 1;
     writeIni(QDir::currentPath(), "[parameters]\n");
     RecordingForm form;
     form.FormCreate(arguments);
     QCOMPARE(form.fingerCalls, calls);
+    QCOMPARE(m_messages.size(), refused ? 1 : 0);
+    if (refused)
+        QVERIFY2(m_messages.first().contains(QStringLiteral("line break")),
+            qPrintable(m_messages.first()));
     form.close();
 }
 
@@ -434,6 +442,11 @@ void TestStartup::commandLine_data()
         << QList<QByteArray> {"-6"} << int(Mode::Error) << QList<QByteArray>();
     QTest::newRow("after --") << QList<QByteArray> {"--", "--odd@gate"} << int(Mode::Window)
                               << QList<QByteArray> {"--odd@gate"};
+    QTest::newRow("init") << QList<QByteArray> {"--init"} << int(Mode::Init) << QList<QByteArray>();
+    QTest::newRow("init with an address") << QList<QByteArray> {"--init", "ann@gate"}
+                                          << int(Mode::Error) << QList<QByteArray> {"ann@gate"};
+    QTest::newRow("settings file")
+        << QList<QByteArray> {"--settings-file"} << int(Mode::SettingsFile) << QList<QByteArray>();
 }
 
 void TestStartup::commandLine()

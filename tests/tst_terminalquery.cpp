@@ -4,16 +4,77 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
-#include <memory>
+#include <QSocketNotifier>
 
+#include <memory>
+#include <optional>
+
+#include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
+
+namespace {
+
+// A pseudo-terminal in raw mode, so that the bytes the program writes arrive
+// as written. The test keeps the replica open, so that nothing written is
+// lost when the program's end hangs the terminal up.
+class PseudoTerminal
+{
+public:
+    PseudoTerminal()
+    {
+        m_primary = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (m_primary < 0 || ::grantpt(m_primary) != 0 || ::unlockpt(m_primary) != 0)
+            return;
+        const char *name = ::ptsname(m_primary);
+        m_replica = name ? ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+        termios mode {};
+        if (m_replica < 0 || ::tcgetattr(m_replica, &mode) != 0)
+            return;
+        ::cfmakeraw(&mode);
+        ::tcsetattr(m_replica, TCSANOW, &mode);
+        ::fcntl(m_primary, F_SETFL, ::fcntl(m_primary, F_GETFL) | O_NONBLOCK);
+    }
+    ~PseudoTerminal()
+    {
+        if (m_replica >= 0)
+            ::close(m_replica);
+        if (m_primary >= 0)
+            ::close(m_primary);
+    }
+    PseudoTerminal(const PseudoTerminal &) = delete;
+    PseudoTerminal &operator=(const PseudoTerminal &) = delete;
+
+    bool isOpen() const { return m_primary >= 0 && m_replica >= 0; }
+    int primary() const { return m_primary; }
+    int replica() const { return m_replica; }
+
+    QByteArray readAvailable()
+    {
+        QByteArray bytes;
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(m_primary, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+            if (n > 0)
+                bytes.append(buffer, n);
+        }
+        return bytes;
+    }
+
+private:
+    int m_primary = -1;
+    int m_replica = -1;
+};
+
+} // namespace
 
 class TestTerminalQuery : public QObject
 {
@@ -25,19 +86,34 @@ private slots:
 
     void filterShowsControlsVisibly_data();
     void filterShowsControlsVisibly();
+    void filterAcrossBlocks_data();
     void filterAcrossBlocks();
+    void localeEncoding_data();
+    void localeEncoding();
     void exitStatus_data();
     void exitStatus();
     void settingsTimeOutIsUsed();
     void ipv6AddressIsQueried_data();
     void ipv6AddressIsQueried();
-    void rawOnTerminal_data();
-    void rawOnTerminal();
+    void nonBlockingOutputLosesNothing();
+    void unwritableOutput_data();
+    void unwritableOutput();
+    void terminalOutputIsFiltered_data();
+    void terminalOutputIsFiltered();
 
 private:
-    // Runs the program and waits (serving the fixture meanwhile). With a
-    // terminal, its standard output is that terminal (m_out then stays empty).
-    bool run(const QStringList &arguments, int timeoutMs = 20000, int terminal = -1);
+    // Where the program's standard output goes.
+    enum class Output {
+        Pipe, // read by the test
+        ClosedPipe, // a pipe whose reader has gone
+        FullDisk, // /dev/full
+        NonBlockingPipe, // read by the test, left non-blocking for the program
+        Terminal, // a pseudo-terminal, read by the test
+    };
+
+    // Runs the program and waits (serving the fixture meanwhile).
+    bool run(const QStringList &arguments, int timeoutMs = 20000, Output output = Output::Pipe,
+        const QByteArray &locale = QByteArray());
 
     std::unique_ptr<QTemporaryDir> m_dir;
     FingerFixture *m_server = nullptr;
@@ -61,11 +137,10 @@ void TestTerminalQuery::cleanup()
     m_dir.reset();
 }
 
-bool TestTerminalQuery::run(const QStringList &arguments, int timeoutMs, int terminal)
+bool TestTerminalQuery::run(
+    const QStringList &arguments, int timeoutMs, Output output, const QByteArray &locale)
 {
     QProcess process;
-    if (terminal >= 0)
-        process.setChildProcessModifier([terminal] { ::dup2(terminal, STDOUT_FILENO); });
     process.setProgram(QStringLiteral(TOLVANE_BINARY));
     process.setArguments(arguments);
     // No settings file along the search path but the one a test writes.
@@ -78,7 +153,42 @@ bool TestTerminalQuery::run(const QStringList &arguments, int timeoutMs, int ter
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (!locale.isEmpty())
+        environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(locale));
     process.setProcessEnvironment(environment);
+
+    std::optional<PseudoTerminal> terminal;
+    std::optional<QSocketNotifier> terminalReadable;
+    m_out.clear();
+    if (output == Output::FullDisk)
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    int closedPipe[2] = {-1, -1};
+    const auto closePipe = qScopeGuard([&] {
+        if (closedPipe[1] >= 0)
+            ::close(closedPipe[1]);
+    });
+    if (output == Output::ClosedPipe) {
+        if (::pipe2(closedPipe, O_CLOEXEC) != 0)
+            return false;
+        ::close(closedPipe[0]);
+        const int writeEnd = closedPipe[1];
+        process.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
+    }
+    if (output == Output::NonBlockingPipe) {
+        process.setChildProcessModifier(
+            [] { ::fcntl(STDOUT_FILENO, F_SETFL, ::fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK); });
+    }
+    if (output == Output::Terminal) {
+        terminal.emplace();
+        if (!terminal->isOpen())
+            return false;
+        const int replica = terminal->replica();
+        process.setChildProcessModifier([replica] { ::dup2(replica, STDOUT_FILENO); });
+        terminalReadable.emplace(terminal->primary(), QSocketNotifier::Read);
+        connect(&*terminalReadable, &QSocketNotifier::activated, this,
+            [&] { m_out += terminal->readAvailable(); });
+    }
+
     QSignalSpy finished(&process, &QProcess::finished);
     process.start();
     if (!process.waitForStarted(5000))
@@ -89,55 +199,133 @@ bool TestTerminalQuery::run(const QStringList &arguments, int timeoutMs, int ter
         return false;
     }
     m_status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    m_out = process.readAllStandardOutput();
+    if (terminal)
+        m_out += terminal->readAvailable();
+    else if (output == Output::Pipe || output == Output::NonBlockingPipe)
+        m_out = process.readAllStandardOutput();
     m_err = process.readAllStandardError();
     return true;
 }
 
 void TestTerminalQuery::filterShowsControlsVisibly_data()
 {
+    QTest::addColumn<int>("encoding");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("shown");
-    QTest::newRow("plain text, tab and LF") << QByteArray("a\tb\n") << QByteArray("a\tb\n");
-    QTest::newRow("CR LF becomes LF") << QByteArray("a\r\nb\r\n") << QByteArray("a\nb\n");
-    QTest::newRow("lone CR") << QByteArray("a\rb") << QByteArray("a^Mb");
-    QTest::newRow("escape sequence") << QByteArray("\x1b[2J") << QByteArray("^[[2J");
-    QTest::newRow("NUL, bell, DEL") << QByteArray("\0\a\x7f", 3) << QByteArray("^@^G^?");
-    QTest::newRow("raw C1 control") << QByteArray("a\x9b"
-                                                  "2J")
-                                    << QByteArray("a\\x9B2J");
-    QTest::newRow("UTF-8 C1 control") << QByteArray("\xc2\x9b"
-                                                    "2J")
-                                      << QByteArray("\\x9B2J");
-    QTest::newRow("UTF-8 text kept") << QByteArray("zo\xc3\xab \xc2\xa9 \xe2\x82\xac")
-                                     << QByteArray("zo\xc3\xab \xc2\xa9 \xe2\x82\xac");
-    QTest::newRow("continuation bytes of a 3-byte letter")
-        << QByteArray("\xe2\x80\x94") << QByteArray("\xe2\x80\x94");
-    QTest::newRow("Latin-1 text kept") << QByteArray("caf\xe9") << QByteArray("caf\xe9");
-    QTest::newRow("CR at the end") << QByteArray("a\r") << QByteArray("a^M");
+    const int utf8 = int(TerminalFilter::Encoding::Utf8);
+    const int latin1 = int(TerminalFilter::Encoding::SingleByte);
+    for (const int encoding : {utf8, latin1}) {
+        const char *name = encoding == utf8 ? "UTF-8" : "Latin-1";
+        QTest::addRow("%s: plain text, tab and LF", name)
+            << encoding << QByteArray("a\tb\n") << QByteArray("a\tb\n");
+        QTest::addRow("%s: CR LF becomes LF", name)
+            << encoding << QByteArray("a\r\nb\r\n") << QByteArray("a\nb\n");
+        QTest::addRow("%s: lone CR", name) << encoding << QByteArray("a\rb") << QByteArray("a^Mb");
+        QTest::addRow("%s: escape sequence", name)
+            << encoding << QByteArray("\x1b[2J") << QByteArray("^[[2J");
+        QTest::addRow("%s: NUL, bell, DEL", name)
+            << encoding << QByteArray("\0\a\x7f", 3) << QByteArray("^@^G^?");
+        QTest::addRow("%s: raw C1 control", name) << encoding
+                                                  << QByteArray("a\x9b"
+                                                                "2J")
+                                                  << QByteArray("a\\x9B2J");
+        QTest::addRow("%s: CR at the end", name)
+            << encoding << QByteArray("a\r") << QByteArray("a^M");
+    }
+    QTest::newRow("UTF-8: C1 code point") << utf8
+                                          << QByteArray("\xc2\x9b"
+                                                        "2J")
+                                          << QByteArray("\\x9B2J");
+    QTest::newRow("UTF-8: NEL code point")
+        << utf8 << QByteArray("a\xc2\x85z") << QByteArray("a\\x85z");
+    QTest::newRow("UTF-8: text kept") << utf8 << QByteArray("zo\xc3\xab \xc2\xa9 \xe2\x82\xac")
+                                      << QByteArray("zo\xc3\xab \xc2\xa9 \xe2\x82\xac");
+    QTest::newRow("UTF-8: continuation bytes of a 3-byte letter")
+        << utf8 << QByteArray("\xe2\x80\x94") << QByteArray("\xe2\x80\x94");
+    QTest::newRow("UTF-8: 4-byte letter")
+        << utf8 << QByteArray("\xf0\x9f\x90\x9b") << QByteArray("\xf0\x9f\x90\x9b");
+    QTest::newRow("UTF-8: overlong ESC")
+        << utf8 << QByteArray("\xc0\x9b") << QByteArray("\xc0\\x9B");
+    QTest::newRow("UTF-8: overlong C1 in three bytes")
+        << utf8 << QByteArray("\xe0\x82\x9b") << QByteArray("\xe0\\x82\\x9B");
+    QTest::newRow("UTF-8: C1 byte after a letter")
+        << utf8 << QByteArray("\xe2\x80\x9b\x9b") << QByteArray("\xe2\x80\x9b\\x9B");
+    QTest::newRow("UTF-8: C1 byte after a broken sequence")
+        << utf8 << QByteArray("\xe2(\x9b") << QByteArray("\xe2(\\x9B");
+    QTest::newRow("UTF-8: beyond U+10FFFF")
+        << utf8 << QByteArray("\xf4\x90\x80\x80") << QByteArray("\xf4\\x90\\x80\\x80");
+    QTest::newRow("UTF-8: Latin-1 text kept")
+        << utf8 << QByteArray("caf\xe9") << QByteArray("caf\xe9");
+    // A Latin-1 terminal takes 0x9B as the start of an escape sequence,
+    // whatever byte came before it.
+    QTest::newRow("Latin-1: C1 after a UTF-8 lead byte")
+        << latin1 << QByteArray("\xe2\x80\x94\xc2\x9b") << QByteArray("\xe2\\x80\\x94\xc2\\x9B");
+    QTest::newRow("Latin-1: letters kept")
+        << latin1 << QByteArray("caf\xe9 \xa9\xff") << QByteArray("caf\xe9 \xa9\xff");
 }
 
 void TestTerminalQuery::filterShowsControlsVisibly()
 {
+    QFETCH(int, encoding);
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, shown);
-    TerminalFilter filter;
+    TerminalFilter filter {TerminalFilter::Encoding(encoding)};
     QByteArray out = filter.feed(bytes);
     out += filter.finish();
     QCOMPARE(out, shown);
 }
 
+void TestTerminalQuery::filterAcrossBlocks_data()
+{
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("UTF-8") << int(TerminalFilter::Encoding::Utf8)
+                           << QByteArray("one\ntwo\\x9B\xc2\xa9^[\xe0\\x82\xe2\x80\x94\n");
+    QTest::newRow("Latin-1") << int(TerminalFilter::Encoding::SingleByte)
+                             << QByteArray("one\ntwo\xc2\\x9B\xc2\xa9^[\xe0\\x82\xe2\\x80\\x94\n");
+}
+
 void TestTerminalQuery::filterAcrossBlocks()
 {
-    const QByteArray reply("one\r\ntwo\xc2\x9b\xc2\xa9\x1b\r\n");
-    const QByteArray expected("one\ntwo\\x9B\xc2\xa9^[\n");
+    QFETCH(int, encoding);
+    QFETCH(QByteArray, expected);
+    const QByteArray reply("one\r\ntwo\xc2\x9b\xc2\xa9\x1b\xe0\x82\xe2\x80\x94\r\n");
     for (qsizetype split = 0; split <= reply.size(); ++split) {
-        TerminalFilter filter;
+        TerminalFilter filter {TerminalFilter::Encoding(encoding)};
         QByteArray shown = filter.feed(reply.first(split));
         shown += filter.feed(reply.sliced(split));
         shown += filter.finish();
         QCOMPARE(shown, expected);
     }
+}
+
+void TestTerminalQuery::localeEncoding_data()
+{
+    QTest::addColumn<QByteArray>("lcAll");
+    QTest::addColumn<int>("encoding");
+    QTest::newRow("C.UTF-8") << QByteArray("C.UTF-8") << int(TerminalFilter::Encoding::Utf8);
+    QTest::newRow("C") << QByteArray("C") << int(TerminalFilter::Encoding::SingleByte);
+    QTest::newRow("not installed, UTF-8 by name")
+        << QByteArray("xx_NOWHERE.utf8") << int(TerminalFilter::Encoding::Utf8);
+    QTest::newRow("not installed, Latin-1 by name")
+        << QByteArray("xx_NOWHERE.ISO-8859-1") << int(TerminalFilter::Encoding::SingleByte);
+}
+
+// Asked of the environment, not of the process: Qt has its own idea of the
+// character set by now.
+void TestTerminalQuery::localeEncoding()
+{
+    QFETCH(QByteArray, lcAll);
+    QFETCH(int, encoding);
+    const QByteArray saved = qgetenv("LC_ALL");
+    const bool wasSet = qEnvironmentVariableIsSet("LC_ALL");
+    qputenv("LC_ALL", lcAll);
+    const TerminalFilter::Encoding found = TerminalFilter::localeEncoding();
+    if (wasSet)
+        qputenv("LC_ALL", saved);
+    else
+        qunsetenv("LC_ALL");
+    QCOMPARE(int(found), encoding);
 }
 
 void TestTerminalQuery::exitStatus_data()
@@ -149,6 +337,7 @@ void TestTerminalQuery::exitStatus_data()
     QTest::addColumn<QByteArray>("stdErr"); // a part of it
     const int reply = int(FingerFixture::Mode::Reply);
     const int silent = int(FingerFixture::Mode::Silent);
+    const int reset = int(FingerFixture::Mode::ResetAfterReply);
     QTest::newRow("server closes: 0") << QStringLiteral("finger://ann@127.0.0.1:PORT") << reply
                                       << QStringList() << 0 << QByteArray();
     QTest::newRow("finger address: 0") << QStringLiteral("finger://127.0.0.1:PORT/ann") << reply
@@ -157,6 +346,9 @@ void TestTerminalQuery::exitStatus_data()
         << QStringLiteral("finger://127.0.0.1:PORT/ann") << silent
         << QStringList {QStringLiteral("--timeout"), QStringLiteral("1")} << 1
         << QByteArray("Time out!");
+    QTest::newRow("reset after the reply: 2")
+        << QStringLiteral("finger://127.0.0.1:PORT/ann") << reset << QStringList() << 2
+        << QByteArray("Error 10054 (Connection reset by peer) recieving");
     QTest::newRow("unresolvable host: 2")
         << QStringLiteral("ann@no-such-host.invalid") << reply << QStringList() << 2
         << QByteArray("finding address for host");
@@ -189,7 +381,8 @@ void TestTerminalQuery::exitStatus()
     QVERIFY(run(arguments));
     QVERIFY2(m_err.contains(stdErr), m_err.constData());
     QCOMPARE(m_status, status);
-    if (status == 0) {
+    // A reset still leaves what came before it printed.
+    if (status == 0 || FingerFixture::Mode(mode) == FingerFixture::Mode::ResetAfterReply) {
         QCOMPARE(m_out, m_server->reply);
         QCOMPARE(m_server->requests, QList<QByteArray> {"ann\r\n"});
     }
@@ -217,43 +410,76 @@ void TestTerminalQuery::ipv6AddressIsQueried()
     QCOMPARE(server6.requests, QList<QByteArray> {"ann\r\n"});
 }
 
-void TestTerminalQuery::rawOnTerminal_data()
+// A pipe that the program's starter left non-blocking fills up faster than
+// it is read: the program waits for it instead of dropping what did not fit.
+void TestTerminalQuery::nonBlockingOutputLosesNothing()
 {
-    QTest::addColumn<QStringList>("options");
-    QTest::addColumn<QByteArray>("shown");
-    const QByteArray reply("Login: ann\r\n\x1b[1mPlan\x9b\r\n");
-    QTest::newRow("filtered") << QStringList() << QByteArray("Login: ann\n^[[1mPlan\\x9B\n");
-    QTest::newRow("--raw") << QStringList {QStringLiteral("--raw")} << reply;
+    m_server->reply.clear();
+    for (int line = 0; m_server->reply.size() < 4 << 20; ++line)
+        m_server->reply += QByteArray::number(line).rightJustified(10, '0') + " of the plan\r\n";
+    QVERIFY(run({QStringLiteral("--query"),
+                    QStringLiteral("finger://127.0.0.1:%1/ann").arg(m_server->port())},
+        60000, Output::NonBlockingPipe));
+    QVERIFY2(m_err.isEmpty(), m_err.constData());
+    QCOMPARE(m_status, 0);
+    QCOMPARE(m_out.size(), m_server->reply.size());
+    QVERIFY(m_out == m_server->reply);
 }
 
-void TestTerminalQuery::rawOnTerminal()
+void TestTerminalQuery::unwritableOutput_data()
+{
+    QTest::addColumn<int>("output");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("full disk") << int(Output::FullDisk) << QByteArray("No space left on device");
+    QTest::newRow("closed pipe") << int(Output::ClosedPipe) << QByteArray("Broken pipe");
+}
+
+// A reply that cannot be written is a failure, reported as one: never status
+// 0, never death by SIGPIPE.
+void TestTerminalQuery::unwritableOutput()
+{
+    QFETCH(int, output);
+    QFETCH(QByteArray, reason);
+    m_server->reply = QByteArray(100000, 'x');
+    QVERIFY(run({QStringLiteral("--query"),
+                    QStringLiteral("finger://127.0.0.1:%1/ann").arg(m_server->port())},
+        20000, Output(output)));
+    QCOMPARE(m_status, 1);
+    QVERIFY2(m_err.contains("The reply could not be written: " + reason), m_err.constData());
+}
+
+void TestTerminalQuery::terminalOutputIsFiltered_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("UTF-8 terminal")
+        << QStringList() << QByteArray("C.UTF-8") << QByteArray("Plan:^[[1m caf\xc3\xa9 \\x9B2J\n");
+    QTest::newRow("terminal of another character set")
+        << QStringList() << QByteArray("C") << QByteArray("Plan:^[[1m caf\xc3\xa9 \xc2\\x9B2J\n");
+    QTest::newRow("--raw: the bytes unchanged")
+        << QStringList {QStringLiteral("--raw")} << QByteArray("C.UTF-8")
+        << QByteArray("Plan:\x1b[1m caf\xc3\xa9 \xc2\x9b"
+                      "2J\r\n");
+}
+
+// On a terminal the reply is filtered for the terminal's character set, and
+// the program ends without a word on standard error (a sanitizer's report
+// would land there).
+void TestTerminalQuery::terminalOutputIsFiltered()
 {
     QFETCH(QStringList, options);
+    QFETCH(QByteArray, locale);
     QFETCH(QByteArray, shown);
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    QVERIFY(master >= 0);
-    QVERIFY(grantpt(master) == 0 && unlockpt(master) == 0);
-    const int terminal = ::open(ptsname(master), O_RDWR | O_NOCTTY);
-    QVERIFY(terminal >= 0);
-    // A raw terminal passes bytes as written (no LF to CR LF on the way).
-    termios mode {};
-    QVERIFY(tcgetattr(terminal, &mode) == 0);
-    cfmakeraw(&mode);
-    QVERIFY(tcsetattr(terminal, TCSANOW, &mode) == 0);
-    m_server->reply = "Login: ann\r\n\x1b[1mPlan\x9b\r\n";
-    const QString address = QStringLiteral("finger://127.0.0.1:%1/ann").arg(m_server->port());
-    const bool ran
-        = run(options + QStringList {QStringLiteral("--query"), address}, 20000, terminal);
-    ::close(terminal);
-    QByteArray out;
-    ::fcntl(master, F_SETFL, O_NONBLOCK);
-    char buffer[256];
-    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
-        out.append(buffer, n);
-    ::close(master);
-    QVERIFY(ran);
+    m_server->reply = "Plan:\x1b[1m caf\xc3\xa9 \xc2\x9b"
+                      "2J\r\n";
+    QVERIFY(run(options
+            + QStringList {QStringLiteral("--query"),
+                QStringLiteral("finger://127.0.0.1:%1/ann").arg(m_server->port())},
+        20000, Output::Terminal, locale));
+    QVERIFY2(m_err.isEmpty(), m_err.constData());
     QCOMPARE(m_status, 0);
-    QCOMPARE(out, shown);
+    QCOMPARE(m_out, shown);
 }
 
 void TestTerminalQuery::settingsTimeOutIsUsed()

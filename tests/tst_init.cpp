@@ -1,0 +1,180 @@
+// tolvane --init writes a settings file with the defaults into the user's
+// settings directory, never over anything there, and the file takes a save;
+// tolvane --settings-file names the file in use.
+#include "app/Settings.h"
+#include "app/TIniFile.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+class TestInit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void writesDefaultsThatTakeASave_data();
+    void writesDefaultsThatTakeASave();
+    void leavesAnythingInTheWayAlone_data();
+    void leavesAnythingInTheWayAlone();
+    void directoryThatCannotBeMadeFails();
+    void settingsFileNamesTheFileInUse();
+
+private:
+    // Runs the program in an empty working directory with HOME and the XDG
+    // variables inside the test's directory; configHome "-" leaves XDG_CONFIG_HOME unset.
+    int run(const QStringList &arguments, const QString &configHome = QString());
+    QString path(const QString &relative) const { return m_root->filePath(relative); }
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    QByteArray m_out;
+    QByteArray m_err;
+};
+
+void TestInit::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+    QVERIFY(QDir(m_root->path()).mkpath(QStringLiteral("work")));
+    QVERIFY(QDir(m_root->path()).mkpath(QStringLiteral("home")));
+}
+
+int TestInit::run(const QStringList &arguments, const QString &configHome)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), path(QStringLiteral("etc")));
+    // No directory of PATH may offer a settings file of its own.
+    env.insert(QStringLiteral("PATH"), path(QStringLiteral("bin")));
+    if (configHome == QStringLiteral("-"))
+        env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    else
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"),
+            configHome.isEmpty() ? path(QStringLiteral("config")) : configHome);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(path(QStringLiteral("work")));
+    process.start(QStringLiteral(TOLVANE_BINARY), arguments);
+    if (!process.waitForFinished(20000))
+        return -1;
+    m_out = process.readAllStandardOutput();
+    m_err = process.readAllStandardError();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+void TestInit::writesDefaultsThatTakeASave_data()
+{
+    QTest::addColumn<QString>("configHome");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("XDG_CONFIG_HOME") << QString() << QStringLiteral("config/tolvane/tolvane.ini");
+    QTest::newRow("unset: ~/.config")
+        << QStringLiteral("-") << QStringLiteral("home/.config/tolvane/tolvane.ini");
+    QTest::newRow("relative: ~/.config")
+        << QStringLiteral("rel/config") << QStringLiteral("home/.config/tolvane/tolvane.ini");
+}
+
+void TestInit::writesDefaultsThatTakeASave()
+{
+    QFETCH(QString, configHome);
+    QFETCH(QString, expected);
+    QCOMPARE(run({QStringLiteral("--init")}, configHome), 0);
+    const QString written = path(expected);
+    QVERIFY2(m_out.contains(QFile::encodeName(written)), m_out.constData());
+    QVERIFY2(m_err.isEmpty(), m_err.constData());
+    // Nothing but the file is left in its directory.
+    QCOMPARE(QDir(QFileInfo(written).path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList {QStringLiteral("tolvane.ini")});
+
+    TIniFile file(written);
+    QCOMPARE(Settings::readServerPath(file).bytes(),
+        QFile::encodeName(path(QStringLiteral("data/tolvane"))));
+    QCOMPARE(Settings::readFingerServer(file), false);
+    QCOMPARE(Settings::readTimeOutMs(file), 5000);
+    QCOMPARE(Settings::readFontName(file).bytes(), QByteArray("Courier New"));
+    QCOMPARE(Settings::readFontSize(file), int16_t(8));
+
+    // What Setup saves lands in it.
+    QVERIFY(Settings::saveParameters(
+        file, true, 12000, QFont(QStringLiteral("Monospace"), 11), ShortText("/srv/plans")));
+    const TIniFile reread(written);
+    QCOMPARE(Settings::readFingerServer(reread), true);
+    QCOMPARE(Settings::readTimeOutMs(reread), 12000);
+    QCOMPARE(Settings::readServerPath(reread).bytes(), QByteArray("/srv/plans"));
+}
+
+void TestInit::leavesAnythingInTheWayAlone_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::newRow("a settings file") << false;
+    QTest::newRow("a dangling link") << true;
+}
+
+void TestInit::leavesAnythingInTheWayAlone()
+{
+    QFETCH(bool, link);
+    QVERIFY(QDir(m_root->path()).mkpath(QStringLiteral("config/tolvane")));
+    const QString target = path(QStringLiteral("config/tolvane/tolvane.ini"));
+    const QString elsewhere = path(QStringLiteral("elsewhere.ini"));
+    if (link) {
+        QVERIFY(QFile::link(elsewhere, target));
+    } else {
+        QFile existing(target);
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("[parameters]\ntimeout=9\n");
+    }
+
+    QCOMPARE(run({QStringLiteral("--init")}), 1);
+    QVERIFY2(m_err.contains("exists already"), m_err.constData());
+    if (link) {
+        QVERIFY(QFileInfo(target).isSymLink());
+        QVERIFY(!QFileInfo::exists(elsewhere));
+    } else {
+        QFile existing(target);
+        QVERIFY(existing.open(QIODevice::ReadOnly));
+        QCOMPARE(existing.readAll(), QByteArray("[parameters]\ntimeout=9\n"));
+    }
+    QCOMPARE(QDir(path(QStringLiteral("config/tolvane")))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList {QStringLiteral("tolvane.ini")});
+}
+
+void TestInit::directoryThatCannotBeMadeFails()
+{
+    // A file where the directory should be (this holds for root too).
+    QVERIFY(QDir(m_root->path()).mkpath(QStringLiteral("config")));
+    QFile inTheWay(path(QStringLiteral("config/tolvane")));
+    QVERIFY(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
+    QCOMPARE(run({QStringLiteral("--init")}), 1);
+    QVERIFY2(m_err.contains("cannot create the directory"), m_err.constData());
+}
+
+void TestInit::settingsFileNamesTheFileInUse()
+{
+    QCOMPARE(run({QStringLiteral("--settings-file")}), 1);
+    QVERIFY2(m_err.contains("no settings file found"), m_err.constData());
+    QVERIFY(m_out.isEmpty());
+
+    QCOMPARE(run({QStringLiteral("--init")}), 0);
+    QCOMPARE(run({QStringLiteral("--settings-file")}), 0);
+    QCOMPARE(m_out, QFile::encodeName(path(QStringLiteral("config/tolvane/tolvane.ini"))) + '\n');
+
+    // One in the working directory comes first, and --init says that it stays in use.
+    QFile first(path(QStringLiteral("work/tolvane.ini")));
+    QVERIFY(first.open(QIODevice::WriteOnly));
+    first.close();
+    QCOMPARE(run({QStringLiteral("--settings-file")}), 0);
+    QCOMPARE(m_out, QFile::encodeName(path(QStringLiteral("work/tolvane.ini"))) + '\n');
+    QVERIFY(QFile::remove(path(QStringLiteral("config/tolvane/tolvane.ini"))));
+    QCOMPARE(run({QStringLiteral("--init")}), 0);
+    QVERIFY2(m_err.contains("work/tolvane.ini is found first"), m_err.constData());
+}
+
+QTEST_GUILESS_MAIN(TestInit)
+#include "tst_init.moc"

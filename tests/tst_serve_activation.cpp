@@ -1,0 +1,241 @@
+// tolvane --serve started by the service manager: it serves on the listening
+// socket handed over as descriptor 3 (LISTEN_FDS, LISTEN_PID), binds nothing
+// itself, and refuses a descriptor it cannot serve on.
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A descriptor closed when the test is done with it.
+struct Descriptor
+{
+    int fd = -1;
+    explicit Descriptor(int value)
+        : fd(value)
+    { }
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+};
+
+// A loopback socket of the family, bound to a port the system picks; listening when asked.
+int loopbackSocket(int family, bool listening)
+{
+    const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_storage address {};
+    socklen_t length = 0;
+    if (family == AF_INET) {
+        auto *v4 = reinterpret_cast<sockaddr_in *>(&address);
+        v4->sin_family = AF_INET;
+        v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        length = sizeof *v4;
+    } else {
+        auto *v6 = reinterpret_cast<sockaddr_in6 *>(&address);
+        v6->sin6_family = AF_INET6;
+        v6->sin6_addr = in6addr_loopback;
+        length = sizeof *v6;
+    }
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), length) != 0
+        || (listening && ::listen(fd, 16) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+uint16_t portOf(int fd)
+{
+    sockaddr_in address {};
+    socklen_t length = sizeof address;
+    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return 0;
+    return ntohs(address.sin_port);
+}
+
+QByteArray query(uint16_t port, const QByteArray &request)
+{
+    QTcpSocket client;
+    client.connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (!client.waitForConnected(5000))
+        return "(no connection)";
+    client.write(request);
+    QByteArray reply;
+    while (client.state() == QAbstractSocket::ConnectedState && client.waitForReadyRead(5000))
+        reply += client.readAll();
+    return reply + client.readAll();
+}
+
+} // namespace
+
+class TestServeActivation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void servesOnHandedOverSocket();
+    void announcementForAnotherProcessIsIgnored();
+    void unusableDescriptorFails_data();
+    void unusableDescriptorFails();
+
+private:
+    void writeIni(uint16_t port);
+    // Starts tolvane --serve with handedOver (if any) as its descriptor 3 and
+    // LISTEN_FDS=1; LISTEN_PID names the server unless pid is given.
+    void startServe(QProcess &process, int handedOver, const QByteArray &pid = QByteArray());
+
+    std::unique_ptr<QTemporaryDir> m_root;
+};
+
+void TestServeActivation::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+    QVERIFY(QDir(m_root->path()).mkdir(QStringLiteral("plans")));
+    QFile plan(m_root->filePath(QStringLiteral("plans/joe.pln")));
+    QVERIFY(plan.open(QIODevice::WriteOnly));
+    plan.write("Joe is away.\r\n");
+}
+
+void TestServeActivation::writeIni(uint16_t port)
+{
+    QFile ini(m_root->filePath(QStringLiteral("tolvane.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(
+        "[parameters]\nserverpath=" + QFile::encodeName(m_root->filePath(QStringLiteral("plans")))
+        + "\nserverport=" + QByteArray::number(port) + '\n');
+}
+
+void TestServeActivation::startServe(QProcess &process, int handedOver, const QByteArray &pid)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root->filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_root->filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_root->filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("LISTEN_FDS"), QStringLiteral("1"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(m_root->path());
+    // The server's own process id is known only in the child: the shell sets
+    // it and replaces itself with the program, keeping the id.
+    const QString pidText = pid.isEmpty() ? QStringLiteral("$$") : QString::fromLatin1(pid);
+    process.setChildProcessModifier([handedOver] {
+        if (handedOver < 0)
+            return;
+        if (handedOver == 3)
+            ::fcntl(3, F_SETFD, 0);
+        else
+            ::dup2(handedOver, 3);
+    });
+    process.start(QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("LISTEN_PID=%1 exec \"$0\" --serve").arg(pidText),
+            QStringLiteral(TOLVANE_BINARY)});
+}
+
+void TestServeActivation::servesOnHandedOverSocket()
+{
+    const Descriptor listening(loopbackSocket(AF_INET, true));
+    QVERIFY(listening.fd >= 0);
+    // The settings name a port that is taken: binding it would fail.
+    const Descriptor taken(loopbackSocket(AF_INET, true));
+    QVERIFY(taken.fd >= 0);
+    writeIni(portOf(taken.fd));
+
+    QProcess serve;
+    QByteArray messages;
+    connect(&serve, &QProcess::readyReadStandardError, &serve,
+        [&] { messages += serve.readAllStandardError(); });
+    startServe(serve, listening.fd);
+    QVERIFY(serve.waitForStarted(5000));
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        messages.contains("Serving Finger on port"), messages.constData(), 10000);
+    QVERIFY2(messages.contains("port " + QByteArray::number(portOf(listening.fd))),
+        messages.constData());
+
+    QCOMPARE(query(portOf(listening.fd), "joe\r\n"), QByteArray("Joe is away.\r\n"));
+    QCOMPARE(
+        query(portOf(listening.fd), "ann\r\n"), QByteArray("Server is up. No file to send.\r\n"));
+
+    serve.terminate();
+    QVERIFY(serve.waitForFinished(10000));
+    QCOMPARE(serve.exitCode(), 0);
+    QVERIFY2(!messages.contains("Bind failed"), messages.constData());
+}
+
+void TestServeActivation::announcementForAnotherProcessIsIgnored()
+{
+    // Without a socket of its own the server binds the settings' port itself.
+    const Descriptor probe(loopbackSocket(AF_INET, false));
+    QVERIFY(probe.fd >= 0);
+    const uint16_t port = portOf(probe.fd);
+    ::close(probe.fd);
+    writeIni(port);
+
+    QProcess serve;
+    QByteArray messages;
+    connect(&serve, &QProcess::readyReadStandardError, &serve,
+        [&] { messages += serve.readAllStandardError(); });
+    startServe(serve, -1, "1");
+    QVERIFY(serve.waitForStarted(5000));
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        messages.contains("Serving Finger on port"), messages.constData(), 10000);
+    QCOMPARE(query(port, "joe\r\n"), QByteArray("Joe is away.\r\n"));
+    serve.terminate();
+    QVERIFY(serve.waitForFinished(10000));
+    QCOMPARE(serve.exitCode(), 0);
+}
+
+void TestServeActivation::unusableDescriptorFails_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("none open") << QStringLiteral("none") << QByteArray("is not a socket");
+    QTest::newRow("a plain file") << QStringLiteral("file") << QByteArray("is not a socket");
+    QTest::newRow("not listening") << QStringLiteral("bound") << QByteArray("is not listening");
+    QTest::newRow("IPv6") << QStringLiteral("ipv6") << QByteArray("is not an IPv4 socket");
+}
+
+void TestServeActivation::unusableDescriptorFails()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, reason);
+    int fd = -1;
+    if (kind == QStringLiteral("file"))
+        fd = ::open(
+            QFile::encodeName(m_root->filePath(QStringLiteral("plans/joe.pln"))).constData(),
+            O_RDONLY | O_CLOEXEC);
+    else if (kind == QStringLiteral("bound"))
+        fd = loopbackSocket(AF_INET, false);
+    else if (kind == QStringLiteral("ipv6"))
+        fd = loopbackSocket(AF_INET6, true);
+    const Descriptor handedOver(fd);
+    if (kind == QStringLiteral("ipv6") && fd < 0)
+        QSKIP("no IPv6 loopback here");
+    QVERIFY(kind == QStringLiteral("none") || fd >= 0);
+    writeIni(0);
+
+    QProcess serve;
+    startServe(serve, fd);
+    QVERIFY(serve.waitForFinished(10000));
+    QCOMPARE(serve.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(serve.exitCode(), 1);
+    const QByteArray messages = serve.readAllStandardError();
+    QVERIFY2(messages.contains(reason), messages.constData());
+    QVERIFY2(messages.contains("Server is down."), messages.constData());
+}
+
+QTEST_GUILESS_MAIN(TestServeActivation)
+#include "tst_serve_activation.moc"
