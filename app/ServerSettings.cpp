@@ -19,4 +19,10 @@ int readServerIdle(const TIniFile &file)
     return seconds >= 0 ? seconds : FingerServer::DefaultIdleSeconds;
 }
 
+ShortText readServerAddress(const TIniFile &file)
+{
+    return ShortText(
+        file.ReadString(Settings::Parameters, "serveraddress", ShortText()).bytes().trimmed());
+}
+
 } // namespace ServerSettings

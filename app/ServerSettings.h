@@ -14,5 +14,8 @@ uint16_t readServerPort(const TIniFile &file);
 // "serveridle": seconds a connection may stall before it is ended, 30 unless
 // a number of 0 (no limit) or more is given.
 int readServerIdle(const TIniFile &file);
+// "serveraddress": the one address to listen on (127.0.0.1, ::1, 0.0.0.0 for
+// IPv4 only ...); empty (the default) for every address of both families.
+ShortText readServerAddress(const TIniFile &file);
 
 } // namespace ServerSettings

@@ -81,6 +81,10 @@ void FingerQuery::openConnection(const ShortText &host, uint16_t port)
     if (m_socket)
         m_socket->SetTimeOut(SocketTimeOut);
     if (m_socket)
+        m_socket->AddressFamily = m_family == QueryFamily::IPv4 ? SocketsLib::AF_INET_FAMILY
+            : m_family == QueryFamily::IPv6                     ? SocketsLib::AF_INET6_FAMILY
+                                                                : 0;
+    if (m_socket)
         m_socket->Open(TSocketClass::of<TSocket>());
 }
 

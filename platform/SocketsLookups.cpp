@@ -23,6 +23,7 @@ namespace SocketsLib {
 using detail::Answer;
 using detail::resolveAddress;
 using detail::resolveHost;
+using detail::resolveHostAddresses;
 using detail::resolveServiceName;
 using detail::resolveServicePort;
 
@@ -95,6 +96,7 @@ ReverseLookupCache g_reverseCache;
 TTaskHandle g_nextTask = 1;
 std::chrono::milliseconds g_deadline {5000};
 HostResolver g_hostResolver;
+AddressResolver g_addressResolver;
 
 // Runs on the UI thread, once per task: by its answer, by its deadline, never
 // after a cancel. The reply goes into the caller's buffer only here.
@@ -246,9 +248,32 @@ TTaskHandle WSAAsyncGetHostByName(
         [question, resolver = g_hostResolver] { return resolveHost(question, resolver); });
 }
 
+TTaskHandle WSAAsyncGetAddrInfo(TWindowHandle window, unsigned msg, const char *name, int family,
+    char *buffer, int bufferLength)
+{
+    if (family != 0 && family != AF_INET_FAMILY && family != AF_INET6_FAMILY) {
+        detail::setLastError(WSAEAFNOSUPPORT);
+        return 0;
+    }
+    const QByteArray question(name ? name : "");
+    return startTask(window, msg, buffer, bufferLength,
+        [question, family, addresses = g_addressResolver, hosts = g_hostResolver] {
+            return resolveHostAddresses(question, family, addresses, hosts);
+        });
+}
+
 TTaskHandle WSAAsyncGetHostByAddr(TWindowHandle window, unsigned msg, const char *address,
     int length, int type, char *buffer, int bufferLength)
 {
+    if (address && length == 16 && type == AF_INET6_FAMILY) {
+        uint8_t question[16];
+        std::memcpy(question, address, 16);
+        return startTask(window, msg, buffer, bufferLength, [question] {
+            uint8_t copy[16];
+            std::memcpy(copy, question, 16);
+            return detail::resolveAddress6(copy);
+        });
+    }
     if (!address || length != 4 || type != AF_INET_FAMILY) {
         detail::setLastError(WSAEINVAL);
         return 0;
@@ -299,6 +324,11 @@ void setLookupDeadline(std::chrono::milliseconds deadline)
 void setHostResolverForTesting(HostResolver resolver)
 {
     g_hostResolver = std::move(resolver);
+}
+
+void setAddressResolverForTesting(AddressResolver resolver)
+{
+    g_addressResolver = std::move(resolver);
 }
 
 } // namespace SocketsLib

@@ -40,19 +40,48 @@ void FingerServer::hookHandlers()
     ServerSocket->OnWrite = [this](QObject *s, TSocket *k) { ServerSocketWrite(s, k); };
 }
 
+namespace {
+
+bool isAddressLiteral(const ShortText &text)
+{
+    uint8_t address[16];
+    const QByteArray bytes = text.bytes();
+    if (bytes.contains('\0'))
+        return false;
+    return SocketsLib::inet_pton(SocketsLib::AF_INET_FAMILY, bytes.constData(), address) == 1
+        || SocketsLib::inet_pton(SocketsLib::AF_INET6_FAMILY, bytes.constData(), address) == 1;
+}
+
+} // namespace
+
 bool FingerServer::StartServer()
 {
     if (!ServerSocket)
         return false;
     try {
-        ServerSocket->SetAddress("0.0.0.0");
+        // A mistyped address must not widen what the admin restricted.
+        if (!ServerAddress.isEmpty() && !isAddressLiteral(ServerAddress))
+            throw ESockError(ShortText("not an address"));
+        const bool everyAddress = ServerAddress.isEmpty();
+        ServerSocket->SetAddress(everyAddress ? ShortText("::") : ServerAddress);
         ServerSocket->ClientOptions = {csoRead, csoWrite};
         ServerSocket->MaxConnections = 30;
         // Setting a service sets the port from it, so it is cleared first.
         ServerSocket->SetService(ShortText());
         ServerSocket->SetPort(FingerPort);
         hookHandlers();
-        ServerSocket->Listen(16, TSocketClass::of<TSocket>());
+        try {
+            ServerSocket->Listen(16, TSocketClass::of<TSocket>());
+        } catch (const ESockError &) {
+            // Without IPv6, every address is every IPv4 address.
+            const int error = ServerSocket->Socket()->LastError();
+            if (!everyAddress
+                || (error != SocketsLib::WSAEAFNOSUPPORT && error != SocketsLib::WSAEADDRNOTAVAIL))
+                throw;
+            ServerSocket->SetAddress("0.0.0.0");
+            ServerSocket->SetPort(FingerPort);
+            ServerSocket->Listen(16, TSocketClass::of<TSocket>());
+        }
         return true;
     } catch (const std::exception &) {
         UserMessages::ShowMessage(QStringLiteral("Bind failed. Server is down."));
@@ -86,9 +115,17 @@ uint16_t FingerServer::listeningPort() const
 {
     if (!ServerSocket || ServerSocket->Socket()->Handle() == INVALID_SOCKET_HANDLE)
         return 0;
+    const TSocketHandle handle = ServerSocket->Socket()->Handle();
+    if (ServerSocket->Socket()->IsIpv6()) {
+        SocketsLib::SockAddrIn6 address;
+        int length = sizeof address;
+        if (SocketsLib::getsockname(handle, &address, &length) != 0)
+            return 0;
+        return SocketsLib::networkToHost16(address.sin6_port);
+    }
     SocketsLib::SockAddrIn address;
     int length = sizeof address;
-    if (SocketsLib::getsockname(ServerSocket->Socket()->Handle(), &address, &length) != 0)
+    if (SocketsLib::getsockname(handle, &address, &length) != 0)
         return 0;
     return SocketsLib::networkToHost16(address.sin_port);
 }
