@@ -201,9 +201,9 @@ void TSocket::Connect(const ShortText &Host, ShortText &Address, const ShortText
     if (!alive(life))
         return;
     if (!literal.isEmpty()) {
-        // An IPv6 address is no IPv4 host.
+        // An IPv6 address has no IPv4 address, as the resolver says of a name.
         if (m_owner->AddressFamily == AF_INET_FAMILY)
-            RaiseSockError(WSAHOST_NOT_FOUND, SockOp::FindingAddress);
+            RaiseSockError(WSANO_DATA, SockOp::FindingAddress);
         m_addr6 = literalAddress;
         setupIpv6Address(literal, Address, Service, Port);
     } else if (!Host.isEmpty()) {
