@@ -354,6 +354,15 @@ void TestTerminalQuery::exitStatus_data()
         << QByteArray("finding address for host");
     QTest::newRow("refused: 2") << QStringLiteral("finger://127.0.0.1:1/ann") << reply
                                 << QStringList() << 2 << QByteArray("Connection refused");
+    QTest::newRow("-4 on an IPv4 address: 0")
+        << QStringLiteral("finger://127.0.0.1:PORT/ann") << reply
+        << QStringList {QStringLiteral("-4")} << 0 << QByteArray();
+    QTest::newRow("-6 on an IPv4 address: 2")
+        << QStringLiteral("finger://127.0.0.1:PORT/ann") << reply
+        << QStringList {QStringLiteral("--ipv6")} << 2 << QByteArray("no data record");
+    QTest::newRow("-4 on an IPv6 address: 2")
+        << QStringLiteral("finger://[::1]:PORT/ann") << reply << QStringList {QStringLiteral("-4")}
+        << 2 << QByteArray("no data record");
     QTest::newRow("no host: 2") << QStringLiteral("ann") << reply << QStringList() << 2
                                 << QByteArray("No host given");
     QTest::newRow("line break in user: 2")
