@@ -25,9 +25,7 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QRect &place, bool bo
     label->setTextFormat(Qt::PlainText);
     label->setFont(boxFont(bold));
     label->setGeometry(place);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::black);
-    label->setPalette(palette);
+    // No colour of its own: the text takes the palette's, so a dark theme stays readable.
     return label;
 }
 

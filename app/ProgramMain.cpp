@@ -9,6 +9,7 @@
 #include "app/Screenshots.h"
 #include "app/Umain.h"
 #include "app/Uoptions.h"
+#include "platform/UserMessages.h"
 #include "resources/ResourcePaths.h"
 
 #include <QApplication>
@@ -56,7 +57,11 @@ int runWindow(int argc, char **argv)
 
     TForm1 window;
     Form1 = &window;
-    window.FormCreate(line.positional);
+    // A failing start-up step (the sockets library, say) is shown like any
+    // other uncaught failure, and the window stays open.
+    UserMessages::guarded([&] { window.FormCreate(line.positional); });
+    if (!window.isVisible())
+        window.show();
     CreateOptionsDialog(window);
     const int status = QApplication::exec();
     Form1 = nullptr;

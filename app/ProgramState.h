@@ -22,6 +22,8 @@ struct TProgramState
     // Milliseconds; 0 turns the query time-out off. Held in 32 bits so that a
     // hand-edited time-out of 33 seconds or more keeps its meaning.
     int32_t TimeOutMs = 5000;
+    // The face name the settings hold: kept when it is not installed and the
+    // reply area draws the fixed-pitch fallback, until another face is picked.
     ShortText TextFontName;
     int16_t TextFontSize = 8;
     // The font the options dialog edits and the reply area takes.

@@ -45,13 +45,13 @@ int16_t readFontSize(const TIniFile &file)
 }
 
 bool saveParameters(TIniFile &file, bool fingerServerEnabled, int32_t timeOutMs,
-    const QFont &replyFont, const ShortText &serverPath)
+    const ShortText &fontName, int fontSize, const ShortText &serverPath)
 {
     try {
         file.WriteBool(Parameters, "fingerserver", fingerServerEnabled);
         file.WriteInteger(Parameters, "timeout", timeOutMs / 1000);
-        file.WriteString(Parameters, "fontname", ShortText::fromString(replyFont.family()));
-        file.WriteInteger(Parameters, "fontsize", replyFont.pointSize());
+        file.WriteString(Parameters, "fontname", fontName);
+        file.WriteInteger(Parameters, "fontsize", fontSize);
         file.WriteString(Parameters, "ServerPath", serverPath);
     } catch (const EIniFileError &) {
         UserMessages::ShowMessage(QStringLiteral("I can not save the changes"));

@@ -31,6 +31,6 @@ int16_t readFontSize(const TIniFile &file);
 // write that fails ends it and shows "I can not save the changes" once.
 // Returns whether all five were written.
 bool saveParameters(TIniFile &file, bool fingerServerEnabled, int32_t timeOutMs,
-    const QFont &replyFont, const ShortText &serverPath);
+    const ShortText &fontName, int fontSize, const ShortText &serverPath);
 
 } // namespace Settings

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMoveEvent>
 #include <QPushButton>
 
 namespace {
@@ -42,8 +43,13 @@ QComboBox *makeCombo(QWidget *parent, const char *name, bool editable)
     // Only the history rules add items; Enter in the box must not.
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setMaxVisibleItems(20);
-    if (editable)
+    if (editable) {
         box->lineEdit()->setMaxLength(int(ShortText::MaxLength));
+        // The request is the text exactly as typed: Qt's inline completion
+        // would add the rest of a remembered name to it. The list still
+        // offers every remembered entry.
+        box->setCompleter(nullptr);
+    }
     box->resize(box->width(), box->sizeHint().height());
     return box;
 }
@@ -98,6 +104,8 @@ void TForm1::createControls()
         CBHost, CBUser, CBMemo, EMemo, BExit, BOptions, BAbout, BFinger};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    // The keyboard starts where the tab order starts, in the host box.
+    CBHost->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::connectControls()
@@ -153,14 +161,39 @@ void TForm1::resizeEvent(QResizeEvent *event)
 void TForm1::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // The creation size is the outer size; once the frame is known the client
-    // area gives way to it.
-    if (m_outerSizeSet)
-        return;
-    m_outerSizeSet = true;
+    frameMayHaveChanged();
+}
+
+void TForm1::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    frameMayHaveChanged();
+}
+
+bool TForm1::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::WindowActivate)
+        frameMayHaveChanged();
+    return handled;
+}
+
+// The layout is measured on the outer window, whose frame a window manager
+// adds only after the window was shown: the first frame that becomes known
+// makes the whole window the creation size, and every change of the frame
+// lays the controls out again, so the first picture is the one a resize to
+// the same size would give.
+void TForm1::frameMayHaveChanged()
+{
     const QSize frame = frameGeometry().size() - size();
-    if (frame.width() > 0 || frame.height() > 0)
+    if (frame == m_frame)
+        return;
+    m_frame = frame;
+    if (!m_outerSizeSet && (frame.width() > 0 || frame.height() > 0)) {
+        m_outerSizeSet = true;
         resize(QSize(CreationWidth, CreationHeight) - frame);
+    }
+    UserMessages::guarded([&] { FormResize(); });
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

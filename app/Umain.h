@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSize>
 #include <QWidget>
 
 #include <array>
@@ -121,6 +122,8 @@ protected:
 
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -134,8 +137,10 @@ private:
     void openLog();
     void applyReplyFont();
     void runCommandLineQuery(const QList<QByteArray> &arguments);
+    void frameMayHaveChanged();
 
     bool m_outerSizeSet = false;
+    QSize m_frame; // frame and caption bar last seen around the client area
     bool m_closed = false;
     WindowFingerQuery *m_query = nullptr;
 };

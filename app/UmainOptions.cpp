@@ -26,5 +26,5 @@ void TForm1::BOptionsClick()
     // The settings object is gone once the window has closed.
     if (SettingsFile)
         Settings::saveParameters(*SettingsFile, state.FingerServerEnabled, state.TimeOutMs,
-            EMemo->font(), state.ServerPath);
+            state.TextFontName, EMemo->font().pointSize(), state.ServerPath);
 }

@@ -3,6 +3,7 @@
 #include "app/CenterOnScreen.h"
 #include "app/ProgramState.h"
 #include "app/QueryHistory.h"
+#include "app/ReplyFont.h"
 #include "app/ReplyMemo.h"
 #include "app/Settings.h"
 #include "client/FingerAddress.h"
@@ -70,10 +71,7 @@ void TForm1::openLog()
 void TForm1::applyReplyFont()
 {
     TProgramState &state = Program();
-    QFont replyFont = EMemo->font();
-    replyFont.setFamily(state.TextFontName.toDisplayString());
-    replyFont.setPointSize(state.TextFontSize);
-    EMemo->setFont(replyFont);
+    EMemo->setFont(ReplyFont(state.TextFontName, state.TextFontSize));
     state.TextFont = EMemo->font();
 }
 

@@ -1,6 +1,7 @@
 #include "app/Uoptions.h"
 
 #include "app/ProgramState.h"
+#include "app/ReplyFont.h"
 #include "app/Settings.h"
 #include "app/UoptionsDirectoryList.h"
 #include "app/UoptionsDriveBox.h"
@@ -169,6 +170,9 @@ void TFOptions::BFontClick()
     FontDialog1->Font = state.TextFont;
     if (!FontDialog1->Execute(this))
         return;
+    // The settings keep the configured face unless another one was picked.
+    state.TextFontName
+        = ReplyFontNameAfterChoice(state.TextFontName, state.TextFont, FontDialog1->Font);
     state.TextFont = FontDialog1->Font;
     EFont->setText(describeFont(state.TextFont));
 }

@@ -135,6 +135,37 @@ FingerAddressParse parseUrl(QByteArrayView whole)
 
 } // namespace
 
+HostPortParse SplitHostPort(const ShortText &text)
+{
+    const QByteArrayView all(text.bytes());
+    HostPortParse result;
+    result.ok = true;
+    result.host = text;
+    QByteArrayView portText;
+    if (all.startsWith('[')) {
+        const qsizetype close = all.indexOf(']');
+        if (close < 0 || close + 1 == all.size() || all[close + 1] != ':')
+            return result;
+        result.host = ShortText(all.sliced(1, close - 1));
+        portText = all.sliced(close + 2);
+    } else {
+        const qsizetype colon = all.indexOf(':');
+        if (colon < 0 || all.sliced(colon + 1).contains(':'))
+            return result;
+        result.host = ShortText(all.first(colon));
+        portText = all.sliced(colon + 1);
+    }
+    result.port = parsePort(portText);
+    if (!result.port || result.host.isEmpty()) {
+        result.ok = false;
+        result.error = QStringLiteral("Invalid host \"") + text.toDisplayString()
+            + (result.host.isEmpty()
+                    ? QStringLiteral("\": it names no host")
+                    : QStringLiteral("\": the port must be a number from 1 to 65535"));
+    }
+    return result;
+}
+
 bool isFingerUrl(QByteArrayView text)
 {
     return text.size() >= Scheme.size()

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 // Where a query given on the command line goes: user@host as the window takes
 // it, or a finger: address as links write it:
@@ -30,6 +31,18 @@ struct FingerAddressParse
     FingerAddress address;
     QString error; // when not ok: the message for the user
 };
+
+// The host box's text: a host name or address, host:port, or [IPv6]:port.
+// A bare IPv6 literal (two colons or more, no brackets) is all host, and so
+// is a literal in brackets without a port (the socket layer takes both).
+struct HostPortParse
+{
+    bool ok = false;
+    ShortText host;
+    std::optional<uint16_t> port; // none when the text names no port
+    QString error; // when not ok: the message for the user
+};
+HostPortParse SplitHostPort(const ShortText &text);
 
 // True when text starts with the scheme "finger:" (in any case).
 bool isFingerUrl(QByteArrayView text);

@@ -1,5 +1,6 @@
 #include "client/FingerQuery.h"
 
+#include "client/FingerAddress.h"
 #include "platform/UserMessages.h"
 #include "sockets/SockErrors.h"
 
@@ -41,7 +42,14 @@ void FingerQuery::BFingerClick()
     // no new query may free it before that Open has returned.
     if (m_socket->Connected() || m_openInProgress)
         return;
-    const uint16_t port = m_pinnedPort.value_or(portFor(host));
+    // "host:port" and "[IPv6]:port" ask another port; the history keeps the text as typed.
+    const HostPortParse target = SplitHostPort(host);
+    if (!target.ok) {
+        UserMessages::ShowMessage(target.error);
+        m_host.queryFinished(FingerOutcome::OpenFailed, ShortText::fromString(target.error));
+        return;
+    }
+    const uint16_t port = m_pinnedPort.value_or(target.port.value_or(portFor(host)));
     m_pinnedPort.reset();
     m_lastHost = host;
     m_lastPort = port;
@@ -52,7 +60,7 @@ void FingerQuery::BFingerClick()
     m_host.recordQuery();
     try {
         RestartTimeOut();
-        openConnection(host, port);
+        openConnection(target.host, port);
     } catch (const ESockError &error) {
         // The window may have freed its socket while the look-up waited: it is closing.
         if (!m_socket)
@@ -91,7 +99,18 @@ void FingerQuery::openConnection(const ShortText &host, uint16_t port)
 void FingerQuery::ClientSocketConnect(QObject *, TSocket *Socket)
 {
     RestartTimeOut();
-    const int16_t connectError = Socket->LastError();
+    // A refused or unreachable host ends the query at once with the reason:
+    // "Time out!" would name the wrong cause, and only after the time-out.
+    if (const int16_t connectError = Socket->LastError(); connectError != 0) {
+        if (m_timer)
+            m_timer->setEnabled(false);
+        Socket->Close();
+        end();
+        const ShortText message = SockErrorMessage(connectError, SockOp::Connecting);
+        UserMessages::ShowMessage(message);
+        m_host.queryFinished(FingerOutcome::ConnectFailed, message);
+        return;
+    }
     // The user text exactly as it stands now, then CR LF; no terminating zero.
     const QByteArray request = m_host.queryUser().bytes() + QByteArrayLiteral("\r\n");
     try {
@@ -101,12 +120,7 @@ void FingerQuery::ClientSocketConnect(QObject *, TSocket *Socket)
             m_timer->setEnabled(false);
         end();
         m_host.queryFinished(FingerOutcome::SendFailed, ShortText());
-        return;
     }
-    // A failed connect sends nothing and is left to the time-out.
-    if (connectError != 0)
-        m_host.queryFinished(
-            FingerOutcome::ConnectFailed, SockErrorMessage(connectError, SockOp::Connecting));
 }
 
 void FingerQuery::ClientSocketRead(QObject *, TSocket *Socket)

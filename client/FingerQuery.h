@@ -16,7 +16,7 @@ enum class FingerOutcome {
     TimedOut, // "Time out!"
     OpenFailed, // the host name could not be resolved, or no socket could be made
     SendFailed, // the request could not be sent; the query ended silently
-    ConnectFailed, // the connect failed (refused, unreachable); the query waits for the time-out
+    ConnectFailed, // the connect failed (refused, unreachable); its message was shown
     ReceiveFailed, // reading the reply failed (the query waits for the time-out), or the
                    // connection was reset (the query has ended)
     Stopped, // the user stopped it; the reply so far stays
@@ -48,9 +48,9 @@ public:
     virtual void ShowReply(const char *buffer, int count) = 0;
     // A line of the program's own after the reply (that the query was stopped).
     virtual void showNote(const ShortText &text) { Q_UNUSED(text); }
-    // The ends of a query and the failures inside one. The window has shown
-    // its messages by then; detail is the failure's text where the window
-    // shows none (a failed connect) or shows it later (a failed read).
+    // The ends of a query and the failures inside one. The query has shown
+    // its messages by then; detail is the failure's text, also where the
+    // layer shows it later (a failed read).
     virtual void queryFinished(FingerOutcome outcome, const ShortText &detail)
     {
         Q_UNUSED(outcome);

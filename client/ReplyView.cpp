@@ -11,6 +11,11 @@ const char *const ClearNotice[] = {
     " ",
 };
 
+QString hexDigits(char16_t code, int width)
+{
+    return QString::number(code, 16).toUpper().rightJustified(width, u'0');
+}
+
 } // namespace
 
 ReplyView::ReplyView(QObject *parent)
@@ -77,15 +82,21 @@ QString ReplyView::displayLine(const ShortText &line)
     QByteArrayView bytes(line.bytes());
     if (bytes.endsWith('\r'))
         bytes.chop(1);
-    QString text = ShortText::displayString(bytes);
-    for (QChar &c : text) {
+    const QString decoded = ShortText::displayString(bytes);
+    QString text;
+    text.reserve(decoded.size());
+    for (const QChar c : decoded) {
         const char16_t code = c.unicode();
-        if (code < 0x20 && code != u'\t')
-            c = QChar(char16_t(0x2400 + code));
-        else if (code == 0x7F)
-            c = QChar(char16_t(0x2421));
-        else if ((code >= 0x80 && code < 0xA0) || code == 0x2028 || code == 0x2029)
-            c = QChar(char16_t(0xFFFD));
+        if ((code < 0x20 && code != u'\t') || code == 0x7F) {
+            text += u'^';
+            text += code == 0x7F ? u'?' : QChar(char16_t(code + 0x40));
+        } else if (code >= 0x80 && code < 0xA0) {
+            text += QStringLiteral("\\x") + hexDigits(code, 2);
+        } else if (code == 0x2028 || code == 0x2029) {
+            text += QStringLiteral("\\u") + hexDigits(code, 4);
+        } else {
+            text += c;
+        }
     }
     return text;
 }

@@ -36,8 +36,11 @@ public:
 
     // The text shown for a line: UTF-8 where the bytes are valid UTF-8, else
     // Latin-1; a carriage return at its end hidden; every other control
-    // character but the tab shown as its visible symbol, so that no byte of
-    // the reply can steer the screen.
+    // character but the tab written out in plain ASCII that any font draws,
+    // as the terminal mode writes it: ^@ to ^_ and ^? for the ASCII ones,
+    // \x80 to \x9F for C1 controls, \u2028 and \u2029 for the line and
+    // paragraph separators. So no byte of the reply can steer the screen and
+    // none is drawn like a blank.
     static QString displayLine(const ShortText &line);
 
 signals:

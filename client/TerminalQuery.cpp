@@ -220,6 +220,8 @@ public:
             finish(TerminalExit::Failed);
             break;
         case FingerOutcome::ConnectFailed:
+            finish(TerminalExit::Failed);
+            break;
         case FingerOutcome::ReceiveFailed:
             UserMessages::ShowMessage(detail);
             finish(TerminalExit::Failed);

@@ -22,19 +22,41 @@ foreach(_size 16 22 24 32 48 64 128 256)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_size}x${_size}/apps)
 endforeach()
 
-# Debian ships manual pages compressed; -n keeps the archive reproducible.
+# The manual page names the installed program and sample unit. Their paths are
+# known only at install time (cmake --install --prefix, or cpack's /usr), so the
+# page is written then from the source page, which names /usr. Debian ships
+# manual pages compressed; -n keeps the archive reproducible.
 find_program(TOLVANE_GZIP gzip)
 if(TOLVANE_GZIP)
-    set(_man ${CMAKE_CURRENT_BINARY_DIR}/tolvane.1.gz)
-    add_custom_command(OUTPUT ${_man}
-        COMMAND ${TOLVANE_GZIP} -9 -n -c ${_res}/tolvane.1 > ${_man}
-        DEPENDS ${_res}/tolvane.1
-        COMMENT "Compressing the manual page")
-    add_custom_target(tolvane_manpage ALL DEPENDS ${_man})
+    set(_compress TRUE)
 else()
-    set(_man ${_res}/tolvane.1)
+    set(_compress FALSE)
 endif()
-install(FILES ${_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(CODE "
+    set(_prefix \"\${CMAKE_INSTALL_PREFIX}\")
+    file(READ \"${_res}/tolvane.1\" _page)
+    string(REPLACE \"/usr/bin/tolvane\" \"\${_prefix}/${CMAKE_INSTALL_BINDIR}/tolvane\" _page \"\${_page}\")
+    string(REPLACE \"/usr/share/doc/tolvane/\" \"\${_prefix}/${CMAKE_INSTALL_DOCDIR}/\" _page \"\${_page}\")
+    # A folder of its own: installs and packaging may run side by side.
+    string(RANDOM LENGTH 8 _tag)
+    string(SHA1 _where \"\$ENV{DESTDIR}|\${_prefix}|\${_tag}\")
+    string(SUBSTRING \"\${_where}\" 0 16 _tag)
+    set(_dir \"${CMAKE_CURRENT_BINARY_DIR}/manpage/\${_tag}\")
+    file(MAKE_DIRECTORY \"\${_dir}\")
+    file(WRITE \"\${_dir}/tolvane.1\" \"\${_page}\")
+    set(_man \"\${_dir}/tolvane.1\")
+    # (A plain if(TRUE) is not read as true in install scripts without policy CMP0012.)
+    if(\"${_compress}\" STREQUAL \"TRUE\")
+        execute_process(COMMAND \"${TOLVANE_GZIP}\" -9 -n -f \"\${_dir}/tolvane.1\"
+                        RESULT_VARIABLE _failed)
+        if(_failed)
+            message(FATAL_ERROR \"Could not compress the manual page\")
+        endif()
+        set(_man \"\${_dir}/tolvane.1.gz\")
+    endif()
+    file(INSTALL \"\${_man}\" DESTINATION \"\${_prefix}/${CMAKE_INSTALL_MANDIR}/man1\")
+    file(REMOVE_RECURSE \"\${_dir}\")
+")
 
 # Samples only: enabling a network service is the administrator's decision.
 install(FILES ${_res}/tolvane.service ${_res}/tolvane.socket ${_res}/tolvane-activated.service
@@ -101,15 +123,16 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TOLVANE_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The library dependencies come from the binary itself; the platform plugins
-# that draw the window are loaded at run time, so dpkg-shlibdeps cannot see them.
+# that draw the window are loaded at run time, so dpkg-shlibdeps cannot see them,
+# and the fixed-pitch face the reply area falls back to is a font package.
 find_program(TOLVANE_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(TOLVANE_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core")
 else()
     set(CPACK_DEBIAN_PACKAGE_DEPENDS
         "libqt6widgets6 (>= 6.4), libqt6network6 (>= 6.4), libqt6gui6 (>= 6.4), \
-libqt6core6 (>= 6.4), qt6-qpa-plugins, libc6, libstdc++6")
+libqt6core6 (>= 6.4), qt6-qpa-plugins, fonts-dejavu-core, libc6, libstdc++6")
 endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "finger")
 

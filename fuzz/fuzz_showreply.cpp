@@ -37,7 +37,8 @@ struct ReferenceView
 void checkDisplayLine(const ShortText &line)
 {
     const QString shown = ReplyView::displayLine(line);
-    FUZZ_CHECK(shown.size() <= line.size());
+    // At most four characters for one byte (\x9B for a Latin-1 C1 control).
+    FUZZ_CHECK(shown.size() <= 4 * line.size());
     for (const QChar c : shown) {
         const char16_t code = c.unicode();
         // Nothing of the reply can move the cursor, clear the screen or break the line.

@@ -57,6 +57,17 @@ if [ -n "$man_page" ]; then
         status=1
     fi
 fi
+# The manual page names the program where it was installed, whatever the prefix.
+for prefix in /usr /opt/tolvane; do
+    other="$stage/prefix-check"
+    rm -rf "$other"
+    DESTDIR="$other" cmake --install "$build" --prefix "$prefix" >/dev/null
+    page="$(find "$other$prefix/share/man/man1" -name 'tolvane.1*' -print -quit)"
+    if ! zcat -f "$page" | grep -qF "cap_net_bind_service=+ep' $prefix/bin/tolvane"; then
+        echo "the manual page's setcap example does not name $prefix/bin/tolvane" >&2
+        status=1
+    fi
+done
 # The sample units, pointed at the staged program, must load without complaint,
 # the socket together with the service it starts.
 if command -v systemd-analyze >/dev/null; then

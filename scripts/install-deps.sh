@@ -9,6 +9,7 @@ packages=(
     qt6-svg-dev libqt6svg6 qt6-qpa-plugins
     clang-format
     desktop-file-utils appstream groff-base man-db
+    fonts-dejavu-core
 )
 # Extra packages a caller asks for (the test command adds its own).
 packages+=("$@")

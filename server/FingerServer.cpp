@@ -210,7 +210,7 @@ void FingerServer::completeRequest(TSocket *Socket, int Number)
     if (Table.slot(Number).SocketHandle != handle)
         return;
     ConnectionSlot &slot = Table.slot(Number);
-    m_log.writeRequestLine(peerName, RequestReader::PlanName(slot.Request));
+    m_log.writeRequestLine(peerName, RequestReader::LoggedName(slot.Request));
     slot.openPlan();
     StartSending(Socket, Number);
 }

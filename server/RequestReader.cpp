@@ -33,6 +33,13 @@ bool appendReceived(ShortText &request, const ShortText &received)
     return completesRequest(received);
 }
 
+ShortText LoggedName(const ShortText &request)
+{
+    if (request == "\r\n")
+        return ShortText("defaults");
+    return request.chopped(2);
+}
+
 ShortText PlanName(const ShortText &request)
 {
     if (request == "\r\n")

@@ -18,6 +18,11 @@ bool completesRequest(const ShortText &received);
 // with nothing after it but blanks asks for "defaults".
 ShortText PlanName(const ShortText &request);
 
+// The name the connection log shows for a completed request: "defaults" for a
+// bare CR LF, else the request without its last two bytes as received (a
+// verbose "/W joe" is logged so).
+ShortText LoggedName(const ShortText &request);
+
 // Whether name can be used as a file name inside the server directory: no
 // directory step or drive ("/", "\", ":"), and no control character (a NUL
 // would end the path early and name another file of the directory).

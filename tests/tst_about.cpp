@@ -19,6 +19,7 @@ private slots:
     void units();
     void cpuInfoParsing();
     void executeBuildsAFreshBoxEachTime();
+    void textFollowsADarkPalette();
 
 private:
     static MachineFacts sampleFacts();
@@ -62,6 +63,24 @@ void TestAbout::boxShowsComponentAndFacts()
     QVERIFY(box->Button1->isDefault());
     QCOMPARE(box->findChild<QLabel *>(QStringLiteral("Label9"))->text(),
         QStringLiteral("Free Disk Space:"));
+}
+
+// A dark theme's light text stays light on its dark ground.
+void TestAbout::textFollowsADarkPalette()
+{
+    TAboutBoxDlg dialog;
+    dialog.setFactsSource(sampleFacts);
+    const std::unique_ptr<TAboutBox> box = dialog.CreateBox();
+    QPalette dark = box->palette();
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    box->setPalette(dark);
+    const QList<QLabel *> labels = box->findChildren<QLabel *>();
+    QVERIFY(labels.size() > 10);
+    for (const QLabel *label : labels) {
+        QVERIFY2(label->palette().color(label->foregroundRole()) == QColor(230, 230, 230),
+            qPrintable(label->objectName()));
+    }
 }
 
 void TestAbout::unknownFactsKeepTheirUnits()

@@ -11,6 +11,8 @@ private slots:
     void parses();
     void refuses_data();
     void refuses();
+    void hostBoxText_data();
+    void hostBoxText();
 };
 
 void TestFingerAddress::parses_data()
@@ -117,6 +119,48 @@ void TestFingerAddress::refuses()
     QVERIFY2(parsed.error.startsWith(QStringLiteral("Invalid finger address")),
         qPrintable(parsed.error));
     QVERIFY2(parsed.error.contains(reason), qPrintable(parsed.error));
+}
+
+void TestFingerAddress::hostBoxText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<int>("port"); // 0: none named
+    QTest::newRow("name") << QByteArray("gate") << true << QByteArray("gate") << 0;
+    QTest::newRow("name:port") << QByteArray("gate:7979") << true << QByteArray("gate") << 7979;
+    QTest::newRow("address:port") << QByteArray("127.0.0.1:7979") << true << QByteArray("127.0.0.1")
+                                  << 7979;
+    QTest::newRow("empty port is 79") << QByteArray("gate:") << true << QByteArray("gate") << 79;
+    QTest::newRow("bare IPv6") << QByteArray("::1") << true << QByteArray("::1") << 0;
+    QTest::newRow("bare IPv6, full")
+        << QByteArray("fe80::1:2") << true << QByteArray("fe80::1:2") << 0;
+    QTest::newRow("IPv6 in brackets") << QByteArray("[::1]") << true << QByteArray("[::1]") << 0;
+    QTest::newRow("[IPv6]:port") << QByteArray("[::1]:7979") << true << QByteArray("::1") << 7979;
+    QTest::newRow("port 65535") << QByteArray("gate:65535") << true << QByteArray("gate") << 65535;
+    QTest::newRow("port 0") << QByteArray("gate:0") << false << QByteArray() << 0;
+    QTest::newRow("port 65536") << QByteArray("gate:65536") << false << QByteArray() << 0;
+    QTest::newRow("port not a number") << QByteArray("gate:finger") << false << QByteArray() << 0;
+    QTest::newRow("signed port") << QByteArray("gate:+79") << false << QByteArray() << 0;
+    QTest::newRow("no host") << QByteArray(":7979") << false << QByteArray() << 0;
+    QTest::newRow("[IPv6]:bad") << QByteArray("[::1]:x") << false << QByteArray() << 0;
+}
+
+void TestFingerAddress::hostBoxText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, ok);
+    QFETCH(QByteArray, host);
+    QFETCH(int, port);
+    const HostPortParse parsed = SplitHostPort(ShortText(text));
+    QCOMPARE(parsed.ok, ok);
+    if (!ok) {
+        QVERIFY2(parsed.error.startsWith(QStringLiteral("Invalid host \"") + QLatin1String(text)),
+            qPrintable(parsed.error));
+        return;
+    }
+    QCOMPARE(parsed.host.bytes(), host);
+    QCOMPARE(parsed.port.value_or(0), port);
 }
 
 QTEST_APPLESS_MAIN(TestFingerAddress)

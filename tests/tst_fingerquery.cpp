@@ -77,7 +77,7 @@ private slots:
     void bytesUnreadAtCloseAreShown();
     void silentServerTimesOut();
     void timerEndsQueryEvenWhenCloseDeliversBytes();
-    void refusedConnectEndsByTimeOut();
+    void refusedConnectEndsAtOnce();
     void openFailures_data();
     void openFailures();
     void ipv6LiteralIsQueried_data();
@@ -238,20 +238,27 @@ void TestFingerQuery::timerEndsQueryEvenWhenCloseDeliversBytes()
     QCOMPARE(m_messages, QStringList {QStringLiteral("Time out!")});
 }
 
-void TestFingerQuery::refusedConnectEndsByTimeOut()
+void TestFingerQuery::refusedConnectEndsAtOnce()
 {
     QTcpServer closed;
     QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
     const uint16_t port = closed.serverPort();
     closed.close();
     m_query->setPort(port);
-    m_timer->setInterval(300);
+    m_timer->setInterval(3000);
     startQuery("ann");
-    QTRY_COMPARE_WITH_TIMEOUT(m_messages, QStringList {QStringLiteral("Time out!")}, 5000);
-    // The window says only "Time out!"; the terminal learns the reason first.
-    QCOMPARE(m_host.outcomes, (QList {FingerOutcome::ConnectFailed, FingerOutcome::TimedOut}));
-    QCOMPARE(m_host.details.front(), ShortText("Error 10061 (Connection refused) connecting"));
+    const QString refused = QStringLiteral("Error 10061 (Connection refused) connecting");
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages, QStringList {refused}, 5000);
+    QCOMPARE(m_host.outcomes, QList {FingerOutcome::ConnectFailed});
+    QCOMPARE(m_host.details.front(), ShortText(refused.toLatin1()));
     QVERIFY(m_host.enabled);
+    // The time-out does not follow: one message for one failure.
+    QVERIFY(!m_timer->isCounting());
+    // The next query runs normally.
+    m_query->setPort(m_server->port());
+    startQuery("ann");
+    QTRY_COMPARE_WITH_TIMEOUT(m_host.outcomes.size(), 2, 5000);
+    QCOMPARE(m_host.outcomes.back(), FingerOutcome::Closed);
 }
 
 void TestFingerQuery::openFailures_data()

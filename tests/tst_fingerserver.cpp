@@ -66,8 +66,11 @@ void TestFingerServer::answersRequest_data()
     QTest::newRow("LF without CR drops two bytes")
         << QList<QByteArray> {"joe\n"} << QByteArray("plan of jo") << QByteArray("jo");
     QTest::newRow("LF alone") << QList<QByteArray> {"\n"} << QByteArray("nameless") << QByteArray();
+    // The log shows the request as received; the plan is the name after "/W".
     QTest::newRow("verbose /W") << QList<QByteArray> {"/W joe\r\n"} << QByteArray("Joe's plan\r\n")
-                                << QByteArray("joe");
+                                << QByteArray("/W joe");
+    QTest::newRow("verbose /W alone")
+        << QList<QByteArray> {"/W\r\n"} << QByteArray("the defaults") << QByteArray("/W");
     QTest::newRow("no such plan") << QList<QByteArray> {"nobody\r\n"} << noFile
                                   << QByteArray("nobody");
     QTest::newRow("plan of 0 bytes")

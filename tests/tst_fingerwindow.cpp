@@ -33,6 +33,9 @@ private slots:
     void invalidFingerAddressIsRefused();
     void fingerButtonClearsThenShowsPlainText();
     void timeOutFromSettings();
+    void hostBoxNamesThePort_data();
+    void hostBoxNamesThePort();
+    void refusedConnectionEndsAtOnce();
 
 private:
     void writeIni(const QByteArray &content);
@@ -154,6 +157,57 @@ void TestFingerWindow::timeOutFromSettings()
     QVERIFY(form.BFinger->isEnabled());
     QVERIFY(!form.ClientSocket->Connected());
     QCOMPARE(m_server->requests, QList<QByteArray> {"\r\n"});
+    form.close();
+}
+
+void TestFingerWindow::hostBoxNamesThePort_data()
+{
+    QTest::addColumn<bool>("ipv6");
+    QTest::newRow("127.0.0.1:port") << false;
+    QTest::newRow("[::1]:port") << true;
+}
+
+void TestFingerWindow::hostBoxNamesThePort()
+{
+    QFETCH(bool, ipv6);
+    if (ipv6) {
+        m_server = std::make_unique<FingerFixture>();
+        if (!m_server->listen(QHostAddress(QHostAddress::LocalHostIPv6)))
+            QSKIP("No IPv6 loopback here");
+    }
+    m_server->reply = "here\r\n";
+    const QString host = (ipv6 ? QStringLiteral("[::1]:") : QStringLiteral("127.0.0.1:"))
+        + QString::number(m_server->port());
+    TForm1 form;
+    form.FormCreate({});
+    form.CBHost->setEditText(host);
+    form.CBUser->setEditText(QStringLiteral("ann"));
+    form.BFinger->click();
+    QTRY_VERIFY_WITH_TIMEOUT(form.BFinger->isEnabled(), 5000);
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(m_server->requests, QList<QByteArray> {"ann\r\n"});
+    QCOMPARE(form.EMemo->lines().line(0), ShortText("here\r"));
+    // Recorded as typed.
+    QCOMPARE(form.CBHost->itemText(form.CBHost->count() - 1), host);
+    QCOMPARE(memoItems(form).last(), QStringLiteral("ann@") + host);
+    form.close();
+}
+
+// A refused connection says so at once, not "Time out!" after the time-out.
+void TestFingerWindow::refusedConnectionEndsAtOnce()
+{
+    const uint16_t closedPort = m_server->port();
+    m_server.reset();
+    writeIni("[parameters]\ntimeout=30\n");
+    TForm1 form;
+    form.FormCreate({});
+    form.CBHost->setEditText(QStringLiteral("127.0.0.1:") + QString::number(closedPort));
+    form.BFinger->click();
+    QTRY_VERIFY_WITH_TIMEOUT(form.BFinger->isEnabled(), 5000);
+    QCOMPARE(
+        m_messages, QStringList {QStringLiteral("Error 10061 (Connection refused) connecting")});
+    QVERIFY(!form.Timer1->isCounting());
+    QVERIFY(!form.ClientSocket->Connected());
     form.close();
 }
 

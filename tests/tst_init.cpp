@@ -101,7 +101,7 @@ void TestInit::writesDefaultsThatTakeASave()
 
     // What Setup saves lands in it.
     QVERIFY(Settings::saveParameters(
-        file, true, 12000, QFont(QStringLiteral("Monospace"), 11), ShortText("/srv/plans")));
+        file, true, 12000, ShortText("Monospace"), 11, ShortText("/srv/plans")));
     const TIniFile reread(written);
     QCOMPARE(Settings::readFingerServer(reread), true);
     QCOMPARE(Settings::readTimeOutMs(reread), 12000);

@@ -12,6 +12,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -82,6 +84,8 @@ private slots:
     void closeBoxWithNothingChanged();
     void fontThenCloseBox_data();
     void fontThenCloseBox();
+    void missingFaceGivesFixedPitchFont_data();
+    void missingFaceGivesFixedPitchFont();
     void timeOut_data();
     void timeOut();
     void unusableStoredDirectory_data();
@@ -270,7 +274,8 @@ void TestOptions::closeBoxWithNothingChanged()
         QCOMPARE(FOptions->SpinEdit1->value(), 5);
         QVERIFY(FOptions->CBFingerServer->isChecked());
         QCOMPARE(FOptions->Path->Directory(), m_plans);
-        QCOMPARE(FOptions->EFont->text(), QStringLiteral("Courier New, 8"));
+        // The face drawn: Courier New where installed, else the fixed-pitch fallback.
+        QCOMPARE(FOptions->EFont->text(), TFOptions::describeFont(m_form->EMemo->font()));
     });
     QCOMPARE(m_form->serverCalls, QStringList({QStringLiteral("stop"), QStringLiteral("start")}));
     QCOMPARE(m_messages, QStringList());
@@ -309,9 +314,9 @@ void TestOptions::fontThenCloseBox()
         FOptions->CBFingerServer->setChecked(true);
         FOptions->BFont->click();
         QCOMPARE(FOptions->EFont->text(),
-            confirm ? QStringLiteral("DejaVu Sans, 11") : QStringLiteral("Courier New, 8"));
+            confirm ? QStringLiteral("DejaVu Sans, 11") : TFOptions::describeFont(original));
     });
-    QCOMPARE(offered.family(), QStringLiteral("Courier New"));
+    QCOMPARE(offered.family(), original.family());
     const QFont expected = confirm ? chosen : original;
     QCOMPARE(m_form->EMemo->font(), expected);
     QCOMPARE(Program().TextFont, expected);
@@ -324,6 +329,51 @@ void TestOptions::fontThenCloseBox()
         saved.fontSize = "11";
     }
     QCOMPARE(iniContent(), iniText(saved));
+}
+
+void TestOptions::missingFaceGivesFixedPitchFont_data()
+{
+    QTest::addColumn<bool>("pickAnother");
+    QTest::newRow("the font in use confirmed") << false;
+    QTest::newRow("another font picked") << true;
+}
+
+// A face that is not installed draws the reply in a fixed-pitch face at the
+// configured size; the font dialog starts on that face, and the stored name
+// changes only when the user picks another one.
+void TestOptions::missingFaceGivesFixedPitchFont()
+{
+    QFETCH(bool, pickAnother);
+    Parameters stored {QFile::encodeName(m_plans), "0"};
+    stored.fontName = "No Such Face Anywhere";
+    stored.fontSize = "11";
+    startWindow(stored);
+    const QFont inUse = m_form->EMemo->font();
+    const QFontInfo drawn(inUse);
+    QVERIFY2(drawn.fixedPitch(), qPrintable(drawn.family()));
+    QCOMPARE(drawn.family(), inUse.family());
+    QCOMPARE(inUse.pointSize(), 11);
+    QVERIFY(QFontDatabase::families().contains(inUse.family()));
+
+    QFont offered;
+    const QFont other(QStringLiteral("DejaVu Serif"), 11);
+    FOptions->FontDialog1->setChooser([&](const QFont &start, QWidget *) {
+        offered = start;
+        return std::optional<QFont>(pickAnother ? other : start);
+    });
+    runOptions([&] {
+        QCOMPARE(FOptions->EFont->text(), TFOptions::describeFont(inUse));
+        FOptions->BFont->click();
+    });
+    QCOMPARE(offered.family(), inUse.family());
+    QCOMPARE(offered.pointSize(), 11);
+    // The dialog's style list holds the style it starts on (not the first one, say Oblique).
+    QVERIFY2(QFontDatabase::styles(offered.family()).contains(QFontDatabase::styleString(offered)),
+        qPrintable(QFontDatabase::styleString(offered)));
+    QVERIFY(!QFontInfo(offered).italic());
+    if (pickAnother)
+        stored.fontName = "DejaVu Serif";
+    QCOMPARE(iniContent(), iniText(stored));
 }
 
 void TestOptions::timeOut_data()

@@ -1,6 +1,10 @@
+#include "app/ReplyFont.h"
 #include "app/ReplyMemo.h"
 #include "client/ReplyView.h"
 
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -20,6 +24,7 @@ private slots:
     void blockCountIsBounded();
     void displayLine_data();
     void displayLine();
+    void controlCharactersAreDrawnVisibly();
     void memoShowsTheLines_data();
     void memoShowsTheLines();
     void memoFollowsWithoutBeingAsked();
@@ -136,15 +141,21 @@ void TestReplyView::displayLine_data()
     QTest::addColumn<QString>("shown");
     QTest::newRow("plain") << QByteArray("abc") << QStringLiteral("abc");
     QTest::newRow("final CR hidden") << QByteArray("abc\r") << QStringLiteral("abc");
-    QTest::newRow("inner CR visible") << QByteArray("a\rb") << QStringLiteral("a\u240Db");
-    QTest::newRow("escape and zero visible")
-        << QByteArray("\x1b[1m\0", 5) << QStringLiteral("\u241B[1m\u2400");
+    QTest::newRow("inner CR visible") << QByteArray("a\rb") << QStringLiteral("a^Mb");
+    QTest::newRow("escape, bell and zero visible")
+        << QByteArray("\x1b[1m\a\0", 6) << QStringLiteral("^[[1m^G^@");
+    QTest::newRow("blank stays a blank") << QByteArray(" \0 ", 3) << QStringLiteral(" ^@ ");
+    QTest::newRow("unit separator and delete") << QByteArray("\x1f\x7f") << QStringLiteral("^_^?");
+    QTest::newRow("C1, raw (Latin-1)") << QByteArray("a\x9b"
+                                                     "b")
+                                       << QStringLiteral("a\\x9Bb");
+    QTest::newRow("C1, UTF-8 encoded") << QByteArray("a\xc2\x85z") << QStringLiteral("a\\x85z");
     QTest::newRow("tab kept") << QByteArray("a\tb") << QStringLiteral("a\tb");
     QTest::newRow("UTF-8") << QByteArray("gr\xc3\xbc\xc3\x9f") << QStringLiteral("gr\u00fc\u00df");
     QTest::newRow("Latin-1") << QByteArray("gr\xfc\xdf") << QStringLiteral("gr\u00fc\u00df");
     QTest::newRow("markup stays text") << QByteArray("<b>x</b>") << QStringLiteral("<b>x</b>");
     QTest::newRow("paragraph separator")
-        << QByteArray("a\xe2\x80\xa9z") << QStringLiteral("a\uFFFDz");
+        << QByteArray("a\xe2\x80\xa9z") << QStringLiteral("a\\u2029z");
 }
 
 void TestReplyView::displayLine()
@@ -203,6 +214,45 @@ void TestReplyView::memoIsPlainAndReadOnly()
     memo.lines().ShowReply(html.constData(), int(html.size()));
     memo.refresh();
     QCOMPARE(memo.toPlainText(), QStringLiteral("<h1>big</h1>"));
+    QCOMPARE(memo.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+namespace {
+
+QImage drawn(const QString &text, const QFont &font)
+{
+    QImage image(200, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(4, 28), text);
+    return image;
+}
+
+} // namespace
+
+// Every control character is drawn, in the face the reply area uses when the
+// configured one is missing, and never like a blank.
+void TestReplyView::controlCharactersAreDrawnVisibly()
+{
+    const QFont font = ReplyFont(ShortText("Courier New"), 8);
+    const QFontMetrics metrics(font);
+    const QImage blank = drawn(QStringLiteral("a z"), font);
+    QList<int> bytes;
+    for (int b = 0; b < 0x20; ++b)
+        if (b != '\t' && b != '\n')
+            bytes << b;
+    bytes << 0x7F;
+    for (int b = 0x80; b < 0xA0; ++b)
+        bytes << b;
+    for (const int b : bytes) {
+        const QString shown = ReplyView::displayLine(ShortText(QByteArray("a") + char(b) + 'z'));
+        for (const QChar c : shown)
+            QVERIFY2(metrics.inFont(c), qPrintable(QString::number(b, 16) + u' ' + shown));
+        QVERIFY2(drawn(shown, font) != blank, qPrintable(QString::number(b, 16)));
+    }
 }
 
 QTEST_MAIN(TestReplyView)

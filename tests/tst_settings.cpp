@@ -270,9 +270,8 @@ void TestSettings::saveWritesFiveKeysInPlace()
     const QByteArray before = "[Parameters]\r\nSERVERPATH=/old\r\nfingerserver=yes\r\n"
                               "; hand-written note\r\n[Pointers]\r\nhost0=gate\r\n";
     TIniFile file(writeFile(before));
-    QFont font(QStringLiteral("Courier New"));
-    font.setPointSize(10);
-    QVERIFY(Settings::saveParameters(file, true, 12000, font, ShortText("/srv/finger")));
+    QVERIFY(Settings::saveParameters(
+        file, true, 12000, ShortText("Courier New"), 10, ShortText("/srv/finger")));
     QVERIFY(m_messages.isEmpty());
     const QByteArray after = "[Parameters]\r\nSERVERPATH=/srv/finger\r\nfingerserver=1\r\n"
                              "timeout=12\r\nfontname=Courier New\r\nfontsize=10\r\n"
@@ -285,7 +284,7 @@ void TestSettings::readOnlyFileRefusesSave()
     const QByteArray before = "[parameters]\nfingerserver=0\ntimeout=5\n";
     TIniFile file(writeFile(before));
     QCOMPARE(::chmod(QFile::encodeName(file.FileName()).constData(), 0444), 0);
-    QVERIFY(!Settings::saveParameters(file, true, 9000, QFont(), ShortText("/x")));
+    QVERIFY(!Settings::saveParameters(file, true, 9000, ShortText("Mono"), 8, ShortText("/x")));
     QCOMPARE(m_messages, QStringList {QStringLiteral("I can not save the changes")});
     QCOMPARE(readFile(file.FileName()), before);
 }
@@ -304,7 +303,7 @@ void TestSettings::readOnlyDirectoryRefusesSave()
 void TestSettings::missingFileIsNeverCreated()
 {
     TIniFile none(QString {});
-    QVERIFY(!Settings::saveParameters(none, false, 5000, QFont(), ShortText("/x")));
+    QVERIFY(!Settings::saveParameters(none, false, 5000, ShortText("Mono"), 8, ShortText("/x")));
     QCOMPARE(m_messages.size(), 1);
     const QString path = m_dir->filePath(QStringLiteral("gone.ini"));
     TIniFile gone(path);

@@ -12,17 +12,26 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QTcpServer>
 #include <QTimer>
 
 #include <optional>
 
 namespace {
+
+// The server is started on a port nobody uses, never on 79.
+uint16_t freePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
 
 // A window whose server reports a fixed number of connections and whose
 // Finger button only records what it would send.
@@ -177,7 +186,11 @@ void TestStartup::noIniFileWarnsOnceAndUsesDefaults()
     QCOMPARE(state.ServerPath.toDisplayString(), serverPath);
     QVERIFY(!state.FingerServerEnabled);
     QCOMPARE(state.TimeOutMs, 5000);
-    QCOMPARE(form.EMemo->font().family(), QStringLiteral("Courier New"));
+    // Courier New where it is installed, else a fixed-pitch face that is.
+    QCOMPARE(state.TextFontName, ShortText("Courier New"));
+    const QFontInfo drawn(form.EMemo->font());
+    QVERIFY2(drawn.fixedPitch(), qPrintable(drawn.family()));
+    QCOMPARE(drawn.family(), form.EMemo->font().family());
     QCOMPARE(form.EMemo->font().pointSize(), 8);
     QCOMPARE(state.TextFont, form.EMemo->font());
     QCOMPARE(form.CBHost->count(), 10);
@@ -208,7 +221,8 @@ void TestStartup::logCreatedEmptyInNewServerDirectory()
 {
     const QString serverPath = m_root->filePath(QStringLiteral("deep/er/plans"));
     writeIni(QDir::currentPath(),
-        "[parameters]\nServerPath=" + QFile::encodeName(serverPath) + "/\nfingerserver=1\n");
+        "[parameters]\nServerPath=" + QFile::encodeName(serverPath)
+            + "/\nfingerserver=1\nserverport=" + QByteArray::number(freePort()) + '\n');
     QDir().mkpath(serverPath);
     QFile old(serverPath + QStringLiteral("/tolvane.log"));
     QVERIFY(old.open(QIODevice::WriteOnly));

@@ -1,0 +1,282 @@
+#include "app/MainLayout.h"
+#include "app/ProgramState.h"
+#include "app/ReplyMemo.h"
+#include "app/Umain.h"
+#include "client/FingerQuery.h"
+#include "platform/UserMessages.h"
+#include "tst_fingerserver.h"
+#include "tst_savedenvironment.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+// The window as a person meets it: where the keyboard starts, what Enter does
+// wherever the focus is, what typing sends, and the first picture under a
+// window manager. Keys go to the widget that has the focus, as from a real
+// keyboard. Run both on the offscreen platform and on an X desktop with a
+// window manager; the frame cases need the latter.
+namespace {
+
+// A window whose Options button only counts.
+class CountingForm : public TForm1
+{
+public:
+    int fingerClicks = 0;
+    int optionsClicks = 0;
+
+    void BFingerClick() override
+    {
+        ++fingerClicks;
+        TForm1::BFingerClick();
+    }
+    void BOptionsClick() override { ++optionsClicks; }
+};
+
+QWidget *focused()
+{
+    return QApplication::focusWidget();
+}
+
+// The control that holds the focus, seen from the window: an editable box
+// has it in its line edit.
+QWidget *focusedControl(const TForm1 &form)
+{
+    QWidget *widget = focused();
+    for (QComboBox *box : {form.CBHost, form.CBUser})
+        if (widget == box->lineEdit())
+            return box;
+    return widget;
+}
+
+void press(Qt::Key key)
+{
+    QVERIFY(focused());
+    QTest::keyClick(focused(), key);
+}
+
+void type(const QString &text)
+{
+    QVERIFY(focused());
+    QTest::keyClicks(focused(), text);
+}
+
+} // namespace
+
+class TestDesktop : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void typedQueryIsSentAsTyped();
+    void enterWhereverTheFocusIs_data();
+    void enterWhereverTheFocusIs();
+    void fingerLinkStartThenEnter();
+    void outerSizeAndFirstLayout();
+
+private:
+    void writeIni(const QByteArray &content);
+    void startWindow(CountingForm &form, const QList<QByteArray> &arguments = {});
+    QByteArray hostWithPort() const;
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<FingerFixture> m_server;
+    std::optional<SavedEnvironment> m_environment;
+    QStringList m_messages;
+};
+
+void TestDesktop::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+    m_environment.emplace({"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME"});
+    QDir::setCurrent(m_root->path());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_root->filePath(QStringLiteral("c"))));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_root->filePath(QStringLiteral("d"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_root->filePath(QStringLiteral("data"))));
+    m_messages.clear();
+    UserMessages::setMessageSink([this](const QString &text) { m_messages << text; });
+    m_server = std::make_unique<FingerFixture>();
+    m_server->reply = "Login: ann\r\n";
+    QVERIFY(m_server->listen());
+    // Longer names that a completion would offer for what the cases type.
+    writeIni("[parameters]\n[pointers]\nhost0=" + hostWithPort() + "0\nuser0=annabel\n");
+}
+
+void TestDesktop::cleanup()
+{
+    m_server.reset();
+    m_environment.reset();
+    Program().LogFile.close();
+    UserMessages::setMessageSink({});
+    m_root.reset();
+}
+
+void TestDesktop::writeIni(const QByteArray &content)
+{
+    QFile file(m_root->filePath(QStringLiteral("tolvane.ini")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray TestDesktop::hostWithPort() const
+{
+    return "127.0.0.1:" + QByteArray::number(m_server->port());
+}
+
+void TestDesktop::startWindow(CountingForm &form, const QList<QByteArray> &arguments)
+{
+    form.FormCreate(arguments);
+    QVERIFY(form.isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+}
+
+// Start, Enter at once, host, Tab, user, Enter: the request is what was typed
+// while the history holds longer names that begin with it.
+void TestDesktop::typedQueryIsSentAsTyped()
+{
+    CountingForm form;
+    startWindow(form);
+    QCOMPARE(focusedControl(form), form.CBHost);
+
+    // Enter at once presses Finger, which does nothing without a host.
+    press(Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(form.fingerClicks, 1, 2000);
+    QVERIFY(form.isVisible());
+    QVERIFY(m_messages.isEmpty());
+
+    type(QString::fromLatin1(hostWithPort()));
+    press(Qt::Key_Tab);
+    QCOMPARE(focusedControl(form), form.CBUser);
+    type(QStringLiteral("ann"));
+    QCOMPARE(form.CBHost->currentText(), QString::fromLatin1(hostWithPort()));
+    QCOMPARE(form.CBUser->currentText(), QStringLiteral("ann"));
+    press(Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(form.fingerClicks, 2, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requests, QList<QByteArray> {"ann\r\n"}, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(form.BFinger->isEnabled(), 5000);
+    QCOMPARE(form.EMemo->lines().line(0), ShortText("Login: ann\r"));
+    // The history keeps the host as typed, port and all.
+    QCOMPARE(form.CBHost->findText(QString::fromLatin1(hostWithPort()), Qt::MatchExactly), 10);
+    QVERIFY(m_messages.isEmpty());
+    form.close();
+}
+
+void TestDesktop::enterWhereverTheFocusIs_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("pressed");
+    QTest::newRow("host box") << QStringLiteral("CBHost") << QStringLiteral("finger");
+    QTest::newRow("user box") << QStringLiteral("CBUser") << QStringLiteral("finger");
+    QTest::newRow("memo box") << QStringLiteral("CBMemo") << QStringLiteral("finger");
+    QTest::newRow("reply area") << QStringLiteral("EMemo") << QStringLiteral("finger");
+    QTest::newRow("Finger button") << QStringLiteral("BFinger") << QStringLiteral("finger");
+    QTest::newRow("Options button") << QStringLiteral("BOptions") << QStringLiteral("options");
+    QTest::newRow("Exit button") << QStringLiteral("BExit") << QStringLiteral("exit");
+}
+
+// Enter presses Finger, except on another button, which it presses instead.
+void TestDesktop::enterWhereverTheFocusIs()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, pressed);
+    CountingForm form;
+    startWindow(form);
+    // Tab goes round the controls from the host box to the one of this case.
+    auto *target = form.findChild<QWidget *>(control);
+    QVERIFY(target);
+    for (int i = 0; i < 10 && focusedControl(form) != target; ++i)
+        press(Qt::Key_Tab);
+    QCOMPARE(focusedControl(form), target);
+
+    press(Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(form.fingerClicks + form.optionsClicks > 0 || !form.isVisible(), 2000);
+    QCOMPARE(form.fingerClicks, pressed == QLatin1String("finger") ? 1 : 0);
+    QCOMPARE(form.optionsClicks, pressed == QLatin1String("options") ? 1 : 0);
+    QCOMPARE(form.isVisible(), pressed != QLatin1String("exit"));
+    form.close();
+}
+
+// A finger: link start runs its query; Enter then asks again and the
+// keyboard is in the host box, ready for typing.
+void TestDesktop::fingerLinkStartThenEnter()
+{
+    CountingForm form;
+    startWindow(form, {"finger://" + hostWithPort() + "/ann"});
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.size(), 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(form.BFinger->isEnabled(), 5000);
+    QCOMPARE(focusedControl(form), form.CBHost);
+    press(Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requests, (QList<QByteArray> {"ann\r\n", "ann\r\n"}), 5000);
+    QVERIFY(form.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(form.BFinger->isEnabled(), 5000);
+    press(Qt::Key_End);
+    type(QStringLiteral("x"));
+    QCOMPARE(form.CBHost->currentText(), QStringLiteral("127.0.0.1x"));
+    QVERIFY(m_messages.isEmpty());
+    form.close();
+}
+
+// Under a window manager the whole window, frame included, is 587 by 348, and
+// the controls stand where a resize to that size puts them.
+void TestDesktop::outerSizeAndFirstLayout()
+{
+    CountingForm form;
+    startWindow(form);
+    QTest::qWait(50);
+    if (form.frameGeometry().size() == form.size())
+        QSKIP("No window manager: the window has no frame (the offscreen platform)");
+    QTRY_COMPARE_WITH_TIMEOUT(
+        form.frameGeometry().size(), QSize(TForm1::CreationWidth, TForm1::CreationHeight), 3000);
+
+    const QList<QWidget *> controls {form.Label1, form.Label2, form.Label3, form.CBHost,
+        form.CBUser, form.CBMemo, form.EMemo, form.BExit, form.BOptions, form.BAbout, form.BFinger};
+    const auto places = [&] {
+        QList<QRect> rects;
+        for (QWidget *control : controls)
+            rects << control->geometry();
+        return rects;
+    };
+    const QList<QRect> first = places();
+
+    MainLayoutInput input;
+    input.windowWidth = int16_t(TForm1::CreationWidth);
+    input.windowHeight = int16_t(TForm1::CreationHeight);
+    input.labelHeight = int16_t(form.Label1->height());
+    input.hostHeight = int16_t(form.CBHost->height());
+    input.userHeight = int16_t(form.CBUser->height());
+    input.memoHeight = int16_t(form.CBMemo->height());
+    const std::optional<MainLayout> layout = computeMainLayout(input);
+    QVERIFY(layout);
+    const auto rect
+        = [](const ControlPlace &at) { return QRect(at.left, at.top, at.width, at.height); };
+    // The reply area and the buttons as the outer size places them, with no
+    // band left blank under the buttons.
+    QCOMPARE(first[6], rect(layout->EMemo));
+    QCOMPARE(first[7], rect(layout->BExit));
+    QCOMPARE(first[10], rect(layout->BFinger));
+
+    const QSize clientSize = form.size();
+    form.resize(clientSize + QSize(30, 30));
+    QTRY_COMPARE_WITH_TIMEOUT(form.size(), clientSize + QSize(30, 30), 3000);
+    QVERIFY(places() != first);
+    form.resize(clientSize);
+    QTRY_COMPARE_WITH_TIMEOUT(form.size(), clientSize, 3000);
+    QCOMPARE(places(), first);
+    form.close();
+}
+
+QTEST_MAIN(TestDesktop)
+#include "tst_desktop.moc"
