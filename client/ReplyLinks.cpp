@@ -28,15 +28,16 @@ bool continuesWord(QChar c)
     return c.isLetterOrNumber() || c == u'+' || c == u'-' || c == u'.' || c == u'_';
 }
 
-// Blanks, the pictures the reply area shows for control characters, the
-// replacement character, and the quotes and angle brackets that usually
-// surround an address in text.
+// Blanks and controls; "^" and "\\", which start the forms the reply area
+// shows control characters in (^[, \x9B) and never stand in an address
+// unescaped; the replacement character; and the quotes and angle brackets
+// that usually surround an address in text.
 bool endsAddress(QChar c)
 {
     const char16_t code = c.unicode();
-    if (c.isSpace() || code < 0x21 || code == 0x7F)
+    if (c.isSpace() || code < 0x21 || code == 0x7F || (code >= 0x80 && code < 0xA0))
         return true;
-    if ((code >= 0x2400 && code <= 0x2421) || code == 0xFFFD)
+    if (code == u'^' || code == u'\\' || code == 0xFFFD)
         return true;
     return code == u'<' || code == u'>' || code == u'"' || code == u'`' || code == u'\'';
 }

@@ -25,7 +25,7 @@ struct ReplyLink
 
 // Every address in the line, left to right. An address starts at a scheme
 // that does not continue a word ("xhttp://" is none), runs to the next blank,
-// control picture or quote, and leaves off trailing punctuation and an
+// shown control character (^[, \x9B) or quote, and leaves off trailing punctuation and an
 // unmatched closing bracket. Addresses that could not be followed (no host,
 // a finger: address that would put a line break into its request) are none.
 QList<ReplyLink> FindReplyLinks(QStringView line);

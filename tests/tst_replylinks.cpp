@@ -1,4 +1,5 @@
 #include "client/ReplyLinks.h"
+#include "client/ReplyView.h"
 
 #include <QTest>
 
@@ -57,9 +58,12 @@ void TestReplyLinks::links_data()
         << QStringLiteral("<http://a.example/x>\"https://b.example/\"")
         << Texts {QStringLiteral("http://a.example/x"), QStringLiteral("https://b.example/")}
         << QList<int> {H, S};
-    QTest::newRow("a control picture ends it")
-        << QStringLiteral("http://a.example/x\u241b[2J")
-        << Texts {QStringLiteral("http://a.example/x")} << QList<int> {H};
+    QTest::newRow("a shown control character ends it")
+        // As the reply area shows the bytes.
+        << ReplyView::displayLine(
+               ShortText("http://a.example/x\x1b[2J gopher://b.example/\xc2\x9b"))
+        << Texts {QStringLiteral("http://a.example/x"), QStringLiteral("gopher://b.example/")}
+        << QList<int> {H, G};
     QTest::newRow("scheme continuing a word is none")
         << QStringLiteral("xhttp://a.example myfinger:ann@b") << Texts {} << QList<int> {};
     QTest::newRow("other schemes are none")
