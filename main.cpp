@@ -1,10 +1,22 @@
 // The program's entry point stays thin: everything lives in the libraries.
-#include "app/ProgramMain.h"
+// This executable needs no window libraries: the terminal query and the
+// headless server run here, and the window is started as tolvane-window.
+#include "app/ProgramModes.h"
+#include "app/WindowLauncher.h"
 #include "platform/ProcessStart.h"
+
+namespace {
+
+int startWindow(int argc, char **argv, const CommandLine &)
+{
+    return execWindowProgram(argc, argv);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     // Before anything is opened, in every mode.
     ProcessStart::prepare();
-    return runProgram(argc, argv);
+    return runProgramModes(argc, argv, startWindow);
 }

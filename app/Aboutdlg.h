@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TolvaneVersion.h"
 #include "platform/MachineFacts.h"
 #include "platform/ShortText.h"
 
@@ -59,7 +60,7 @@ public:
     explicit TAboutBoxDlg(QObject *parent = nullptr);
 
     ShortText ProductName = "tolvane";
-    ShortText Version = "1.2";
+    ShortText Version = TOLVANE_VERSION;
     ShortText Copyright = "Finger client and server for the Linux desktop";
     ShortText Comments = "Bug reports and ideas are welcome";
 

@@ -161,3 +161,11 @@ QString CommandLine::usage()
         "  --help             show this text\n"
         "  --version          show the version\n");
 }
+
+QList<QByteArray> CommandLine::argumentsOf(int argc, char **argv)
+{
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QByteArray(argv[i]));
+    return arguments;
+}

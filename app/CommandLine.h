@@ -37,4 +37,6 @@ struct CommandLine
     // arguments: without the program's name, after Qt took its own.
     static CommandLine parse(const QList<QByteArray> &arguments);
     static QString usage();
+    // argv without the program's name, as bytes.
+    static QList<QByteArray> argumentsOf(int argc, char **argv);
 };

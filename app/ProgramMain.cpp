@@ -1,10 +1,9 @@
 #include "app/ProgramMain.h"
 
+#include "TolvaneVersion.h"
 #include "app/CommandLine.h"
 #include "app/MessageBoxes.h"
-#include "app/ProgramMainInit.h"
-#include "app/ProgramMainQuery.h"
-#include "app/ProgramMainServe.h"
+#include "app/ProgramModes.h"
 #include "app/ProgramState.h"
 #include "app/Screenshots.h"
 #include "app/Umain.h"
@@ -15,28 +14,12 @@
 #include <QApplication>
 #include <QIcon>
 
-#include <cstdio>
-
 namespace {
-
-QList<QByteArray> argumentsOf(int argc, char **argv)
-{
-    QList<QByteArray> arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.append(QByteArray(argv[i]));
-    return arguments;
-}
-
-void print(std::FILE *stream, const QString &text)
-{
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-}
 
 void setUpApplication()
 {
     QApplication::setApplicationName(QStringLiteral("Tolvane"));
-    QApplication::setApplicationVersion(QStringLiteral("1.2"));
+    QApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
     QApplication::setWindowIcon(QIcon(ResourcePaths::programIcon()));
 }
 
@@ -53,7 +36,7 @@ int runWindow(int argc, char **argv)
     setUpApplication();
     installMessageBoxSinks();
     // Qt has taken its own options (-platform, -style ...) out of argv by now.
-    const CommandLine line = CommandLine::parse(argumentsOf(argc, argv));
+    const CommandLine line = CommandLine::parse(CommandLine::argumentsOf(argc, argv));
 
     TForm1 window;
     Form1 = &window;
@@ -78,33 +61,16 @@ int runScreenshots(int argc, char **argv, const QString &directory)
     return renderScreenshots(directory);
 }
 
+int startWindow(int argc, char **argv, const CommandLine &line)
+{
+    if (line.mode == CommandLine::Mode::RenderScreenshots)
+        return runScreenshots(argc, argv, line.directory);
+    return runWindow(argc, argv);
+}
+
 } // namespace
 
 int runProgram(int argc, char **argv)
 {
-    const CommandLine line = CommandLine::parse(argumentsOf(argc, argv));
-    switch (line.mode) {
-    case CommandLine::Mode::Help:
-        print(stdout, CommandLine::usage());
-        return 0;
-    case CommandLine::Mode::Version:
-        print(stdout, QStringLiteral("tolvane 1.2\n"));
-        return 0;
-    case CommandLine::Mode::Error:
-        print(stderr, QStringLiteral("tolvane: ") + line.error + u'\n' + CommandLine::usage());
-        return 2;
-    case CommandLine::Mode::RenderScreenshots:
-        return runScreenshots(argc, argv, line.directory);
-    case CommandLine::Mode::Query:
-        return runQueryMode(argc, argv, line);
-    case CommandLine::Mode::Serve:
-        return runServeMode(argc, argv);
-    case CommandLine::Mode::Init:
-        return runInitMode();
-    case CommandLine::Mode::SettingsFile:
-        return runSettingsFileMode();
-    case CommandLine::Mode::Window:
-        break;
-    }
-    return runWindow(argc, argv);
+    return runProgramModes(argc, argv, startWindow);
 }

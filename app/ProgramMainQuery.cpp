@@ -1,5 +1,6 @@
 #include "app/ProgramMainQuery.h"
 
+#include "TolvaneVersion.h"
 #include "app/CommandLine.h"
 #include "app/Settings.h"
 #include "app/TIniFile.h"
@@ -26,7 +27,7 @@ int runQueryMode(int argc, char **argv, const CommandLine &line)
 {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tolvane"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.2"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
 
     const FingerAddressParse parsed = ParseFingerAddress(line.query);
     if (!parsed.ok) {

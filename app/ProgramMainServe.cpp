@@ -1,16 +1,14 @@
 #include "app/ProgramMainServe.h"
 
+#include "TolvaneVersion.h"
 #include "app/ProgramState.h"
 #include "app/ServerSettings.h"
-#include "app/Settings.h"
-#include "platform/FileSystem.h"
+#include "app/StartupSteps.h"
 #include "platform/HandedOverSocket.h"
-#include "platform/SearchFile.h"
 #include "platform/UserMessages.h"
 #include "server/FingerServer.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -43,23 +41,6 @@ bool installStopSignals()
         && ::sigaction(SIGTERM, &action, nullptr) == 0;
 }
 
-// The start-up of the window without the window: settings, server directory, log.
-TIniFile readSettings()
-{
-    TProgramState &state = Program();
-    state.SettingsFileName = SearchFile(QStringLiteral("tolvane.ini"));
-    if (state.SettingsFileName.isEmpty())
-        UserMessages::ShowMessage(QStringLiteral("Warning: Ini file not found."));
-    TIniFile file(state.SettingsFileName);
-    state.ServerPath = Settings::readServerPath(file);
-    state.LogPath = ConnectionLog::pathIn(state.ServerPath);
-    if (!ForceDirectories(QFile::decodeName(state.ServerPath.bytes())))
-        UserMessages::ShowMessage(ShortText("Unable to create directory ") + state.ServerPath);
-    if (state.LogPath.isEmpty() || !state.LogFile.open(state.LogPath))
-        UserMessages::ShowMessage(QStringLiteral("I can not write the log file!"));
-    return file;
-}
-
 } // namespace
 
 // A server answers thousands of requests a second on one thread, so two
@@ -82,7 +63,7 @@ int runServeMode(int argc, char **argv)
     tuneForServing();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tolvane"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.2"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
     if (!installStopSignals()) {
         UserMessages::ShowMessage(QStringLiteral("Cannot watch for SIGINT and SIGTERM"));
         return 1;
@@ -95,7 +76,7 @@ int runServeMode(int argc, char **argv)
     }
 
     TProgramState &state = Program();
-    const TIniFile settings = readSettings();
+    const TIniFile settings = StartupSteps::run(state);
     int status = 0;
     {
         FingerServer server(state.LogFile, [] { return Program().ServerPath; });

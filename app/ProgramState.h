@@ -3,7 +3,6 @@
 #include "platform/ShortText.h"
 #include "server/ConnectionLog.h"
 
-#include <QFont>
 #include <QString>
 
 #include <cstdint>
@@ -11,8 +10,9 @@
 class TForm1;
 class TFOptions;
 
-// The state the whole program shares for its run. The main window sets it up
-// at start; afterwards only the options dialog changes the settings in it.
+// The state the whole program shares for its run. The start-up steps set it
+// up; afterwards only the options dialog changes the settings in it. The
+// reply font, which needs the window's libraries, is TextFont().
 struct TProgramState
 {
     // Full path of the settings file found at start; empty when none was found.
@@ -26,8 +26,6 @@ struct TProgramState
     // reply area draws the fixed-pitch fallback, until another face is picked.
     ShortText TextFontName;
     int16_t TextFontSize = 8;
-    // The font the options dialog edits and the reply area takes.
-    QFont TextFont;
     uint16_t FingerPort = 79;
     ShortText LogPath;
     ConnectionLog LogFile;

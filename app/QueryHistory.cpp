@@ -3,17 +3,13 @@
 #include "app/Settings.h"
 #include "app/TIniFile.h"
 #include "client/SplitUserHost.h"
+#include "platform/AsciiCase.h"
 
 #include <QComboBox>
 
 namespace QueryHistory {
 
 namespace {
-
-char asciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
 
 ShortText memoText(const ShortText &user, const ShortText &host)
 {
@@ -24,13 +20,7 @@ ShortText memoText(const ShortText &user, const ShortText &host)
 
 bool sameText(const ShortText &a, const ShortText &b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (asciiLower(a.at(i)) != asciiLower(b.at(i)))
-            return false;
-    }
-    return true;
+    return equalsIgnoringAsciiCase(a.bytes(), b.bytes());
 }
 
 ShortText itemBytes(const QComboBox *box, int index)

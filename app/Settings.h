@@ -2,8 +2,6 @@
 
 #include "app/TIniFile.h"
 
-#include <QFont>
-
 #include <cstdint>
 
 // The keys of the settings file and the rules that turn their values into the

@@ -132,9 +132,6 @@ private:
     void connectControls();
     void connectReplyActions();
     void fingerPinned(const ShortText &host, const ShortText &user, uint16_t port);
-    void readStartSettings();
-    void prepareServerDirectory();
-    void openLog();
     void applyReplyFont();
     void runCommandLineQuery(const QList<QByteArray> &arguments);
     void frameMayHaveChanged();

@@ -6,6 +6,7 @@
 #include "app/ProgramState.h"
 #include "app/ReplyMemo.h"
 #include "app/Settings.h"
+#include "app/TextFont.h"
 #include "app/Uoptions.h"
 #include "platform/WindowTimer.h"
 
@@ -17,7 +18,7 @@ void TForm1::BOptionsClick()
     FOptions->exec();
 
     TProgramState &state = Program();
-    EMemo->setFont(state.TextFont);
+    EMemo->setFont(TextFont());
     Timer1->setInterval(state.TimeOutMs);
     // Restarted even when nothing changed; a cleared switch leaves it stopped.
     StopServer();

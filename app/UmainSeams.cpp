@@ -1,5 +1,5 @@
-// The main window's hooks for the Finger client and the options dialog that
-// are not wired in elsewhere (the server's are in UmainServer.cpp).
+// The end of the main window's sockets at close: the Finger client's
+// component first, then the server's (FreeServerSocket, in UmainServer.cpp).
 #include "app/Umain.h"
 
 #include "sockets/ClientSocket.h"

@@ -6,15 +6,14 @@
 #include "app/ReplyFont.h"
 #include "app/ReplyMemo.h"
 #include "app/Settings.h"
+#include "app/StartupSteps.h"
+#include "app/TextFont.h"
 #include "client/FingerAddress.h"
 #include "client/FingerQuery.h"
-#include "platform/FileSystem.h"
-#include "platform/SearchFile.h"
 #include "platform/UserMessages.h"
 #include "platform/WindowTimer.h"
 
 #include <QComboBox>
-#include <QFile>
 
 void TForm1::FormCreate(const QList<QByteArray> &arguments)
 {
@@ -24,9 +23,7 @@ void TForm1::FormCreate(const QList<QByteArray> &arguments)
     state.FingerPort = 79;
     InitConnectionTable();
 
-    readStartSettings();
-    prepareServerDirectory();
-    openLog();
+    SettingsFile = std::make_unique<TIniFile>(StartupSteps::run(state));
 
     state.TimeOutMs = Settings::readTimeOutMs(*SettingsFile);
     state.TextFontName = Settings::readFontName(*SettingsFile);
@@ -41,38 +38,11 @@ void TForm1::FormCreate(const QList<QByteArray> &arguments)
     runCommandLineQuery(arguments);
 }
 
-void TForm1::readStartSettings()
-{
-    TProgramState &state = Program();
-    state.SettingsFileName = SearchFile(QStringLiteral("tolvane.ini"));
-    if (state.SettingsFileName.isEmpty())
-        UserMessages::ShowMessage(QStringLiteral("Warning: Ini file not found."));
-    SettingsFile = std::make_unique<TIniFile>(state.SettingsFileName);
-    state.ServerPath = Settings::readServerPath(*SettingsFile);
-    state.FingerServerEnabled = Settings::readFingerServer(*SettingsFile);
-    // A log path cut at 255 bytes would name another file: it stays empty then.
-    state.LogPath = ConnectionLog::pathIn(state.ServerPath);
-}
-
-void TForm1::prepareServerDirectory()
-{
-    const ShortText &serverPath = Program().ServerPath;
-    if (!ForceDirectories(QFile::decodeName(serverPath.bytes())))
-        UserMessages::ShowMessage(ShortText("Unable to create directory ") + serverPath);
-}
-
-void TForm1::openLog()
-{
-    TProgramState &state = Program();
-    if (state.LogPath.isEmpty() || !state.LogFile.open(state.LogPath))
-        UserMessages::ShowMessage(QStringLiteral("I can not write the log file!"));
-}
-
 void TForm1::applyReplyFont()
 {
     TProgramState &state = Program();
     EMemo->setFont(ReplyFont(state.TextFontName, state.TextFontSize));
-    state.TextFont = EMemo->font();
+    TextFont() = EMemo->font();
 }
 
 void TForm1::runCommandLineQuery(const QList<QByteArray> &arguments)

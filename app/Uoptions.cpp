@@ -3,6 +3,7 @@
 #include "app/ProgramState.h"
 #include "app/ReplyFont.h"
 #include "app/Settings.h"
+#include "app/TextFont.h"
 #include "app/UoptionsDirectoryList.h"
 #include "app/UoptionsDriveBox.h"
 #include "app/UoptionsFontDialog.h"
@@ -151,7 +152,7 @@ void TFOptions::FormActivate()
         Path->SetDirectory(fallback);
     }
     CBFingerServer->setChecked(state.FingerServerEnabled);
-    EFont->setText(describeFont(state.TextFont));
+    EFont->setText(describeFont(TextFont()));
 }
 
 void TFOptions::BOkClick()
@@ -167,14 +168,14 @@ void TFOptions::BOkClick()
 void TFOptions::BFontClick()
 {
     TProgramState &state = Program();
-    FontDialog1->Font = state.TextFont;
+    FontDialog1->Font = TextFont();
     if (!FontDialog1->Execute(this))
         return;
     // The settings keep the configured face unless another one was picked.
     state.TextFontName
-        = ReplyFontNameAfterChoice(state.TextFontName, state.TextFont, FontDialog1->Font);
-    state.TextFont = FontDialog1->Font;
-    EFont->setText(describeFont(state.TextFont));
+        = ReplyFontNameAfterChoice(state.TextFontName, TextFont(), FontDialog1->Font);
+    TextFont() = FontDialog1->Font;
+    EFont->setText(describeFont(TextFont()));
 }
 
 void TFOptions::UnidadChange()

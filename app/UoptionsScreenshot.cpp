@@ -1,6 +1,7 @@
 #include "app/UoptionsScreenshot.h"
 
 #include "app/ProgramState.h"
+#include "app/TextFont.h"
 #include "app/Uoptions.h"
 
 #include <QApplication>
@@ -21,8 +22,8 @@ bool saveSetupScreenshot(const QString &path)
     state.ServerPath = ShortText(QFile::encodeName(plans));
     state.FingerServerEnabled = true;
     state.TimeOutMs = 5000;
-    state.TextFont = QFont(QStringLiteral("Courier New"));
-    state.TextFont.setPointSize(8);
+    TextFont() = QFont(QStringLiteral("Courier New"));
+    TextFont().setPointSize(8);
 
     TFOptions dialog;
     dialog.show();

@@ -1,6 +1,7 @@
 #include "client/FingerAddress.h"
 
 #include "client/SplitUserHost.h"
+#include "platform/AsciiCase.h"
 
 #include <optional>
 
@@ -169,7 +170,7 @@ HostPortParse SplitHostPort(const ShortText &text)
 bool isFingerUrl(QByteArrayView text)
 {
     return text.size() >= Scheme.size()
-        && text.first(Scheme.size()).compare(Scheme, Qt::CaseInsensitive) == 0;
+        && equalsIgnoringAsciiCase(text.first(Scheme.size()), Scheme);
 }
 
 FingerAddressParse ParseFingerAddress(QByteArrayView text)

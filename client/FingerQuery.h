@@ -17,8 +17,9 @@ enum class FingerOutcome {
     OpenFailed, // the host name could not be resolved, or no socket could be made
     SendFailed, // the request could not be sent; the query ended silently
     ConnectFailed, // the connect failed (refused, unreachable); its message was shown
-    ReceiveFailed, // reading the reply failed (the query waits for the time-out), or the
-                   // connection was reset (the query has ended)
+    // Reading the reply failed (the query waits for the time-out), or the
+    // connection was reset (the query has ended).
+    ReceiveFailed,
     Stopped, // the user stopped it; the reply so far stays
 };
 

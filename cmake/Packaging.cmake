@@ -7,6 +7,8 @@ set(_res ${PROJECT_SOURCE_DIR}/resources)
 set(TOLVANE_APPSTREAM_ID org.tolvane.Tolvane)
 
 install(TARGETS tolvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Started by tolvane for the window; not a command of its own.
+install(TARGETS tolvane-window RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/tolvane)
 
 # The desktop entry keeps the program's plain name, so that
 # "xdg-mime default tolvane.desktop x-scheme-handler/finger" reads naturally;

@@ -3,7 +3,7 @@
 function(tolvane_set_warnings target)
     target_compile_options(${target} PRIVATE
         -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual
-        -Wformat=2 -Wsuggest-override)
+        -Wformat=2 -Wsuggest-override -Wshadow)
     if(TOLVANE_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
     endif()
@@ -51,7 +51,7 @@ function(tolvane_add_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
     tolvane_set_warnings(${name})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS})
 endfunction()
 

@@ -1,5 +1,7 @@
 #include "platform/FileSystem.h"
 
+#include "platform/PosixIo.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,18 +23,10 @@ bool ForceDirectories(const QString &path)
 
 namespace {
 
-bool writeAll(int fd, const QByteArray &contents)
+// All of contents, on the disk before the file takes the place of the old one.
+bool writeAllAndSync(int fd, const QByteArray &contents)
 {
-    qsizetype done = 0;
-    while (done < contents.size()) {
-        const ssize_t n = ::write(fd, contents.constData() + done, size_t(contents.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return ::fsync(fd) == 0;
+    return ::writeAll(fd, contents) && ::fsync(fd) == 0;
 }
 
 QString systemError(int error)
@@ -53,7 +47,7 @@ QByteArray writeHiddenCopy(const QByteArray &directory, const QByteArray &conten
             error = systemError(errno);
             return {};
         }
-        const bool written = writeAll(fd, contents);
+        const bool written = writeAllAndSync(fd, contents);
         const int writeErrno = errno;
         if (::close(fd) != 0 || !written) {
             error = systemError(written ? errno : writeErrno);
@@ -93,7 +87,7 @@ NewFileResult CreateNewFile(const QString &path, const QByteArray &contents, QSt
         error = systemError(openErrno);
         return openErrno == EEXIST ? NewFileResult::Exists : NewFileResult::Failed;
     }
-    const bool written = writeAll(fd, contents);
+    const bool written = writeAllAndSync(fd, contents);
     const int writeErrno = errno;
     if (::close(fd) != 0 || !written) {
         error = systemError(written ? errno : writeErrno);

@@ -1,5 +1,7 @@
 #include "platform/ProfileFile.h"
 
+#include "platform/PosixIo.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -21,19 +23,6 @@ std::optional<QByteArray> readWhole(const QString &fileName)
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
     return content;
-}
-
-bool writeAll(int fd, QByteArrayView bytes)
-{
-    while (!bytes.isEmpty()) {
-        const ssize_t written = ::write(fd, bytes.data(), size_t(bytes.size()));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes = bytes.sliced(written);
-    }
-    return true;
 }
 
 // A read-only file is refused even for root, who could otherwise write it:

@@ -1,5 +1,7 @@
 #include "platform/ProfileFile.h"
 
+#include "platform/AsciiCase.h"
+
 #include <QList>
 
 namespace ProfileFile {
@@ -20,20 +22,9 @@ QByteArrayView trimmed(QByteArrayView text)
     return text;
 }
 
-char asciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
 bool sameName(QByteArrayView a, QByteArrayView b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (asciiLower(a[i]) != asciiLower(b[i]))
-            return false;
-    }
-    return true;
+    return equalsIgnoringAsciiCase(a, b);
 }
 
 // One line of the file: [start, end) without its line feed, and textEnd also

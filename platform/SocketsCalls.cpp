@@ -1,3 +1,4 @@
+#include "platform/PosixIo.h"
 #include "platform/SocketsInternal.h"
 #include "platform/SocketsLib.h"
 
@@ -18,15 +19,6 @@ namespace {
 int failErrno()
 {
     return fail(errorFromErrno(errno));
-}
-
-template<typename F> int retryOnInterrupt(F call)
-{
-    int result;
-    do {
-        result = call();
-    } while (result < 0 && errno == EINTR);
-    return result;
 }
 
 } // namespace

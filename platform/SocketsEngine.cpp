@@ -1,3 +1,4 @@
+#include "platform/PosixIo.h"
 #include "platform/SocketsInternal.h"
 #include "platform/SocketsLib.h"
 #include "platform/UserMessages.h"
@@ -182,10 +183,8 @@ void onReadiness()
     if (!g_engine)
         return;
     epoll_event events[64];
-    int count;
-    do {
-        count = ::epoll_wait(g_engine->epollFd, events, 64, 0);
-    } while (count < 0 && errno == EINTR);
+    const int count
+        = retryOnInterrupt([&] { return ::epoll_wait(g_engine->epollFd, events, 64, 0); });
     for (int i = 0; i < count; ++i) {
         // Looked up again each time: a socket may be gone since the wait.
         if (Entry *e = find(TSocketHandle(events[i].data.u64)))

@@ -43,10 +43,10 @@ struct Mailbox
 class AnswerEvent : public QEvent
 {
 public:
-    AnswerEvent(TTaskHandle task, Answer answer)
+    AnswerEvent(TTaskHandle forTask, Answer taskAnswer)
         : QEvent(type())
-        , task(task)
-        , answer(std::move(answer))
+        , task(forTask)
+        , answer(std::move(taskAnswer))
     { }
     static QEvent::Type type()
     {
@@ -98,8 +98,8 @@ std::chrono::milliseconds g_deadline {5000};
 HostResolver g_hostResolver;
 AddressResolver g_addressResolver;
 
-// Runs on the UI thread, once per task: by its answer, by its deadline, never
-// after a cancel. The reply goes into the caller's buffer only here.
+// Sets the one deadline timer to the earliest deadline of the pending tasks,
+// or stops it when none is pending. Called after a task starts or expires.
 void armDeadlineTimer()
 {
     if (!g_deadlineTimer)
@@ -145,6 +145,8 @@ void deliver(TWindowHandle window, unsigned msg, TTaskHandle task, char *buffer,
     PostMessage(window, msg, uintptr_t(task), MakeLParam(uint16_t(copied), uint16_t(error)));
 }
 
+// Runs on the UI thread, once per task: by its answer, by its deadline, never
+// after a cancel. The reply goes into the caller's buffer only here, through deliver.
 void finish(TTaskHandle task, const Answer &answer)
 {
     auto it = g_pending.find(task);

@@ -1,5 +1,7 @@
 #include "platform/SocketsResolvers.h"
 
+#include "platform/AsciiCase.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -29,7 +31,10 @@ bool isInvalidName(QByteArray name)
 {
     if (name.endsWith('.'))
         name.chop(1);
-    return name.toLower().endsWith(".invalid") || name.toLower() == "invalid";
+    const QByteArrayView suffix = ".invalid";
+    return equalsIgnoringAsciiCase(name, suffix.sliced(1))
+        || (name.size() >= suffix.size()
+            && equalsIgnoringAsciiCase(QByteArrayView(name).last(suffix.size()), suffix));
 }
 
 Answer serviceAnswer(const servent *found)

@@ -20,6 +20,7 @@ root="$stage/usr"
 
 expected=(
     bin/tolvane
+    libexec/tolvane/tolvane-window
     share/applications/tolvane.desktop
     share/metainfo/org.tolvane.Tolvane.metainfo.xml
     share/icons/hicolor/scalable/apps/tolvane.svg
@@ -45,6 +46,8 @@ if [ -z "$man_page" ]; then
     status=1
 fi
 [ -x "$root/bin/tolvane" ] || { echo "bin/tolvane is not executable" >&2; status=1; }
+[ -x "$root/libexec/tolvane/tolvane-window" ] \
+    || { echo "libexec/tolvane/tolvane-window is not executable" >&2; status=1; }
 
 desktop-file-validate "$root/share/applications/tolvane.desktop" || status=1
 # The metainfo's launchable must name a desktop entry installed beside it.

@@ -1,29 +1,14 @@
 #include "server/ConnectionLog.h"
 
+#include "platform/PosixIo.h"
+
 #include <QLocale>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace {
-
-// Writes all of bytes, retrying after signals; false when the file takes less.
-bool writeAll(int fd, QByteArrayView bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-} // namespace
+namespace { } // namespace
 
 ConnectionLog::ConnectionLog(Clock clock)
     : m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); }))
@@ -49,11 +34,9 @@ bool ConnectionLog::open(const ShortText &path)
     // A NUL would cut the path short and create some other file.
     if (path.isEmpty() || path.bytes().contains('\0'))
         return false;
-    int fd;
-    do {
-        fd = ::open(path.data(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    } while (fd < 0 && errno == EINTR);
-    m_fd = fd;
+    m_fd = retryOnInterrupt([&] {
+        return ::open(path.data(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    });
     return isOpen();
 }
 

@@ -195,14 +195,8 @@ void FingerServer::PlanFilePath(int Number)
 void FingerServer::completeRequest(TSocket *Socket, int Number)
 {
     const TSocketHandle handle = Socket->Handle();
-    {
-        ConnectionSlot &slot = Table.slot(Number);
-        // A plan still open from an earlier line on this connection ends here.
-        slot.Plan.close();
-        slot.PlanSize = 0;
-        slot.BytesSent = 0;
-    }
-    PlanFilePath(Number);
+    // A plan still open from an earlier line on this connection ends here.
+    Table.slot(Number).prepareAnswer(ServerPath());
     markActivity(Number);
     // The look-up runs the event loop. If it raises, this request gets neither
     // a log line nor an answer; the slot stays until the disconnect frees it.

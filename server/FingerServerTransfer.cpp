@@ -3,7 +3,7 @@
 #include "server/FingerServer.h"
 
 #include "platform/SocketsLib.h"
-#include "sockets/SockCtrl.h"
+#include "sockets/SockLayerState.h"
 #include "sockets/Socket.h"
 
 #include <QScopeGuard>
@@ -111,7 +111,7 @@ void FingerServer::checkIdleSlots()
 {
     // Inside a look-up wait a handler is half-way through a request; the next
     // tick looks again.
-    if (m_idleSeconds <= 0 || SockLayer::WaitDepth > 0)
+    if (m_idleSeconds <= 0 || SockLayer::lookupWaitRunning())
         return;
     const qint64 limit = qint64(m_idleSeconds) * 1000;
     for (int n = 1; n <= ConnectionTable::SlotCount; ++n) {

@@ -1,5 +1,7 @@
 #include "server/PlanFile.h"
 
+#include "platform/PosixIo.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,11 +11,7 @@ namespace {
 
 int openRetrying(const char *path, int flags)
 {
-    int fd;
-    do {
-        fd = ::open(path, flags);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return retryOnInterrupt([&] { return ::open(path, flags); });
 }
 
 QByteArray directoryOf(const QByteArray &path)
@@ -78,11 +76,8 @@ qint64 PlanFile::readAt(qint64 offset, char *buffer, qint64 count) const
 {
     if (!isOpen() || offset < 0 || count < 0)
         return -1;
-    ssize_t n;
-    do {
-        n = ::pread(m_fd, buffer, size_t(count), off_t(offset));
-    } while (n < 0 && errno == EINTR);
-    return qint64(n);
+    return qint64(
+        retryOnInterrupt([&] { return ::pread(m_fd, buffer, size_t(count), off_t(offset)); }));
 }
 
 bool PlanFile::stillExists() const

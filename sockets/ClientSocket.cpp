@@ -10,9 +10,8 @@ void TClientSocket::Open(TSocketClass SocketClass)
 {
     if (Connected())
         RaiseSockText(SockOp::AlreadyOpened);
-    TSocket *previous = Socket();
+    // The previous socket object is gone before the new one is made.
     setSocket(nullptr);
-    delete previous;
     TSocket *socket = SocketClass.Create ? SocketClass.Create(this) : new TSocket(this);
     setSocket(socket);
     // Copies: handlers that run during the look-ups may change the properties.

@@ -1,6 +1,6 @@
 #include "sockets/SockCtrl.h"
 
-#include "sockets/SockRegistry.h"
+#include "sockets/SockLayerState.h"
 #include "sockets/SockWindow.h"
 #include "sockets/Socket.h"
 
@@ -16,24 +16,24 @@ TSockCtrl::TSockCtrl(QObject *Owner)
         m_window->release();
         throw;
     }
-    SockRegistry::add(this);
-    ++SockLayer::InstanceCount;
+    SockLayer::state().addComponent(this);
+    ++SockLayer::state().InstanceCount;
 }
 
 TSockCtrl::~TSockCtrl()
 {
     m_life.end();
     StopTimer();
-    delete m_socket;
-    m_socket = nullptr;
+    m_socket.reset();
     m_asyncRequests.reset();
     // Held-back reports for this component are never delivered.
-    for (SockLayer::TDeferredEntry &entry : SockLayer::DeferredQueue) {
+    SockLayer::TLayerState &layer = SockLayer::state();
+    for (SockLayer::TDeferredEntry &entry : layer.DeferredQueue) {
         if (entry.Target == this)
             entry.Target = nullptr;
     }
-    SockRegistry::remove(this);
-    if (--SockLayer::InstanceCount <= 0)
+    layer.removeComponent(this);
+    if (--layer.InstanceCount <= 0)
         CleanupWinSock();
     m_window->release();
     m_window = nullptr;
@@ -46,7 +46,7 @@ TWindowHandle TSockCtrl::WindowHandle() const
 
 void TSockCtrl::setSocket(TSocket *Socket)
 {
-    m_socket = Socket;
+    m_socket.reset(Socket);
 }
 
 void TSockCtrl::SetHost(const ShortText &Value)
@@ -64,7 +64,7 @@ void TSockCtrl::SetAddress(const ShortText &Value)
 void TSockCtrl::SetService(const ShortText &Value)
 {
     m_service = Value;
-    if (!SockLayer::Started) {
+    if (!SockLayer::state().Started) {
         m_port = 0;
         return;
     }
@@ -82,7 +82,7 @@ void TSockCtrl::SetService(const ShortText &Value)
 void TSockCtrl::SetPort(uint16_t Value)
 {
     m_port = Value;
-    if (!SockLayer::Started) {
+    if (!SockLayer::state().Started) {
         m_service = ShortText();
         return;
     }
@@ -113,7 +113,7 @@ void TSockCtrl::SocketClosed(TSocket *, TSocketHandle ClosedHandle)
 {
     // Only the closed socket's reports: the component's other connections
     // still need theirs, which the library never repeats.
-    for (SockLayer::TDeferredEntry &entry : SockLayer::DeferredQueue) {
+    for (SockLayer::TDeferredEntry &entry : SockLayer::state().DeferredQueue) {
         if (entry.Target == this && entry.Message.Msg == WM_SOCKETEVENT
             && TSocketHandle(entry.Message.WParam) == ClosedHandle)
             entry.Target = nullptr;

@@ -5,12 +5,11 @@
 #include "platform/SocketsMessages.h"
 #include "sockets/SockErrors.h"
 #include "sockets/SockLife.h"
+#include "sockets/SockReceiver.h"
 #include "sockets/SockTypes.h"
 
 #include <QObject>
-#include <QPointer>
 
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,8 +17,6 @@
 
 class QTimer;
 class TSockWindow;
-
-using TTaskHandle = SocketsLib::TTaskHandle;
 
 // The last look-up reply a component's window received.
 struct TLookupReply
@@ -31,10 +28,11 @@ struct TLookupReply
 
 // The common base of the socket components. It holds the connection
 // parameters, the events and the component's own socket object, owns a hidden
-// notification window, holds socket events back while any look-up waits,
-// starts and ends the sockets library, and arms the per-component timeout.
+// notification window, holds socket events back while any look-up waits and
+// arms the per-component timeout; what the components share is in
+// SockLayer::state().
 // The QObject parent is the owner that frees it.
-class TSockCtrl : public QObject
+class TSockCtrl : public QObject, public TSockReceiver
 {
 public:
     explicit TSockCtrl(QObject *Owner = nullptr);
@@ -67,8 +65,8 @@ public:
     // Seconds; negative values store 0, values above 32767 store 32767.
     void SetTimeOut(int Value);
 
-    TSocket *Socket() const { return m_socket; }
-    TWindowHandle WindowHandle() const;
+    TSocket *Socket() const { return m_socket.get(); }
+    TWindowHandle WindowHandle() const override;
     bool TimedOut() const { return m_timedOut; }
     bool Armed() const { return m_armed; }
     int16_t RemainingSeconds() const { return m_remainingSeconds; }
@@ -86,8 +84,8 @@ public:
     virtual int WaitForLookup(TTaskHandle TaskHandle);
 
     virtual void DoDisconnect(TSocket *Socket);
-    virtual void DoInfo(TSocket *Socket, TSockInfo Code);
-    virtual void DoRead(TSocket *Socket);
+    void DoInfo(TSocket *Socket, TSockInfo Code) override;
+    void DoRead(TSocket *Socket) override;
     virtual void DoWrite(TSocket *Socket);
     virtual void DoTimeOut(TSocket *Socket);
 
@@ -97,34 +95,33 @@ public:
     TTaskHandle CheckAsync(TTaskHandle TaskHandle, int Operation);
 
     // Wait-here look-ups.
-    uint32_t LookupHost(const ShortText &Name);
+    uint32_t LookupHost(const ShortText &Name) override;
     // Every address of a host name, of family Family (0: both, 2 or 23), in the
     // order the resolver prefers; raises as LookupHost does.
-    std::vector<SocketsLib::HostAddress> LookupHostAddresses(const ShortText &Name, int Family);
+    std::vector<SocketsLib::HostAddress> LookupHostAddresses(
+        const ShortText &Name, int Family) override;
+    int ConnectFamily() const override { return AddressFamily; }
     // One look-up as each of them runs: the timeout armed, the request started
     // by Start into Reply (its failure to start raised with StartOperation),
     // the wait, then the request cancelled and the timeout disarmed. Gives the
     // wait's error; raises 10004 with LostOperation when this component is
     // destroyed meanwhile.
-    using TLookupStart = std::function<TTaskHandle(TWindowHandle Window, char *Buffer, int Length)>;
-    int RunLookup(
-        const TLookupStart &Start, int StartOperation, int LostOperation, std::vector<char> &Reply);
-    uint16_t LookupService(const ShortText &Name);
+    int RunLookup(const TLookupStart &Start, int StartOperation, int LostOperation,
+        std::vector<char> &Reply) override;
+    uint16_t LookupService(const ShortText &Name) override;
     ShortText LookupPortName(uint16_t Port);
 
     // The component's timeout on the shared one-second ticker.
-    void StartTimer();
-    void StopTimer();
+    void StartTimer() override;
+    void StopTimer() override;
     void TimerTick();
 
-    TLifeWatch watch() const { return m_life.watch(); }
+    TLifeWatch watch() const override { return m_life.watch(); }
 
 protected:
-    // The descendants make the socket object; the base frees it.
+    // The descendants make the socket object; the base owns it from here.
     void setSocket(TSocket *Socket);
     ShortText &addressRef() { return m_address; }
-    // Posts WM_DRAINQUEUE so that the deferred queue moves on.
-    void postDrain();
 
 private:
     void tickOnce();
@@ -142,7 +139,7 @@ private:
     ShortText m_address = "0.0.0.0";
     ShortText m_service;
     uint16_t m_port = 0;
-    TSocket *m_socket = nullptr;
+    std::unique_ptr<TSocket> m_socket;
     int16_t m_timeOut = 0;
     TLookupReply m_lookupReply;
     // Replies of waits that are still running, by task; nested waits on one
@@ -151,26 +148,3 @@ private:
 
     friend class TSockWindow;
 };
-
-// Layer-wide state, one instance per program.
-namespace SockLayer {
-
-struct TDeferredEntry
-{
-    TMessage Message;
-    QPointer<TSockCtrl> Target; // cleared when cancelled
-};
-
-extern bool Started;
-extern int16_t InstanceCount;
-extern int16_t WaitDepth;
-extern std::deque<TDeferredEntry> DeferredQueue;
-extern QTimer *TimeoutTicker;
-extern int16_t ArmedCount;
-extern TSockCtrl *ArmedChain; // most recently armed first
-
-} // namespace SockLayer
-
-// Starts the sockets library (raises 20016 on failure); ends it.
-void StartupWinSock();
-void CleanupWinSock();

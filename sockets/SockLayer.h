@@ -10,9 +10,12 @@
 //
 // Binding events: assign std::function members; the sender comes first.
 //     client->OnConnect = [this](QObject *, TSocket *s) { if (!s->LastError()) ... };
-//     client->OnRead = [this](QObject *, TSocket *s) { char b[2000]; int n = s->Receive(b, 2000);
-//     }; client->OnDisconnect = [](QObject *, TSocket *s) { s->Close(); }; client->OnInfo =
-//     [](QObject *, TSockInfo code, TSocket *) { ... };
+//     client->OnRead = [this](QObject *, TSocket *s) {
+//         char b[2000];
+//         int n = s->Receive(b, 2000);
+//     };
+//     client->OnDisconnect = [](QObject *, TSocket *s) { s->Close(); };
+//     client->OnInfo = [](QObject *, TSockInfo code, TSocket *) { ... };
 // A client: SetHost("example.org") or SetAddress("127.0.0.1"), SetPort(79),
 // then Open(). Open looks the host up (running the event loop meanwhile) and
 // returns with the connect pending. Then, each from the event loop: OnInfo 1
@@ -34,5 +37,6 @@
 #include "sockets/ServerSocket.h"
 #include "sockets/SockCtrl.h"
 #include "sockets/SockErrors.h"
+#include "sockets/SockLayerState.h"
 #include "sockets/SockTypes.h"
 #include "sockets/Socket.h"

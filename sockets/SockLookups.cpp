@@ -1,6 +1,6 @@
 #include "platform/AppTerminating.h"
 #include "sockets/SockCtrl.h"
-#include "sockets/SockRegistry.h"
+#include "sockets/SockLayerState.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>
@@ -14,19 +14,18 @@ constexpr int ReplyBufferSize = 1024;
 
 void endWait(const TLifeWatch &life, TSockCtrl *self)
 {
-    if (--SockLayer::WaitDepth > 0)
+    SockLayer::TLayerState &layer = SockLayer::state();
+    if (--layer.WaitDepth > 0)
         return;
-    SockLayer::WaitDepth = 0;
-    TSockCtrl *target = alive(life) ? self : SockRegistry::any();
-    if (target)
-        PostMessage(target->WindowHandle(), WM_DRAINQUEUE, 0, 0);
+    layer.WaitDepth = 0;
+    layer.postDrain(life, self);
 }
 
 } // namespace
 
 int TSockCtrl::WaitForLookup(TTaskHandle TaskHandle)
 {
-    ++SockLayer::WaitDepth;
+    ++SockLayer::state().WaitDepth;
     m_lookupReply = TLookupReply {};
     // A timeout that ran out before and was not armed again does not count.
     if (!m_armed)

@@ -1,6 +1,6 @@
 #include "platform/UserMessages.h"
 #include "sockets/SockCtrl.h"
-#include "sockets/SockTimerState.h"
+#include "sockets/SockLayerState.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -9,39 +9,24 @@
 
 namespace {
 
-int g_ticking = 0;
-
 // The tick goes to the first component of the chain, which counts the whole chain.
 void connectTickToHead()
 {
-    using namespace SockLayer;
-    if (!TimeoutTicker)
+    SockLayer::TLayerState &layer = SockLayer::state();
+    if (!layer.TimeoutTicker)
         return;
-    QObject::disconnect(TimeoutTicker, &QTimer::timeout, nullptr, nullptr);
-    if (TSockCtrl *head = ArmedChain) {
-        QObject::connect(TimeoutTicker, &QTimer::timeout, head,
+    QObject::disconnect(layer.TimeoutTicker, &QTimer::timeout, nullptr, nullptr);
+    if (TSockCtrl *head = layer.ArmedChain) {
+        QObject::connect(layer.TimeoutTicker, &QTimer::timeout, head,
             [head] { UserMessages::guarded([head] { head->TimerTick(); }); });
     }
 }
 
 } // namespace
 
-void SockTimerState::freeTicker()
-{
-    QTimer *ticker = SockLayer::TimeoutTicker;
-    if (!ticker)
-        return;
-    SockLayer::TimeoutTicker = nullptr;
-    ticker->stop();
-    if (g_ticking > 0)
-        ticker->deleteLater();
-    else
-        delete ticker;
-}
-
 void TSockCtrl::StartTimer()
 {
-    using namespace SockLayer;
+    SockLayer::TLayerState &layer = SockLayer::state();
     if (m_timeOut == 0 || !OnTimeOut)
         return;
     if (m_armed) {
@@ -50,43 +35,43 @@ void TSockCtrl::StartTimer()
         m_timedOut = false;
         return;
     }
-    if (!TimeoutTicker) {
-        TimeoutTicker = new QTimer;
-        TimeoutTicker->setInterval(1000);
-        TimeoutTicker->start();
+    if (!layer.TimeoutTicker) {
+        layer.TimeoutTicker = new QTimer;
+        layer.TimeoutTicker->setInterval(1000);
+        layer.TimeoutTicker->start();
     }
     m_prevArmed = nullptr;
-    m_nextArmed = ArmedChain;
-    if (ArmedChain)
-        ArmedChain->m_prevArmed = this;
-    ArmedChain = this;
+    m_nextArmed = layer.ArmedChain;
+    if (layer.ArmedChain)
+        layer.ArmedChain->m_prevArmed = this;
+    layer.ArmedChain = this;
     connectTickToHead();
     m_armed = true;
     m_remainingSeconds = m_timeOut;
-    ++ArmedCount;
+    ++layer.ArmedCount;
     m_timedOut = false;
 }
 
 void TSockCtrl::StopTimer()
 {
-    using namespace SockLayer;
+    SockLayer::TLayerState &layer = SockLayer::state();
     if (!m_armed)
         return;
-    const bool wasFirst = ArmedChain == this;
+    const bool wasFirst = layer.ArmedChain == this;
     if (m_prevArmed)
         m_prevArmed->m_nextArmed = m_nextArmed;
     if (m_nextArmed)
         m_nextArmed->m_prevArmed = m_prevArmed;
     if (wasFirst)
-        ArmedChain = m_nextArmed;
+        layer.ArmedChain = m_nextArmed;
     m_prevArmed = nullptr;
     m_nextArmed = nullptr;
     m_armed = false;
     if (wasFirst)
         connectTickToHead();
-    if (--ArmedCount <= 0) {
-        ArmedCount = 0;
-        SockTimerState::freeTicker();
+    if (--layer.ArmedCount <= 0) {
+        layer.ArmedCount = 0;
+        layer.freeTicker();
     }
 }
 
@@ -98,13 +83,13 @@ void TSockCtrl::TimerTick()
     std::vector<QPointer<TSockCtrl>> chain;
     for (TSockCtrl *c = this; c; c = c->m_nextArmed)
         chain.emplace_back(c);
-    ++g_ticking;
+    ++SockLayer::state().Ticking;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         TSockCtrl *c = it->data();
         if (c && alive(c->watch()) && c->m_armed)
             UserMessages::guarded([c] { c->tickOnce(); });
     }
-    --g_ticking;
+    --SockLayer::state().Ticking;
 }
 
 void TSockCtrl::tickOnce()
@@ -115,7 +100,7 @@ void TSockCtrl::tickOnce()
         return;
     const TLifeWatch life = watch();
     StopTimer();
-    DoInfo(m_socket, siTimedOut);
+    DoInfo(m_socket.get(), siTimedOut);
     if (alive(life))
-        DoTimeOut(m_socket);
+        DoTimeOut(m_socket.get());
 }

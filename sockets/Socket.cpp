@@ -1,6 +1,7 @@
 #include "sockets/Socket.h"
 
-#include "sockets/SockCtrl.h"
+#include "sockets/SockErrors.h"
+#include "sockets/SockLayerState.h"
 
 #include <cstring>
 #include <vector>
@@ -24,7 +25,7 @@ QByteArray ipv6Literal(const ShortText &Text, uint8_t (&Address)[16])
 
 } // namespace
 
-TSocket::TSocket(TSockCtrl *Owner)
+TSocket::TSocket(TSockReceiver *Owner)
     : m_owner(Owner)
 { }
 
@@ -108,7 +109,7 @@ void TSocket::SetupAddress(
 void TSocket::Listen(
     const ShortText &Host, ShortText &Address, const ShortText &Service, uint16_t Port, int Backlog)
 {
-    if (!SockLayer::Started)
+    if (!SockLayer::state().Started)
         RaiseSockError(WSANOTINITIALISED, 0);
     // An IPv6 address (:: for every address of both families) listens over IPv6.
     SockAddrIn6 literalAddress;
@@ -146,7 +147,7 @@ void TSocket::Listen(
 
 void TSocket::ListenOn(int Descriptor)
 {
-    if (!SockLayer::Started)
+    if (!SockLayer::state().Started)
         RaiseSockError(WSANOTINITIALISED, 0);
     if (m_handle != INVALID_SOCKET_HANDLE) {
         closesocket(m_handle);
@@ -186,7 +187,7 @@ int TSocket::startConnect()
 void TSocket::Connect(const ShortText &Host, ShortText &Address, const ShortText &Service,
     uint16_t Port, TAsyncOptions Options)
 {
-    if (!SockLayer::Started)
+    if (!SockLayer::state().Started)
         RaiseSockError(WSANOTINITIALISED, 0);
     if (m_connected)
         RaiseSockError(WSAEISCONN, 0);
@@ -202,12 +203,13 @@ void TSocket::Connect(const ShortText &Host, ShortText &Address, const ShortText
         return;
     if (!literal.isEmpty()) {
         // An IPv6 address has no IPv4 address, as the resolver says of a name.
-        if (m_owner->AddressFamily == AF_INET_FAMILY)
+        if (m_owner->ConnectFamily() == AF_INET_FAMILY)
             RaiseSockError(WSANO_DATA, SockOp::FindingAddress);
         m_addr6 = literalAddress;
         setupIpv6Address(literal, Address, Service, Port);
     } else if (!Host.isEmpty()) {
-        std::vector<HostAddress> found = m_owner->LookupHostAddresses(Host, m_owner->AddressFamily);
+        std::vector<HostAddress> found
+            = m_owner->LookupHostAddresses(Host, m_owner->ConnectFamily());
         if (!alive(life))
             RaiseSockError(WSAEINTR, SockOp::FindingAddress);
         Port = servicePort(Service, Port);
@@ -222,7 +224,7 @@ void TSocket::Connect(const ShortText &Host, ShortText &Address, const ShortText
         return;
     m_selectMask = AsyncOptionsMask(Options) | FD_CONNECT | FD_CLOSE;
     WSAAsyncSelect(m_handle, m_owner->WindowHandle(), WM_SOCKETEVENT, m_selectMask);
-    TSockCtrl *owner = m_owner;
+    TSockReceiver *owner = m_owner;
     const TLifeWatch ownerLife = owner->watch();
     // From here Connect returns normally: a connect that fails at once shows
     // through Close's events, a later outcome as FD_CONNECT.
@@ -300,9 +302,9 @@ ShortText TSocket::PeerName()
     const TLifeWatch life = watch();
     std::vector<char> buffer;
     const int error = m_owner->RunLookup(
-        [&](TWindowHandle window, char *reply, int length) {
+        [&](TWindowHandle window, char *reply, int size) {
             return WSAAsyncGetHostByAddr(
-                window, WM_LOOKUPDONE, address, addressLength, type, reply, length);
+                window, WM_LOOKUPDONE, address, addressLength, type, reply, size);
         },
         SockOp::GetHostByAddr, SockOp::GetHostByAddr, buffer);
     // The caller must not go on with a socket that was freed meanwhile.

@@ -4,6 +4,7 @@
 #include "platform/SocketHandle.h"
 #include "platform/SocketsLib.h"
 #include "sockets/SockLife.h"
+#include "sockets/SockReceiver.h"
 #include "sockets/SockTypes.h"
 
 #include <cstdint>
@@ -11,12 +12,13 @@
 
 // One TCP socket of the layer: a server's listening socket, a client's
 // connection or a connection a server accepted. Always made by a component,
-// its Owner, which reports its events and runs its look-ups and timeout.
+// its Owner, which reports its events and runs its look-ups and timeout; the
+// socket sees it only as a TSockReceiver.
 // Freeing an open socket closes its handle without events.
 class TSocket
 {
 public:
-    explicit TSocket(TSockCtrl *Owner);
+    explicit TSocket(TSockReceiver *Owner);
     virtual ~TSocket();
     TSocket(const TSocket &) = delete;
     TSocket &operator=(const TSocket &) = delete;
@@ -25,7 +27,7 @@ public:
     void SetLastError(int16_t Value) { m_lastError = Value; }
     TSocketHandle Handle() const { return m_handle; }
     void SetHandle(TSocketHandle Value) { m_handle = Value; }
-    TSockCtrl *Owner() const { return m_owner; }
+    TSockReceiver *Owner() const { return m_owner; }
     SocketsLib::SockAddrIn &Addr() { return m_addr; }
     const SocketsLib::SockAddrIn &Addr() const { return m_addr; }
     // A connect to an IPv6 address literal uses this address instead of Addr,
@@ -99,7 +101,7 @@ private:
     TLifeline m_life;
     int16_t m_lastError = 0;
     TSocketHandle m_handle = INVALID_SOCKET_HANDLE;
-    TSockCtrl *m_owner = nullptr;
+    TSockReceiver *m_owner = nullptr;
     SocketsLib::SockAddrIn m_addr;
     SocketsLib::SockAddrIn6 m_addr6;
     bool m_ipv6 = false;

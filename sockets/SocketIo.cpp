@@ -1,4 +1,5 @@
-#include "sockets/SockCtrl.h"
+#include "sockets/SockErrors.h"
+#include "sockets/SockLayerState.h"
 #include "sockets/Socket.h"
 
 #include <QPointer>
@@ -11,7 +12,7 @@ using namespace SocketsLib;
 void TSocket::Close()
 {
     // m_closing: a handler run by this Close that calls Close again finds nothing to do.
-    if (!SockLayer::Started || m_handle == INVALID_SOCKET_HANDLE || m_closing)
+    if (!SockLayer::state().Started || m_handle == INVALID_SOCKET_HANDLE || m_closing)
         return;
     const TLifeWatch life = watch();
     m_closing = true;

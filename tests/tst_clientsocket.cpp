@@ -1,3 +1,4 @@
+#include "tst_peers.h"
 #include "tst_socksupport.h"
 
 #include <QPointer>
@@ -9,26 +10,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-
-// A loopback peer: accepts one connection at a time on a port it picks.
-class Peer : public QObject
-{
-public:
-    Peer()
-    {
-        server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&server, &QTcpServer::newConnection, this, [this] {
-            connection = server.nextPendingConnection();
-            QObject::connect(connection, &QTcpSocket::readyRead, this,
-                [this] { received += connection->readAll(); });
-        });
-    }
-    uint16_t port() const { return server.serverPort(); }
-
-    QTcpServer server;
-    QPointer<QTcpSocket> connection;
-    QByteArray received;
-};
 
 class TestClientSocket : public QObject
 {
@@ -330,7 +311,7 @@ void TestClientSocket::destroyWhileConnecting()
     client = nullptr;
     settle(200);
     QCOMPARE(log.count(QStringLiteral("connect")), 0);
-    QVERIFY(!SockLayer::Started);
+    QVERIFY(!SockLayer::state().Started);
 }
 
 void TestClientSocket::destroyWhileLookingUp()

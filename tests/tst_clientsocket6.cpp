@@ -1,3 +1,4 @@
+#include "tst_peers.h"
 #include "tst_socksupport.h"
 
 #include <QHostInfo>
@@ -5,13 +6,12 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTcpServer>
-
 #include <QTcpSocket>
-#include <optional>
 
 #include <arpa/inet.h>
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -43,36 +43,6 @@ bool ipv6LoopbackAvailable()
     QTcpServer probe;
     return probe.listen(QHostAddress::LocalHostIPv6, 0);
 }
-
-// A peer on ::1 that answers once with a fixed reply and closes.
-class Peer6 : public QObject
-{
-public:
-    explicit Peer6(
-        QByteArray answer, const QHostAddress &on = QHostAddress::LocalHostIPv6, uint16_t port = 0)
-        : reply(std::move(answer))
-    {
-        server.listen(on, port);
-        QObject::connect(&server, &QTcpServer::newConnection, this, [this] {
-            connection = server.nextPendingConnection();
-            peerAddress = connection->peerAddress();
-            QObject::connect(connection, &QTcpSocket::readyRead, this, [this] {
-                received += connection->readAll();
-                if (!received.endsWith("\r\n"))
-                    return;
-                connection->write(reply);
-                connection->disconnectFromHost();
-            });
-        });
-    }
-    uint16_t port() const { return server.serverPort(); }
-
-    QTcpServer server;
-    QByteArray reply;
-    QPointer<QTcpSocket> connection;
-    QHostAddress peerAddress;
-    QByteArray received;
-};
 
 // A port that nothing listens on, on 127.0.0.1 nor on ::1.
 uint16_t portClosedOnBoth()

@@ -4,7 +4,7 @@
 #include "app/Umain.h"
 #include "client/FingerQuery.h"
 #include "platform/UserMessages.h"
-#include "tst_fingerserver.h"
+#include "tst_peers.h"
 #include "tst_savedenvironment.h"
 
 #include <QApplication>

@@ -2,6 +2,8 @@
 
 // Hostile peers on loopback and a meter of the process's descriptors and
 // memory, for the fault-injection tests of the server and the client.
+#include "tst_peers.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -55,84 +57,6 @@ struct Resources
         }
         return 0;
     }
-};
-
-// A raw loopback client, non-blocking, that the test drives byte by byte.
-class RawClient
-{
-public:
-    explicit RawClient(uint16_t port)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const int rc = ::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        m_failed = rc != 0 && errno != EINPROGRESS;
-    }
-    ~RawClient() { close(); }
-    RawClient(const RawClient &) = delete;
-    RawClient &operator=(const RawClient &) = delete;
-
-    int fd() const { return m_fd; }
-    bool failed() const { return m_failed; }
-    bool finished() const { return m_eof || m_failed; }
-    bool eof() const { return m_eof; }
-
-    void setReceiveBuffer(int bytes)
-    {
-        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
-    }
-    bool writable() const
-    {
-        pollfd p {m_fd, POLLOUT, 0};
-        return ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT);
-    }
-    // Sends what the socket takes now; the count taken.
-    qsizetype send(QByteArrayView bytes)
-    {
-        const ssize_t n = ::send(m_fd, bytes.data(), size_t(bytes.size()), MSG_NOSIGNAL);
-        return n > 0 ? n : 0;
-    }
-    void shutdownWrite() { ::shutdown(m_fd, SHUT_WR); }
-    // Closes with SO_LINGER 0: the peer sees a reset, not an orderly close.
-    void reset()
-    {
-        const linger hard {1, 0};
-        ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-        close();
-    }
-    void close()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-    // Takes at most limit bytes of what waits now.
-    void readSome(qsizetype limit = 1 << 20)
-    {
-        char buffer[65536];
-        while (limit > 0 && !finished() && m_fd >= 0) {
-            const ssize_t n
-                = ::recv(m_fd, buffer, size_t(qMin<qsizetype>(limit, sizeof buffer)), 0);
-            if (n == 0)
-                m_eof = true;
-            if (n < 0 && errno != EAGAIN && errno != EINTR)
-                m_failed = true;
-            if (n <= 0)
-                break;
-            received.append(buffer, n);
-            limit -= n;
-        }
-    }
-
-    QByteArray received;
-
-private:
-    int m_fd = -1;
-    bool m_failed = false;
-    bool m_eof = false;
 };
 
 // A Finger server that misbehaves, on its own thread with blocking calls, so

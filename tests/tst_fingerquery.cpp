@@ -3,7 +3,7 @@
 #include "platform/UserMessages.h"
 #include "platform/WindowTimer.h"
 #include "sockets/ClientSocket.h"
-#include "tst_fingerserver.h"
+#include "tst_peers.h"
 
 #include <QSignalSpy>
 #include <QTest>

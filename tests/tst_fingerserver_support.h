@@ -4,6 +4,7 @@
 #include "platform/UserMessages.h"
 #include "server/ConnectionLog.h"
 #include "server/FingerServer.h"
+#include "tst_peers.h"
 
 #include <QFile>
 #include <QTcpSocket>
@@ -44,74 +45,6 @@ public:
         socket.connectToHost(host, port);
     }
     void send(const QByteArray &bytes) { socket.write(bytes); }
-};
-
-// A client with a small receive buffer that reads only when told to, so that
-// the server's sends come to block.
-class SlowReader
-{
-public:
-    explicit SlowReader(uint16_t port)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int small = 4096;
-        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        // Loopback connects complete in the kernel's backlog, without the server's loop.
-        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
-    }
-    ~SlowReader() { closeNow(); }
-    SlowReader(const SlowReader &) = delete;
-    SlowReader &operator=(const SlowReader &) = delete;
-
-    bool connected() const { return m_connected; }
-    void send(QByteArrayView bytes)
-    {
-        ::send(m_fd, bytes.data(), size_t(bytes.size()), MSG_NOSIGNAL);
-    }
-    void closeNow()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-    // Takes at most limit bytes of what waits; true once the server has closed.
-    bool readSome(qsizetype limit)
-    {
-        char buffer[65536];
-        while (limit > 0 && !m_eof) {
-            const ssize_t n
-                = ::recv(m_fd, buffer, size_t(qMin<qsizetype>(limit, sizeof buffer)), 0);
-            if (n == 0)
-                m_eof = true;
-            if (n <= 0)
-                break;
-            received.append(buffer, n);
-            limit -= n;
-        }
-        return m_eof;
-    }
-    // Reads pieces of at most piece bytes, letting the event loop run between
-    // them, until the server closes or timeoutMs runs out.
-    bool readToEnd(qsizetype piece, int timeoutMs = 20000)
-    {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!readSome(piece) && !deadline.hasExpired())
-            QTest::qWait(1);
-        return m_eof;
-    }
-
-    QByteArray received;
-
-private:
-    int m_fd = -1;
-    bool m_connected = false;
-    bool m_eof = false;
 };
 
 // A server on 127.0.0.1's side of every local address, on a port the system

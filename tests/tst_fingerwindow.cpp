@@ -5,7 +5,7 @@
 #include "platform/UserMessages.h"
 #include "platform/WindowTimer.h"
 #include "sockets/ClientSocket.h"
-#include "tst_fingerserver.h"
+#include "tst_peers.h"
 #include "tst_savedenvironment.h"
 
 #include <QComboBox>

@@ -1,5 +1,6 @@
 #include "app/ProgramState.h"
 #include "app/ReplyMemo.h"
+#include "app/TextFont.h"
 #include "app/Umain.h"
 #include "app/Uoptions.h"
 #include "app/UoptionsDirectoryList.h"
@@ -319,7 +320,7 @@ void TestOptions::fontThenCloseBox()
     QCOMPARE(offered.family(), original.family());
     const QFont expected = confirm ? chosen : original;
     QCOMPARE(m_form->EMemo->font(), expected);
-    QCOMPARE(Program().TextFont, expected);
+    QCOMPARE(TextFont(), expected);
     // Closed without Ok: time-out and server switch stay as they were.
     QCOMPARE(m_form->Timer1->interval(), 9000);
     QCOMPARE(m_form->serverCalls, QStringList {QStringLiteral("stop")});

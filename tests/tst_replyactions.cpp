@@ -6,7 +6,7 @@
 #include "platform/SocketsLib.h"
 #include "platform/UserMessages.h"
 #include "sockets/ClientSocket.h"
-#include "tst_fingerserver.h"
+#include "tst_peers.h"
 #include "tst_savedenvironment.h"
 
 #include <QAction>

@@ -221,7 +221,7 @@ void TestServerSocket::heldBackEventsArriveAfterWaitInOrder()
     server->LookupHost("slow.example");
     waiting = false;
     QVERIFY(reads.isEmpty());
-    QCOMPARE(SockLayer::DeferredQueue.size(), size_t(2));
+    QCOMPARE(SockLayer::state().DeferredQueue.size(), size_t(2));
     QTRY_COMPARE(reads, (QStringList {QStringLiteral("first"), QStringLiteral("second")}));
 }
 

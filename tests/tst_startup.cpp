@@ -2,6 +2,7 @@
 #include "app/MessageBoxes.h"
 #include "app/ProgramState.h"
 #include "app/ReplyMemo.h"
+#include "app/TextFont.h"
 #include "app/Umain.h"
 #include "platform/SearchFile.h"
 #include "platform/UserMessages.h"
@@ -192,7 +193,7 @@ void TestStartup::noIniFileWarnsOnceAndUsesDefaults()
     QVERIFY2(drawn.fixedPitch(), qPrintable(drawn.family()));
     QCOMPARE(drawn.family(), form.EMemo->font().family());
     QCOMPARE(form.EMemo->font().pointSize(), 8);
-    QCOMPARE(state.TextFont, form.EMemo->font());
+    QCOMPARE(TextFont(), form.EMemo->font());
     QCOMPARE(form.CBHost->count(), 10);
     QCOMPARE(form.CBMemo->itemText(9), QStringLiteral("@"));
     QVERIFY(QFileInfo(serverPath).isDir());

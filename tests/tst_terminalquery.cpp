@@ -1,5 +1,5 @@
 #include "client/TerminalQuery.h"
-#include "tst_fingerserver.h"
+#include "tst_peers.h"
 
 #include <QDir>
 #include <QFile>

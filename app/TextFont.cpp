@@ -1,0 +1,7 @@
+#include "app/TextFont.h"
+
+QFont &TextFont()
+{
+    static QFont font;
+    return font;
+}

@@ -1,0 +1,15 @@
+#include "platform/PosixIo.h"
+
+#include <unistd.h>
+
+bool writeAll(int fd, QByteArrayView bytes)
+{
+    while (!bytes.isEmpty()) {
+        const ssize_t written
+            = retryOnInterrupt([&] { return ::write(fd, bytes.data(), size_t(bytes.size())); });
+        if (written <= 0)
+            return false;
+        bytes = bytes.sliced(written);
+    }
+    return true;
+}

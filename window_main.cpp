@@ -1,0 +1,10 @@
+// The window part of the program, which tolvane starts when a window is asked for.
+#include "app/ProgramMain.h"
+#include "platform/ProcessStart.h"
+
+int main(int argc, char **argv)
+{
+    // Before anything is opened; tolvane-window may also be started directly.
+    ProcessStart::prepare();
+    return runProgram(argc, argv);
+}
