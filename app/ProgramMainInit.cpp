@@ -45,6 +45,7 @@ QByteArray defaultSettingsText(const QByteArray &serverPath)
           "; serveridle="
         + QByteArray::number(FingerServer::DefaultIdleSeconds)
         + "\n"
+          "; serverpersource=0\n"
           "\n"
           "[pointers]\n"
           "; host0=localhost\n"

@@ -20,11 +20,13 @@ namespace {
 
 // The self-pipe: the handler only writes a byte; the event loop reads it.
 int g_signalPipe[2] = {-1, -1};
+constexpr char StopByte = 's';
+constexpr char ReopenLogByte = 'h';
 
-extern "C" void onStopSignal(int)
+extern "C" void onStopSignal(int signal)
 {
     const int savedErrno = errno;
-    const char byte = 1;
+    const char byte = signal == SIGHUP ? ReopenLogByte : StopByte;
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
     errno = savedErrno;
 }
@@ -37,8 +39,28 @@ bool installStopSignals()
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGINT, &action, nullptr) == 0
-        && ::sigaction(SIGTERM, &action, nullptr) == 0;
+    return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0
+        && ::sigaction(SIGHUP, &action, nullptr) == 0;
+}
+
+// SIGHUP opens the log again, so that a rotation that moved it away (logrotate
+// without copytruncate) gets a new file; SIGINT and SIGTERM stop the server.
+void handleSignalBytes()
+{
+    char bytes[64];
+    bool reopen = false;
+    ssize_t n;
+    while ((n = ::read(g_signalPipe[0], bytes, sizeof bytes)) > 0) {
+        for (ssize_t i = 0; i < n; ++i) {
+            if (bytes[i] == StopByte) {
+                QCoreApplication::quit();
+                return;
+            }
+            reopen = true;
+        }
+    }
+    if (reopen && !Program().LogFile.reopen())
+        UserMessages::ShowMessage(Program().LogFile.failureText());
 }
 
 } // namespace
@@ -65,7 +87,7 @@ int runServeMode(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("Tolvane"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
     if (!installStopSignals()) {
-        UserMessages::ShowMessage(QStringLiteral("Cannot watch for SIGINT and SIGTERM"));
+        UserMessages::ShowMessage(QStringLiteral("Cannot watch for SIGINT, SIGTERM and SIGHUP"));
         return 1;
     }
 
@@ -83,6 +105,7 @@ int runServeMode(int argc, char **argv)
         server.FingerPort = ServerSettings::readServerPort(settings);
         server.setIdleSeconds(ServerSettings::readServerIdle(settings));
         server.ServerAddress = ServerSettings::readServerAddress(settings);
+        server.PerSourceLimit = ServerSettings::readServerPerSource(settings);
         const bool listening = handedOver.present() ? server.StartServerOn(handedOver.descriptor)
                                                     : server.StartServer();
         if (!listening) {
@@ -92,8 +115,8 @@ int runServeMode(int argc, char **argv)
                                           .arg(server.listeningPort())
                                           .arg(state.ServerPath.toDisplayString()));
             QSocketNotifier stop(g_signalPipe[0], QSocketNotifier::Read);
-            QObject::connect(
-                &stop, &QSocketNotifier::activated, &application, [] { QCoreApplication::quit(); });
+            QObject::connect(&stop, &QSocketNotifier::activated, &application,
+                [] { UserMessages::guarded(handleSignalBytes); });
             QCoreApplication::exec();
             server.StopServer();
         }

@@ -3,6 +3,8 @@
 #include "app/Settings.h"
 #include "server/FingerServer.h"
 
+#include <algorithm>
+
 namespace ServerSettings {
 
 uint16_t readServerPort(const TIniFile &file)
@@ -23,6 +25,12 @@ ShortText readServerAddress(const TIniFile &file)
 {
     return ShortText(
         file.ReadString(Settings::Parameters, "serveraddress", ShortText()).bytes().trimmed());
+}
+
+int readServerPerSource(const TIniFile &file)
+{
+    const int32_t limit = file.ReadInteger(Settings::Parameters, "serverpersource", 0);
+    return std::max(limit, 0);
 }
 
 } // namespace ServerSettings

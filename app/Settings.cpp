@@ -16,7 +16,9 @@ ShortText defaultServerPath()
 
 ShortText readServerPath(const TIniFile &file)
 {
-    return file.ReadString(Parameters, "serverpath", defaultServerPath());
+    // An empty value is no directory: it would serve (and log) from "/".
+    const ShortText path = file.ReadString(Parameters, "serverpath", defaultServerPath());
+    return path.isEmpty() ? defaultServerPath() : path;
 }
 
 bool readFingerServer(const TIniFile &file)

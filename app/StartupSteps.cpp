@@ -31,8 +31,8 @@ void prepareServerDirectory(const ShortText &serverPath)
 
 void openLog(TProgramState &state)
 {
-    if (state.LogPath.isEmpty() || !state.LogFile.open(state.LogPath))
-        UserMessages::ShowMessage(QStringLiteral("I can not write the log file!"));
+    if (!state.LogFile.open(state.LogPath))
+        UserMessages::ShowMessage(state.LogFile.failureText());
 }
 
 TIniFile run(TProgramState &state)

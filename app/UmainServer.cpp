@@ -33,6 +33,7 @@ void TForm1::StartServer()
         Server->FingerPort = ServerSettings::readServerPort(*SettingsFile);
         Server->setIdleSeconds(ServerSettings::readServerIdle(*SettingsFile));
         Server->ServerAddress = ServerSettings::readServerAddress(*SettingsFile);
+        Server->PerSourceLimit = ServerSettings::readServerPerSource(*SettingsFile);
     }
     Server->StartServer();
 }

@@ -1,7 +1,5 @@
 #include "platform/ReverseLookupCache.h"
 
-#include "platform/SocketsLib.h"
-
 std::optional<ReverseLookupCache::Entry> ReverseLookupCache::find(
     uint32_t address, Clock::time_point now) const
 {
@@ -14,8 +12,6 @@ std::optional<ReverseLookupCache::Entry> ReverseLookupCache::find(
 void ReverseLookupCache::store(
     uint32_t address, int error, const QByteArray &reply, Clock::time_point now)
 {
-    if (error != 0 && error != SocketsLib::WSAHOST_NOT_FOUND && error != SocketsLib::WSANO_DATA)
-        return;
     if (m_entries.size() >= Capacity && !m_entries.count(address)) {
         // Drop what has expired; a cache still full of fresh names starts over.
         for (auto it = m_entries.begin(); it != m_entries.end();)

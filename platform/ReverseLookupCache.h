@@ -9,8 +9,9 @@
 
 // Recent answers of reverse look-ups, kept for a short while as a name-service
 // cache would. A server asks for the name of every peer; without this, each
-// request waits for a resolver round trip on another thread while the other
-// connections' events are held back.
+// request costs a resolver round trip on another thread. Failures are kept as
+// long as names: a peer whose resolver never answers costs one look-up per
+// while, not one per connection.
 class ReverseLookupCache
 {
 public:
@@ -26,7 +27,7 @@ public:
     };
 
     std::optional<Entry> find(uint32_t address, Clock::time_point now) const;
-    // Only definite answers are kept: a name, or "no such name".
+    // Any answer: a name, "no such name", or no answer in time.
     void store(uint32_t address, int error, const QByteArray &reply, Clock::time_point now);
     void clear() { m_entries.clear(); }
 

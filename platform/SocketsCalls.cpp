@@ -344,13 +344,30 @@ int ioctlsocket(TSocketHandle s, long command, uint32_t *argument)
     Entry *e = find(s);
     if (!e)
         return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
-    if (command != FIONREAD_CMD || !argument)
+    if ((command != FIONREAD_CMD && command != SIOCOUTQ_CMD) || !argument)
         return fail(WSAEINVAL);
-    // A listening socket has no receive buffer; WinSock answers 0.
+    // A listening socket has no buffers; WinSock answers 0.
     int count = 0;
-    if (!e->listening && ::ioctl(e->fd, FIONREAD, &count) != 0)
+    const unsigned long request = command == FIONREAD_CMD ? FIONREAD : TIOCOUTQ;
+    if (!e->listening && ::ioctl(e->fd, request, &count) != 0)
         return failErrno();
     *argument = uint32_t(count);
+    return 0;
+}
+
+int setsockopt(TSocketHandle s, int level, int name, const char *value, int length)
+{
+    Entry *e = find(s);
+    if (!e)
+        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+    if (level != SOL_SOCKET_LEVEL || name != SO_LINGER_OPTION || !value
+        || length != int(sizeof(Linger)))
+        return fail(WSAEINVAL);
+    Linger given;
+    std::memcpy(&given, value, sizeof given);
+    const linger option {given.l_onoff ? 1 : 0, int(given.l_linger)};
+    if (::setsockopt(e->fd, SOL_SOCKET, SO_LINGER, &option, sizeof option) != 0)
+        return failErrno();
     return 0;
 }
 

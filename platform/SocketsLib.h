@@ -31,6 +31,16 @@ constexpr int AF_INET_FAMILY = 2;
 constexpr int AF_INET6_FAMILY = 23;
 constexpr int SOCK_STREAM_TYPE = 1;
 constexpr long FIONREAD_CMD = 0x4004667F;
+// Bytes sent but not yet taken by the peer (the send queue); not WinSock's.
+constexpr long SIOCOUTQ_CMD = 0x40047473;
+// setsockopt: SO_LINGER of level SOL_SOCKET, with WinSock's linger record.
+constexpr int SOL_SOCKET_LEVEL = 0xffff;
+constexpr int SO_LINGER_OPTION = 0x0080;
+struct Linger
+{
+    uint16_t l_onoff = 0;
+    uint16_t l_linger = 0;
+};
 
 constexpr uint16_t FD_READ = 1;
 constexpr uint16_t FD_WRITE = 2;
@@ -165,6 +175,8 @@ int send(TSocketHandle s, const char *buffer, int length, int flags);
 int recv(TSocketHandle s, char *buffer, int length, int flags);
 int closesocket(TSocketHandle s);
 int ioctlsocket(TSocketHandle s, long command, uint32_t *argument);
+// Only SO_LINGER: on with 0 seconds makes closesocket reset the connection.
+int setsockopt(TSocketHandle s, int level, int name, const char *value, int length);
 int getpeername(TSocketHandle s, SockAddrIn *address, int *length);
 int getpeername(TSocketHandle s, SockAddrIn6 *address, int *length);
 int getsockname(TSocketHandle s, SockAddrIn *address, int *length);
@@ -213,19 +225,29 @@ int errorFromResolver(int result, int savedErrno);
 // Open handles and file descriptors in use, for tests and benchmarks.
 int openSocketCount();
 
+// A reverse look-up (WSAAsyncGetHostByAddr) ends with 11002 after this at the
+// latest: a server logs every peer, and a dead resolver must not hold a
+// connection for long. Its answer, a failure too, is kept for a while, and
+// while one look-up of an address runs, later ones for it wait for the same
+// answer instead of starting another.
+constexpr std::chrono::milliseconds ReverseLookupDeadline {2000};
+
 // Hooks for tests: a look-up that has had no answer after the deadline ends
-// with 11002; a replacement host resolver (run on the worker thread) returns a
-// WinSock error and fills the address in network order; a forced start-up error.
+// with 11002; a replacement host or address resolver (run on the worker
+// thread) returns a WinSock error and fills the address in network order, or
+// the name; a forced start-up error.
 void setLookupDeadline(std::chrono::milliseconds deadline);
 using HostResolver = std::function<int(const QByteArray &name, uint32_t *address)>;
 void setHostResolverForTesting(HostResolver resolver);
+using AddressResolver = std::function<int(uint32_t address, QByteArray *name)>;
+void setAddressResolverForTesting(AddressResolver resolver);
 // The same for WSAAsyncGetAddrInfo: the addresses of both families in the
 // order a resolver would give them (the family asked for is applied after).
 // Without one, WSAAsyncGetAddrInfo asks the host resolver above for IPv4 when
 // that is set, else the system.
-using AddressResolver
+using AddressListResolver
     = std::function<int(const QByteArray &name, std::vector<HostAddress> *addresses)>;
-void setAddressResolverForTesting(AddressResolver resolver);
+void setAddressListResolverForTesting(AddressListResolver resolver);
 void failNextStartupForTesting(int error);
 
 } // namespace SocketsLib

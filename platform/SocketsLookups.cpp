@@ -71,6 +71,7 @@ struct Pending
 };
 
 void finish(TTaskHandle task, const Answer &answer);
+void arrived(TTaskHandle task, const Answer &answer);
 
 class Dispatcher : public QObject
 {
@@ -80,7 +81,7 @@ protected:
         if (event->type() != AnswerEvent::type())
             return QObject::event(event);
         const auto *answer = static_cast<AnswerEvent *>(event);
-        UserMessages::guarded([answer] { finish(answer->task, answer->answer); });
+        UserMessages::guarded([answer] { arrived(answer->task, answer->answer); });
         return true;
     }
 };
@@ -93,10 +94,14 @@ QTimer *g_deadlineTimer = nullptr;
 Clock::time_point g_timerTarget;
 std::map<TTaskHandle, Pending> g_pending;
 ReverseLookupCache g_reverseCache;
+// Reverse look-ups whose worker still runs (past its task's deadline too), by
+// the task that started it: one worker per address, however many ask.
+std::map<TTaskHandle, uint32_t> g_reverseFlights;
 TTaskHandle g_nextTask = 1;
 std::chrono::milliseconds g_deadline {5000};
 HostResolver g_hostResolver;
 AddressResolver g_addressResolver;
+AddressListResolver g_addressListResolver;
 
 // Sets the one deadline timer to the earliest deadline of the pending tasks,
 // or stops it when none is pending. Called after a task starts or expires.
@@ -145,6 +150,34 @@ void deliver(TWindowHandle window, unsigned msg, TTaskHandle task, char *buffer,
     PostMessage(window, msg, uintptr_t(task), MakeLParam(uint16_t(copied), uint16_t(error)));
 }
 
+// A worker's answer. For a reverse look-up it is kept, and every task still
+// waiting for that address gets it.
+void arrived(TTaskHandle task, const Answer &answer)
+{
+    const auto flight = g_reverseFlights.find(task);
+    if (flight == g_reverseFlights.end()) {
+        finish(task, answer);
+        return;
+    }
+    const uint32_t address = flight->second;
+    g_reverseFlights.erase(flight);
+    g_reverseCache.store(address, answer.error, answer.reply, Clock::now());
+    std::vector<TTaskHandle> waiting;
+    for (const auto &[other, pending] : g_pending) {
+        if (pending.reverseAddress == address)
+            waiting.push_back(other);
+    }
+    for (const TTaskHandle other : waiting)
+        finish(other, answer);
+    armDeadlineTimer();
+}
+
+bool reverseFlightFor(uint32_t address)
+{
+    return std::any_of(g_reverseFlights.begin(), g_reverseFlights.end(),
+        [address](const auto &flight) { return flight.second == address; });
+}
+
 // Runs on the UI thread, once per task: by its answer, by its deadline, never
 // after a cancel. The reply goes into the caller's buffer only here, through deliver.
 void finish(TTaskHandle task, const Answer &answer)
@@ -174,12 +207,28 @@ bool mayStart(TWindowHandle window, const char *buffer, int length)
     return true;
 }
 
-TTaskHandle startTask(TWindowHandle window, unsigned msg, char *buffer, int length, Job job)
+// A task without a worker of its own: it waits for an answer that another
+// task's worker brings (a reverse look-up of an address already asked about).
+TTaskHandle startWaiting(TWindowHandle window, unsigned msg, char *buffer, int length,
+    std::chrono::milliseconds deadline, std::optional<uint32_t> reverseAddress)
 {
     if (!mayStart(window, buffer, length))
         return 0;
     const TTaskHandle task = g_nextTask++;
-    g_pending[task] = Pending {window, msg, buffer, length, Clock::now() + g_deadline, {}};
+    g_pending[task]
+        = Pending {window, msg, buffer, length, Clock::now() + deadline, reverseAddress};
+    if (!g_deadlineTimer->isActive() || g_pending[task].deadline < g_timerTarget)
+        armDeadlineTimer();
+    return task;
+}
+
+TTaskHandle startTask(TWindowHandle window, unsigned msg, char *buffer, int length, Job job,
+    std::chrono::milliseconds deadline = g_deadline)
+{
+    if (!mayStart(window, buffer, length))
+        return 0;
+    const TTaskHandle task = g_nextTask++;
+    g_pending[task] = Pending {window, msg, buffer, length, Clock::now() + deadline, {}};
     try {
         LookupWorkers::run([mailbox = g_mailbox, task, job = std::move(job)] {
             Answer answer = job();
@@ -237,6 +286,7 @@ void stopLookups()
     g_dispatcher = nullptr;
     g_deadlineTimer = nullptr;
     g_reverseCache.clear();
+    g_reverseFlights.clear();
     g_pending.clear();
 }
 
@@ -259,7 +309,7 @@ TTaskHandle WSAAsyncGetAddrInfo(TWindowHandle window, unsigned msg, const char *
     }
     const QByteArray question(name ? name : "");
     return startTask(window, msg, buffer, bufferLength,
-        [question, family, addresses = g_addressResolver, hosts = g_hostResolver] {
+        [question, family, addresses = g_addressListResolver, hosts = g_hostResolver] {
             return resolveHostAddresses(question, family, addresses, hosts);
         });
 }
@@ -270,11 +320,15 @@ TTaskHandle WSAAsyncGetHostByAddr(TWindowHandle window, unsigned msg, const char
     if (address && length == 16 && type == AF_INET6_FAMILY) {
         uint8_t question[16];
         std::memcpy(question, address, 16);
-        return startTask(window, msg, buffer, bufferLength, [question] {
-            uint8_t copy[16];
-            std::memcpy(copy, question, 16);
-            return detail::resolveAddress6(copy);
-        });
+        // As short a deadline as for IPv4 peers: a dead resolver must not hold one long.
+        return startTask(
+            window, msg, buffer, bufferLength,
+            [question] {
+                uint8_t copy[16];
+                std::memcpy(copy, question, 16);
+                return detail::resolveAddress6(copy);
+            },
+            std::min(g_deadline, ReverseLookupDeadline));
     }
     if (!address || length != 4 || type != AF_INET_FAMILY) {
         detail::setLastError(WSAEINVAL);
@@ -285,10 +339,17 @@ TTaskHandle WSAAsyncGetHostByAddr(TWindowHandle window, unsigned msg, const char
     if (const auto cached = g_reverseCache.find(question, Clock::now()))
         return startAnswered(
             window, msg, buffer, bufferLength, Answer {cached->error, cached->reply});
+    const auto deadline = std::min(g_deadline, ReverseLookupDeadline);
+    if (reverseFlightFor(question))
+        return startWaiting(window, msg, buffer, bufferLength, deadline, question);
     const TTaskHandle task = startTask(
-        window, msg, buffer, bufferLength, [question] { return resolveAddress(question); });
-    if (task)
+        window, msg, buffer, bufferLength,
+        [question, resolver = g_addressResolver] { return resolveAddress(question, resolver); },
+        deadline);
+    if (task) {
         g_pending[task].reverseAddress = question;
+        g_reverseFlights[task] = question;
+    }
     return task;
 }
 
@@ -331,6 +392,11 @@ void setHostResolverForTesting(HostResolver resolver)
 void setAddressResolverForTesting(AddressResolver resolver)
 {
     g_addressResolver = std::move(resolver);
+}
+
+void setAddressListResolverForTesting(AddressListResolver resolver)
+{
+    g_addressListResolver = std::move(resolver);
 }
 
 } // namespace SocketsLib

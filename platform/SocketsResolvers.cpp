@@ -85,8 +85,19 @@ Answer resolveHost(const QByteArray &name, const HostResolver &resolver)
     return host.h_count ? Answer {0, bytesOf(host)} : Answer {WSANO_DATA, {}};
 }
 
-Answer resolveAddress(uint32_t address)
+Answer resolveAddress(uint32_t address, const AddressResolver &resolver)
 {
+    if (resolver) {
+        QByteArray found;
+        const int error = resolver(address, &found);
+        if (error)
+            return Answer {error, {}};
+        HostEnt host;
+        copyName(host.h_name, sizeof host.h_name, found.constData());
+        host.h_addr_list[0] = address;
+        host.h_count = 1;
+        return Answer {0, bytesOf(host)};
+    }
     sockaddr_in sa {};
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = address;
@@ -133,17 +144,17 @@ HostAddress fromAddrInfo(const addrinfo &a)
 } // namespace
 
 Answer resolveHostAddresses(const QByteArray &name, int family,
-    const AddressResolver &addressResolver, const HostResolver &hostResolver)
+    const AddressListResolver &listResolver, const HostResolver &hostResolver)
 {
     AddrInfoEnt info;
     copyName(info.name, sizeof info.name, name.constData());
     if (name.isEmpty() || isInvalidName(name))
         return Answer {WSAHOST_NOT_FOUND, {}};
-    if (addressResolver || (hostResolver && family != AF_INET6_FAMILY)) {
+    if (listResolver || (hostResolver && family != AF_INET6_FAMILY)) {
         std::vector<HostAddress> found;
         int error = 0;
-        if (addressResolver) {
-            error = addressResolver(name, &found);
+        if (listResolver) {
+            error = listResolver(name, &found);
         } else {
             HostAddress address;
             uint32_t ipv4 = 0;

@@ -6,9 +6,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
-
-namespace { } // namespace
 
 ConnectionLog::ConnectionLog(Clock clock)
     : m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); }))
@@ -28,16 +28,74 @@ ShortText ConnectionLog::pathIn(const ShortText &serverPath)
     return path.size() <= ShortText::MaxLength ? ShortText(path) : ShortText();
 }
 
+int ConnectionLog::openOwned(const QByteArray &path)
+{
+    m_failure = Failure::Unwritable;
+    // A NUL would cut the path short and create some other file.
+    if (path.isEmpty() || path.contains('\0'))
+        return -1;
+    // Never through a link, never blocking on a pipe put there in its place.
+    const int fd = retryOnInterrupt([&] {
+        return ::open(path.constData(),
+            O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+    });
+    if (fd < 0)
+        return -1;
+    struct stat info = {};
+    // A second name of the file (a hard link) may be someone's start-up file.
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
+        || info.st_nlink != 1) {
+        ::close(fd);
+        return -1;
+    }
+    if (retryOnInterrupt([fd] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
+        m_failure = errno == EWOULDBLOCK ? Failure::InUse : Failure::Unwritable;
+        ::close(fd);
+        return -1;
+    }
+    m_failure = Failure::None;
+    return fd;
+}
+
 bool ConnectionLog::open(const ShortText &path)
 {
     close();
-    // A NUL would cut the path short and create some other file.
-    if (path.isEmpty() || path.bytes().contains('\0'))
-        return false;
-    m_fd = retryOnInterrupt([&] {
-        return ::open(path.data(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    });
+    m_path = path.bytes();
+    m_fd = openOwned(m_path);
+    // Emptied only once it is ours: another program's log is left as it is.
+    if (isOpen() && ::ftruncate(m_fd, 0) != 0) {
+        ::close(m_fd);
+        m_fd = -1;
+        m_failure = Failure::Unwritable;
+    }
     return isOpen();
+}
+
+bool ConnectionLog::reopen()
+{
+    if (isOpen()) {
+        struct stat now = {};
+        struct stat held = {};
+        // Still the file we hold (rotated by copytruncate, or not at all): our
+        // own lock would refuse a second open of it.
+        if (::lstat(m_path.constData(), &now) == 0 && ::fstat(m_fd, &held) == 0
+            && now.st_dev == held.st_dev && now.st_ino == held.st_ino && S_ISREG(now.st_mode))
+            return true;
+    }
+    const int fd = openOwned(m_path);
+    if (isOpen()) {
+        ::fdatasync(m_fd);
+        ::close(m_fd);
+    }
+    m_fd = fd;
+    return isOpen();
+}
+
+QString ConnectionLog::failureText() const
+{
+    if (m_failure == Failure::InUse)
+        return QStringLiteral("Another program writes the log file: running without a log.");
+    return QStringLiteral("I can not write the log file!");
 }
 
 void ConnectionLog::writeRequestLine(const ShortText &peerName, const ShortText &planName)
@@ -51,9 +109,10 @@ void ConnectionLog::writeRequestLine(const ShortText &peerName, const ShortText 
     // cut off again, so nothing of it comes out in front of a later line. No
     // sync per line: waiting for the disk on every request would hold up every
     // other connection of the one thread.
-    const off_t start = ::lseek(m_fd, 0, SEEK_CUR);
-    if (!writeAll(m_fd, line) && start >= 0 && ::ftruncate(m_fd, start) == 0) {
-        ::lseek(m_fd, start, SEEK_SET);
+    struct stat before = {};
+    const bool sized = ::fstat(m_fd, &before) == 0;
+    if (!writeAll(m_fd, line) && sized) {
+        [[maybe_unused]] const int cut = ::ftruncate(m_fd, before.st_size);
     }
 }
 
@@ -96,17 +155,23 @@ QByteArray ConnectionLog::dateAndTime(const QDateTime &when)
 QByteArray ConnectionLog::escaped(QByteArrayView text)
 {
     static constexpr char hex[] = "0123456789abcdef";
+    const auto isControl
+        = [](unsigned char byte) { return byte < 0x20 || (byte >= 0x7f && byte <= 0x9f); };
     QByteArray out;
     out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        // U+0080 to U+009F in UTF-8: the lead byte goes with its control.
+        const bool c1Lead = byte == 0xc2 && i + 1 < text.size()
+            && static_cast<unsigned char>(text[i + 1]) >= 0x80
+            && static_cast<unsigned char>(text[i + 1]) <= 0x9f;
         if (byte == '\\') {
             out.append("\\\\", 2);
-        } else if (byte < 0x20 || byte == 0x7f) {
+        } else if (isControl(byte) || c1Lead) {
             const char code[] = {'\\', 'x', hex[byte >> 4], hex[byte & 0xf]};
             out.append(code, 4);
         } else {
-            out.append(c);
+            out.append(char(byte));
         }
     }
     return out;

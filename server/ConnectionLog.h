@@ -3,6 +3,7 @@
 #include "platform/ShortText.h"
 
 #include <QDateTime>
+#include <QString>
 
 #include <functional>
 
@@ -11,6 +12,13 @@
 // The main window opens it at start-up and closes it at exit; the read handler
 // writes the lines. A log that failed to open stays closed for the run, and its
 // lines are dropped.
+//
+// The log lies in a directory that others may write to, and is written with
+// text peers choose, so it is only ever opened as a regular file of the user
+// running the program, never through a symbolic link, and one process at a
+// time owns it (an advisory lock): a second program on the same directory
+// leaves it untouched. Lines are appended, so a log emptied by a rotation
+// (copytruncate) goes on at its new end without a gap.
 class ConnectionLog
 {
 public:
@@ -26,10 +34,17 @@ public:
     // path would be longer than 255 bytes, since a cut path names another file.
     static ShortText pathIn(const ShortText &serverPath);
 
-    // Creates the file anew (an existing log is emptied). False when it cannot be
-    // written; the caller then tells the user "I can not write the log file!".
+    // Opens the log and empties it (this process is its first owner). False when
+    // it cannot be written, is no regular file of ours, or another process owns
+    // it; failureText() then tells the user why.
     bool open(const ShortText &path);
+    // Opens the log's path again without emptying it (after a rotation moved the
+    // file away); the same rules as open. The same file stays as it is.
+    bool reopen();
     bool isOpen() const { return m_fd >= 0; }
+    // The message for the last failed open: "I can not write the log file!", or
+    // that another program owns the log.
+    QString failureText() const;
 
     // "Connection from <peer>. Date and time: <now>. Looking at <plan>." then CR LF.
     // A line that cannot be written is lost; the next one is tried again.
@@ -44,11 +59,19 @@ public:
     // The system locale's short date, then a blank and its long time unless the
     // moment lies within the first second after midnight.
     static QByteArray dateAndTime(const QDateTime &when);
-    // Control characters become \xNN and a backslash becomes \\, so that neither
-    // a request nor a peer's name can put a forged line into the log.
+    // Control characters (C0, DEL and the C1 bytes 0x80 to 0x9F, which a
+    // Latin-1 terminal takes as controls) become \xNN and a backslash becomes
+    // \\, so that neither a request nor a peer's name can put a forged line or
+    // an escape sequence into the log.
     static QByteArray escaped(QByteArrayView text);
 
 private:
+    enum class Failure { None, Unwritable, InUse };
+    // The opened, checked and locked log, or -1 with m_failure set.
+    int openOwned(const QByteArray &path);
+
     Clock m_clock;
     int m_fd = -1;
+    QByteArray m_path;
+    Failure m_failure = Failure::None;
 };

@@ -88,14 +88,23 @@ void ConnectionTable::ResetSlot(int number)
     s.SendPending = false;
 }
 
-int ConnectionTable::admit(TSocketHandle handle)
+int ConnectionTable::countFrom(uint32_t source) const
+{
+    return int(std::count_if(m_slots.begin(), m_slots.end(),
+        [source](const ConnectionSlot &s) { return !s.isFree() && s.Source == source; }));
+}
+
+int ConnectionTable::admit(TSocketHandle handle, uint32_t source, int perSource)
 {
     if (handle == INVALID_SOCKET_HANDLE || ActiveConnections >= SlotCount)
+        return -1;
+    if (perSource > 0 && countFrom(source) >= perSource)
         return -1;
     const int n = FindFreeSlot();
     if (n == -1)
         return -1;
     slot(n).SocketHandle = handle;
+    slot(n).Source = source;
     ResetSlot(n);
     ++ActiveConnections;
     return n;

@@ -30,6 +30,8 @@ struct ConnectionSlot
     std::array<char, ChunkSize> ChunkBuffer {};
     PlanFile Plan; // open while a plan file is being answered
     bool SendPending = false;
+    // The peer's IPv4 address (network order), for the limit per source.
+    uint32_t Source = 0;
 
     bool isFree() const { return SocketHandle == INVALID_SOCKET_HANDLE; }
 
@@ -66,9 +68,12 @@ public:
     // plan file, LastReadCount, LastSentCount and ChunkBuffer alone.
     void ResetSlot(int number);
 
-    // Admits a connection into the highest-numbered free slot and counts it.
-    // -1 when five are already served: the caller sends the busy text.
-    int admit(TSocketHandle handle);
+    // Admits a connection from source into the highest-numbered free slot and
+    // counts it. -1 when five are already served, or when perSource (above 0)
+    // slots already hold connections from source: the caller sends the busy text.
+    int admit(TSocketHandle handle, uint32_t source = 0, int perSource = 0);
+    // Slots that hold a connection from source.
+    int countFrom(uint32_t source) const;
     // The slot side of ending a connection: closes the plan file, frees the slot
     // and lowers ActiveConnections. Call it before the socket's Close. Does
     // nothing (and returns false) for a free slot, so it counts only once.

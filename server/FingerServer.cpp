@@ -4,9 +4,12 @@
 #include "platform/UserMessages.h"
 #include "server/ConnectionLog.h"
 #include "server/RequestReader.h"
+#include "sockets/PeerNameLookup.h"
 #include "sockets/ServerSocket.h"
 
 #include <QTimer>
+
+#include <utility>
 
 FingerServer::FingerServer(
     ConnectionLog &log, std::function<ShortText()> serverPath, QObject *owner)
@@ -20,6 +23,8 @@ FingerServer::FingerServer(
     m_idleTimer->setInterval(1000);
     connect(m_idleTimer, &QTimer::timeout, this,
         [this] { UserMessages::guarded([this] { checkIdleSlots(); }); });
+    for (PeerNameLookup *&lookup : m_lookups)
+        lookup = new PeerNameLookup(this);
     hookHandlers();
 }
 
@@ -50,6 +55,28 @@ bool isAddressLiteral(const ShortText &text)
         return false;
     return SocketsLib::inet_pton(SocketsLib::AF_INET_FAMILY, bytes.constData(), address) == 1
         || SocketsLib::inet_pton(SocketsLib::AF_INET6_FAMILY, bytes.constData(), address) == 1;
+}
+
+} // namespace
+
+namespace {
+
+// An IPv6 client counts by its /64 network, the block one subscriber holds:
+// each of its addresses is no new source.
+uint32_t sourceOf(const TSocket &Socket)
+{
+    if (!Socket.IsIpv6())
+        return Socket.Addr().sin_addr;
+    uint32_t key = 2166136261u;
+    for (int i = 0; i < 8; ++i)
+        key = (key ^ Socket.Addr6().sin6_addr[i]) * 16777619u;
+    return key;
+}
+
+ShortText addressText(const TSocket &Socket)
+{
+    return Socket.IsIpv6() ? SocketsLib::inet_ntop6(Socket.Addr6().sin6_addr)
+                           : SocketsLib::inet_ntoa(Socket.Addr().sin_addr);
 }
 
 } // namespace
@@ -133,9 +160,10 @@ uint16_t FingerServer::listeningPort() const
 void FingerServer::ServerSocketAccept(QObject *Sender, TSocket *Socket)
 {
     Q_UNUSED(Sender);
-    const int n = Table.admit(Socket->Handle());
+    const int n = Table.admit(Socket->Handle(), sourceOf(*Socket), PerSourceLimit);
     if (n != -1) {
         markActivity(n);
+        m_lastUnsent[size_t(n - 1)] = -1;
         updateIdleTimer();
         return;
     }
@@ -148,8 +176,15 @@ void FingerServer::ServerSocketAccept(QObject *Sender, TSocket *Socket)
 void FingerServer::ServerSocketDisconnect(QObject *Sender, TSocket *Socket)
 {
     Q_UNUSED(Sender);
+    const int n = slotOf(Socket);
+    // A client that half-closes after its request still gets the answer's
+    // start and its log line.
+    if (n != -1 && lookupOf(n).running()) {
+        m_disconnectHeld[size_t(n - 1)] = true;
+        return;
+    }
     // The client closed or the connection broke; a transfer under way ends here.
-    endConnection(Socket, slotOf(Socket));
+    endConnection(Socket, n);
 }
 
 void FingerServer::ServerSocketInfo(QObject *Sender, TSockInfo icode, TSocket *Socket)
@@ -171,6 +206,12 @@ void FingerServer::ServerSocketRead(QObject *Sender, TSocket *Socket)
     if (n == -1) {
         // A refused or ended connection: each notification consumes what waits.
         Socket->ReceiveText();
+        return;
+    }
+    if (lookupOf(n).running()) {
+        // Left waiting until this request is answered, as the reads of every
+        // connection once waited for a look-up.
+        m_readHeld[size_t(n - 1)] = true;
         return;
     }
     ShortText text;
@@ -198,15 +239,34 @@ void FingerServer::completeRequest(TSocket *Socket, int Number)
     // A plan still open from an earlier line on this connection ends here.
     Table.slot(Number).prepareAnswer(ServerPath());
     markActivity(Number);
-    // The look-up runs the event loop. If it raises, this request gets neither
-    // a log line nor an answer; the slot stays until the disconnect frees it.
-    const ShortText peerName = Socket->PeerName();
-    if (Table.slot(Number).SocketHandle != handle)
+    // The name comes later; meanwhile every other connection goes on. If the
+    // look-up cannot start, this request gets neither a log line nor an
+    // answer; the slot stays until the disconnect or the idle limit frees it.
+    lookupOf(Number).start(*Socket,
+        [this, handle, Number](const ShortText &name) { answerRequest(handle, Number, name); });
+}
+
+void FingerServer::answerRequest(TSocketHandle Handle, int Number, const ShortText &PeerName)
+{
+    TSocket *socket = socketOf(Handle);
+    if (!socket || Table.slot(Number).SocketHandle != Handle)
         return;
+    markActivity(Number);
     ConnectionSlot &slot = Table.slot(Number);
-    m_log.writeRequestLine(peerName, RequestReader::LoggedName(slot.Request));
+    // A peer without a name (or whose resolver did not answer in time) is
+    // logged by its address.
+    const ShortText peer = PeerName.isEmpty() ? addressText(*socket) : PeerName;
+    m_log.writeRequestLine(peer, RequestReader::LoggedName(slot.Request));
     slot.openPlan();
-    StartSending(Socket, Number);
+    StartSending(socket, Number);
+    if (std::exchange(m_readHeld[size_t(Number - 1)], false)
+        && Table.slot(Number).SocketHandle == Handle)
+        ServerSocketRead(ServerSocket, socket);
+    // A read held back may have completed a further line, whose look-up keeps
+    // the disconnect waiting in turn.
+    if (Table.slot(Number).SocketHandle == Handle && !lookupOf(Number).running()
+        && std::exchange(m_disconnectHeld[size_t(Number - 1)], false))
+        ServerSocketDisconnect(ServerSocket, socket);
 }
 
 int FingerServer::slotOf(const TSocket *Socket) const
@@ -218,8 +278,11 @@ int FingerServer::slotOf(const TSocket *Socket) const
 
 void FingerServer::endConnection(TSocket *Socket, int Number)
 {
-    if (Number != -1)
-        Table.endConnection(Number);
+    if (Number != -1 && Table.endConnection(Number)) {
+        lookupOf(Number).cancel();
+        m_readHeld[size_t(Number - 1)] = false;
+        m_disconnectHeld[size_t(Number - 1)] = false;
+    }
     updateIdleTimer();
     Socket->Close();
 }
@@ -229,8 +292,11 @@ void FingerServer::freeSlotOf(TSocketHandle Handle)
     if (Handle == INVALID_SOCKET_HANDLE)
         return;
     const int n = Table.FindSlotBySocket(Handle);
-    if (n != -1)
-        Table.endConnection(n);
+    if (n != -1 && Table.endConnection(n)) {
+        lookupOf(n).cancel();
+        m_readHeld[size_t(n - 1)] = false;
+        m_disconnectHeld[size_t(n - 1)] = false;
+    }
     updateIdleTimer();
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 
 class ConnectionLog;
+class PeerNameLookup;
 class QTimer;
 class TServerSocket;
 
@@ -44,6 +45,10 @@ public:
     // a byte of its answer being taken, before it is ended silently; 0: no limit.
     int idleSeconds() const { return m_idleSeconds; }
     void setIdleSeconds(int seconds);
+
+    // The most slots one source address may hold at once; 0: no limit beyond
+    // the five of the table. A client over it gets the busy answer.
+    int PerSourceLimit = 0;
 
     TServerSocket *ServerSocket = nullptr;
     ConnectionTable Table;
@@ -93,8 +98,18 @@ private:
     void freeSlotOf(TSocketHandle Handle);
     void sendNoFileAnswer(TSocket *Socket, int Number);
     void completeRequest(TSocket *Socket, int Number);
+    // The peer's name of slot Number's completed request has come (or not in
+    // time): the log line, then the answer.
+    void answerRequest(TSocketHandle Handle, int Number, const ShortText &PeerName);
+    PeerNameLookup &lookupOf(int Number) const { return *m_lookups[size_t(Number - 1)]; }
 
     void markActivity(int Number);
+    // Counts bytes that left a waiting transfer's send queue since the last
+    // tick as activity: the kernel reports room to send only after a large
+    // part of the queue has drained, and a slow reader takes data meanwhile.
+    void notePeerProgress(int Number, TSocket *Socket);
+    // Takes the connection's send queue as the new mark; gives the one before.
+    qint64 recordUnsent(int Number, TSocket *Socket);
     void checkIdleSlots();
     void updateIdleTimer();
     TSocket *socketOf(TSocketHandle Handle) const;
@@ -106,6 +121,14 @@ private:
     QElapsedTimer m_clock;
     // When each slot was admitted, completed its request or had a byte taken.
     std::array<qint64, ConnectionTable::SlotCount> m_lastActivity {};
+    // The send queue of each slot's connection at the last tick; -1: not known.
+    std::array<qint64, ConnectionTable::SlotCount> m_lastUnsent {};
+    // Each slot's look-up of its peer's name; no connection waits for another's.
+    std::array<PeerNameLookup *, ConnectionTable::SlotCount> m_lookups {};
+    // Reads and a disconnect that came while the slot's look-up ran, handled
+    // in that order once the request is answered.
+    std::array<bool, ConnectionTable::SlotCount> m_readHeld {};
+    std::array<bool, ConnectionTable::SlotCount> m_disconnectHeld {};
     // The connection a send is under way on: reads the layer delivers while
     // it closes that connection after a failed send are discarded.
     TSocketHandle m_sendingOn = INVALID_SOCKET_HANDLE;

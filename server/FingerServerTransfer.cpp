@@ -3,7 +3,7 @@
 #include "server/FingerServer.h"
 
 #include "platform/SocketsLib.h"
-#include "sockets/SockLayerState.h"
+#include "sockets/PeerNameLookup.h"
 #include "sockets/Socket.h"
 
 #include <QScopeGuard>
@@ -46,6 +46,8 @@ bool FingerServer::SendPlanChunks(TSocket *Socket, int Number)
             endConnection(Socket, Number);
             return false;
         case TransferStep::WaitForWrite:
+            // The queue as this send left it: the next tick sees what the peer took.
+            recordUnsent(Number, Socket);
             return true;
         case TransferStep::SendMore:
             break;
@@ -60,6 +62,9 @@ void FingerServer::ServerSocketWrite(QObject *Sender, TSocket *Socket)
     // The notification after the accept, and any while the request is still
     // being read, find no transfer waiting.
     if (n == -1 || !Table.slot(n).SendPending)
+        return;
+    // A later request line waits for its peer's name; its answer starts then.
+    if (lookupOf(n).running())
         return;
     if (!Table.slot(n).Plan.stillExists()) {
         // Deleted while the transfer waited: the line follows what was sent.
@@ -98,6 +103,31 @@ void FingerServer::markActivity(int Number)
     m_lastActivity[size_t(Number - 1)] = m_clock.elapsed();
 }
 
+qint64 FingerServer::recordUnsent(int Number, TSocket *Socket)
+{
+    qint64 &last = m_lastUnsent[size_t(Number - 1)];
+    const qint64 before = last;
+    uint32_t unsent = 0;
+    last = SocketsLib::ioctlsocket(Socket->Handle(), SocketsLib::SIOCOUTQ_CMD, &unsent) == 0
+        ? qint64(unsent)
+        : -1;
+    return before;
+}
+
+void FingerServer::notePeerProgress(int Number, TSocket *Socket)
+{
+    if (!Table.slot(Number).SendPending) {
+        m_lastUnsent[size_t(Number - 1)] = -1;
+        return;
+    }
+    // Sends in between only add to the queue (and count by themselves), so a
+    // smaller queue means the peer took bytes.
+    const qint64 before = recordUnsent(Number, Socket);
+    const qint64 now = m_lastUnsent[size_t(Number - 1)];
+    if (before >= 0 && now >= 0 && now < before)
+        markActivity(Number);
+}
+
 void FingerServer::updateIdleTimer()
 {
     const bool needed = m_idleSeconds > 0 && Table.CountActiveSlots() > 0;
@@ -109,20 +139,34 @@ void FingerServer::updateIdleTimer()
 
 void FingerServer::checkIdleSlots()
 {
-    // Inside a look-up wait a handler is half-way through a request; the next
-    // tick looks again.
-    if (m_idleSeconds <= 0 || SockLayer::lookupWaitRunning())
+    // No server handler waits for a look-up, so this can run at any tick, also
+    // while the window's own query waits for one.
+    if (m_idleSeconds <= 0)
         return;
     const qint64 limit = qint64(m_idleSeconds) * 1000;
     for (int n = 1; n <= ConnectionTable::SlotCount; ++n) {
         const ConnectionSlot &slot = Table.slot(n);
-        if (slot.isFree() || m_clock.elapsed() - m_lastActivity[size_t(n - 1)] < limit)
+        // A peer-name look-up ends by itself within its short deadline.
+        if (slot.isFree() || lookupOf(n).running())
             continue;
-        // Ended silently: no answer and no log line.
-        if (TSocket *socket = socketOf(slot.SocketHandle))
-            endConnection(socket, n);
-        else
+        TSocket *socket = socketOf(slot.SocketHandle);
+        if (socket)
+            notePeerProgress(n, socket);
+        if (m_clock.elapsed() - m_lastActivity[size_t(n - 1)] < limit)
+            continue;
+        if (!socket) {
             freeSlotOf(slot.SocketHandle);
+            continue;
+        }
+        // Ended silently: no answer and no log line. A transfer cut short ends
+        // with a reset, so that the client cannot take a part for the whole.
+        if (slot.Plan.isOpen()) {
+            const SocketsLib::Linger reset {1, 0};
+            SocketsLib::setsockopt(socket->Handle(), SocketsLib::SOL_SOCKET_LEVEL,
+                SocketsLib::SO_LINGER_OPTION, reinterpret_cast<const char *>(&reset),
+                int(sizeof reset));
+        }
+        endConnection(socket, n);
     }
     updateIdleTimer();
 }

@@ -24,6 +24,29 @@ QByteArray directoryOf(const QByteArray &path)
     return path.left(slash);
 }
 
+// Whether the opened file (info) may be served. A symbolic link publishes only
+// a file of its own owner, whoever made the link. A root-owned file is never
+// served through a link or when it has a second name (a hard link elsewhere
+// may be /etc/shadow), and only from a directory that root owns itself.
+bool isServable(const QByteArray &path, const struct stat &info, bool viaLink)
+{
+    if (!S_ISREG(info.st_mode))
+        return false;
+    if (viaLink) {
+        // Looked at after the open, so a link swapped in meanwhile is the one judged.
+        struct stat link = {};
+        if (::lstat(path.constData(), &link) != 0 || !S_ISLNK(link.st_mode)
+            || link.st_uid != info.st_uid)
+            return false;
+    }
+    if (info.st_uid != 0)
+        return true;
+    if (viaLink || info.st_nlink != 1)
+        return false;
+    struct stat directory = {};
+    return ::stat(directoryOf(path).constData(), &directory) == 0 && directory.st_uid == 0;
+}
+
 } // namespace
 
 bool PlanFile::open(const ShortText &path)
@@ -47,13 +70,7 @@ bool PlanFile::open(const ShortText &path)
         return false;
 
     struct stat info = {};
-    bool usable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (usable && viaLink) {
-        struct stat directory = {};
-        usable = ::stat(directoryOf(bytes).constData(), &directory) == 0
-            && directory.st_uid == info.st_uid;
-    }
-    if (!usable) {
+    if (::fstat(fd, &info) != 0 || !isServable(bytes, info, viaLink)) {
         ::close(fd);
         return false;
     }

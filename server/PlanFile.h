@@ -8,8 +8,9 @@
 // directory, a pipe or a device of the requested name is treated as missing,
 // so that opening it can neither block the server nor send something that is
 // not a plan. A symbolic link is followed only to a regular file that belongs
-// to the owner of the server directory, so a link towards another user's files
-// serves nothing.
+// to the link's own owner, so whoever makes a link publishes only their own
+// file. A file owned by root is served only when it sits in the directory
+// itself with no second name, and the directory belongs to root.
 class PlanFile
 {
 public:

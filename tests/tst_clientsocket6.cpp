@@ -77,7 +77,7 @@ SocketsLib::HostAddress hostAddress(const char *text)
 // The test resolver: every name has the given addresses, in that order.
 void resolveEveryNameTo(const QList<QByteArray> &addresses)
 {
-    SocketsLib::setAddressResolverForTesting(
+    SocketsLib::setAddressListResolverForTesting(
         [addresses](const QByteArray &, std::vector<SocketsLib::HostAddress> *found) {
             for (const QByteArray &text : addresses)
                 found->push_back(hostAddress(text.constData()));
@@ -134,7 +134,7 @@ void TestClientSocket6::cleanup()
     delete client;
     client = nullptr;
     SocketsLib::setHostResolverForTesting({});
-    SocketsLib::setAddressResolverForTesting({});
+    SocketsLib::setAddressListResolverForTesting({});
     messages.reset();
 }
 

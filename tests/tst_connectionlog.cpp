@@ -6,6 +6,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QDateTime Afternoon(QDate(2024, 3, 9), QTime(14, 5, 7, 250));
@@ -40,6 +45,12 @@ private slots:
     void eachLineIsOnDiskAtOnce();
     void openEmptiesEarlierLog();
     void unwritableLogDropsLines();
+    void failedWriteLeavesNoPartLine();
+    void refusesUnsafeLog_data();
+    void refusesUnsafeLog();
+    void secondProcessLeavesOwnedLogAlone();
+    void rotationByCopyTruncateLeavesNoGap();
+    void reopenFollowsRotation();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -80,6 +91,12 @@ void TestConnectionLog::lineFormat_data()
     QTest::newRow("format directives literal")
         << QByteArray("%s%n%d") << QByteArray("%1%2")
         << "Connection from %s%n%d. Date and time: " + when + ". Looking at %1%2.";
+    QTest::newRow("c1 controls") << QByteArray("a\x9b"
+                                               "2J")
+                                 << QByteArray("x\xc2\x9b"
+                                               "2J\xc2\x85y")
+                                 << "Connection from a\\x9b2J. Date and time: " + when
+            + ". Looking at x\\xc2\\x9b2J\\xc2\\x85y.";
     QTest::newRow("utf-8 kept") << QByteArray("h") << QByteArray("j\xc3\xb6rg")
                                 << "Connection from h. Date and time: " + when
             + ". Looking at j\xc3\xb6rg.";
@@ -165,13 +182,152 @@ void TestConnectionLog::unwritableLogDropsLines()
     log.writeRequestLine("a", "joe");
     QVERIFY(!log.open(ShortText(QByteArray("tolvane.log\0x", 13))));
     QVERIFY(!log.open(ShortText()));
-    if (QFile::exists(QStringLiteral("/dev/full"))) {
-        // Every write fails as on a full disk: the line is lost, nothing breaks.
-        QVERIFY(log.open("/dev/full"));
-        log.writeRequestLine("a", "joe");
-        log.writeRequestLine("b", "ann");
-        log.close();
+    // A device is no log, even one that takes writes.
+    QVERIFY(!log.open("/dev/null"));
+}
+
+void TestConnectionLog::failedWriteLeavesNoPartLine()
+{
+    ConnectionLog log([] { return Afternoon; });
+    QVERIFY(log.open(ShortText::fromString(m_path)));
+    const QByteArray first = ConnectionLog::requestLine("a", "joe", Afternoon).bytes() + "\r\n";
+    log.writeRequestLine("a", "joe");
+    // A file size limit makes the next write stop half-way, as a full disk does.
+    rlimit saved = {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = rlim_t(first.size() + 10);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    log.writeRequestLine("b", "ann");
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    std::signal(SIGXFSZ, oldHandler);
+    QCOMPARE(readAll(m_path), first);
+    log.writeRequestLine("c", "bob");
+    QCOMPARE(readAll(m_path),
+        first + ConnectionLog::requestLine("c", "bob", Afternoon).bytes() + "\r\n");
+}
+
+void TestConnectionLog::refusesUnsafeLog_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("link to a file") << QStringLiteral("link");
+    QTest::newRow("dangling link") << QStringLiteral("dangling");
+    QTest::newRow("second name of a file") << QStringLiteral("hardlink");
+    QTest::newRow("fifo") << QStringLiteral("fifo");
+    QTest::newRow("directory") << QStringLiteral("directory");
+    QTest::newRow("another user's file") << QStringLiteral("foreign");
+}
+
+void TestConnectionLog::refusesUnsafeLog()
+{
+    QFETCH(QString, kind);
+    const QByteArray log = QFile::encodeName(m_path);
+    const QString target = m_dir->filePath(QStringLiteral("profile"));
+    const QByteArray before = "echo safe\n";
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(before);
     }
+    const QByteArray targetName = QFile::encodeName(target);
+    if (kind == QLatin1String("link")) {
+        QCOMPARE(::symlink(targetName.constData(), log.constData()), 0);
+    } else if (kind == QLatin1String("dangling")) {
+        QVERIFY(QFile::remove(target));
+        QCOMPARE(::symlink(targetName.constData(), log.constData()), 0);
+    } else if (kind == QLatin1String("hardlink")) {
+        QCOMPARE(::link(targetName.constData(), log.constData()), 0);
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(log.constData(), 0600), 0); // must not block
+    } else if (kind == QLatin1String("directory")) {
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("tolvane.log")));
+    } else if (kind == QLatin1String("foreign")) {
+        if (::geteuid() != 0)
+            QSKIP("giving a file to another user needs root");
+        QVERIFY(QFile::copy(target, m_path));
+        QCOMPARE(::chown(log.constData(), 65534, 65534), 0);
+    }
+    ConnectionLog opened;
+    QVERIFY(!opened.open(ShortText(log)));
+    QVERIFY(!opened.isOpen());
+    QCOMPARE(opened.failureText(), QStringLiteral("I can not write the log file!"));
+    opened.writeRequestLine("evil", "x");
+    // Nothing was emptied, written or created behind the name.
+    if (kind == QLatin1String("dangling"))
+        QVERIFY(!QFile::exists(target));
+    else
+        QCOMPARE(readAll(target), before);
+    if (kind == QLatin1String("foreign"))
+        QCOMPARE(readAll(m_path), before);
+}
+
+void TestConnectionLog::secondProcessLeavesOwnedLogAlone()
+{
+    ConnectionLog first([] { return Afternoon; });
+    QVERIFY(first.open(ShortText::fromString(m_path)));
+    first.writeRequestLine("a", "joe");
+    const QByteArray line = readAll(m_path);
+    QVERIFY(!line.isEmpty());
+
+    // A second program on the same directory (its lock is the same kind as
+    // another process's) neither empties nor writes the log.
+    ConnectionLog second([] { return Afternoon; });
+    QVERIFY(!second.open(ShortText::fromString(m_path)));
+    QVERIFY(second.failureText() != QStringLiteral("I can not write the log file!"));
+    second.writeRequestLine("b", "ann");
+    QCOMPARE(readAll(m_path), line);
+    first.writeRequestLine("a", "joe");
+    QCOMPARE(readAll(m_path), line + line);
+
+    // Once the owner is gone, the next start owns and empties it.
+    first.close();
+    QVERIFY(second.open(ShortText::fromString(m_path)));
+    QCOMPARE(readAll(m_path), QByteArray());
+}
+
+void TestConnectionLog::rotationByCopyTruncateLeavesNoGap()
+{
+    ConnectionLog log([] { return Afternoon; });
+    QVERIFY(log.open(ShortText::fromString(m_path)));
+    log.writeRequestLine("a", "joe");
+    log.writeRequestLine("b", "ann");
+    QVERIFY(QFile::resize(m_path, 0));
+    log.writeRequestLine("c", "bob");
+    QCOMPARE(readAll(m_path), ConnectionLog::requestLine("c", "bob", Afternoon).bytes() + "\r\n");
+}
+
+void TestConnectionLog::reopenFollowsRotation()
+{
+    ConnectionLog log([] { return Afternoon; });
+    QVERIFY(log.open(ShortText::fromString(m_path)));
+    log.writeRequestLine("a", "joe");
+    const QByteArray first = readAll(m_path);
+
+    // Not rotated: the same file goes on, nothing emptied.
+    QVERIFY(log.reopen());
+    log.writeRequestLine("a", "joe");
+    QCOMPARE(readAll(m_path), first + first);
+
+    // Moved away: a new log at the path, the old one keeps its lines.
+    const QString rotated = m_path + QStringLiteral(".1");
+    QCOMPARE(
+        ::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(rotated).constData()), 0);
+    QVERIFY(log.reopen());
+    log.writeRequestLine("a", "joe");
+    QCOMPARE(readAll(m_path), first);
+    QCOMPARE(readAll(rotated), first + first);
+
+    // A link put in its place is refused like at start; the log is closed.
+    QCOMPARE(
+        ::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(rotated).constData()), 0);
+    QCOMPARE(
+        ::symlink(QFile::encodeName(rotated).constData(), QFile::encodeName(m_path).constData()),
+        0);
+    QVERIFY(!log.reopen());
+    QVERIFY(!log.isOpen());
+    log.writeRequestLine("b", "ann");
+    QCOMPARE(readAll(rotated), first);
 }
 
 QTEST_GUILESS_MAIN(TestConnectionLog)

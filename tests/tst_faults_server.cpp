@@ -3,15 +3,20 @@
 // that never ends. After each: the server still answers, no descriptor is
 // left open, memory is back near where it was, and the log holds one line
 // per completed request.
+#include "platform/SocketsLib.h"
 #include "platform/UserMessages.h"
 #include "server/ConnectionLog.h"
 #include "server/FingerServer.h"
 #include "sockets/ServerSocket.h"
 #include "tst_faults_support.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <condition_variable>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -76,6 +81,45 @@ public:
     }
 };
 
+// A resolver for reverse look-ups that knows 127.0.0.1 as localhost and never
+// answers for any other address (until released at the end of the test), as
+// a dead name server would. Shared with the look-up threads, which outlive
+// the test's own objects.
+class DeadResolver
+{
+public:
+    int resolve(uint32_t address, QByteArray *name)
+    {
+        std::unique_lock lock(m_mutex);
+        ++m_calls[address];
+        if (address == htonl(INADDR_LOOPBACK)) {
+            *name = "localhost";
+            return 0;
+        }
+        m_wake.wait_for(lock, std::chrono::seconds(30), [this] { return m_released; });
+        return SocketsLib::WSATRY_AGAIN;
+    }
+    int calls(const char *address)
+    {
+        in_addr a = {};
+        ::inet_pton(AF_INET, address, &a);
+        const std::lock_guard lock(m_mutex);
+        return m_calls[a.s_addr];
+    }
+    void release()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_wake.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::map<uint32_t, int> m_calls;
+    bool m_released = false;
+};
+
 // Lets the event loop run until done() holds or timeoutMs has passed.
 template<typename Done> bool pumpUntil(Done done, int timeoutMs)
 {
@@ -103,7 +147,12 @@ private slots:
     void halfCloseEndsTheTransfer_data();
     void halfCloseEndsTheTransfer();
     void slowReaderDoesNotHoldOthersUp();
+    void steadySlowReaderGetsTheWholePlan();
+    void stalledReaderIsResetNotClosed();
     void endlessRequestStaysBounded();
+    void deadReverseLookupsHoldUpNoOne();
+    void perSourceLimit_data();
+    void perSourceLimit();
 
 private:
     std::unique_ptr<Server> m_server;
@@ -338,6 +387,53 @@ void TestServerFaults::slowReaderDoesNotHoldOthersUp()
     QVERIFY(clock.elapsed() < 15000);
 }
 
+// A reader that takes a multi-megabyte plan slowly but without pause is never
+// cut off by the idle limit (1 s here), though the kernel reports room to
+// send only after a large part of the send buffer has drained.
+void TestServerFaults::steadySlowReaderGetsTheWholePlan()
+{
+    const QByteArray plan = QByteArray(8 << 20, 'p');
+    m_server->writePlan(QStringLiteral("big.pln"), plan);
+    RawClient reader(m_server->port());
+    reader.setReceiveBuffer(64 * 1024);
+    QVERIFY(pumpUntil([&] { return reader.writable(); }, 5000));
+    reader.send("big\r\n");
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(pumpUntil(
+        [&] {
+            QTest::qWait(20);
+            reader.readSome(24 * 1024);
+            return reader.finished();
+        },
+        60000));
+    qInfo("%lld bytes in %lld ms", qint64(reader.received.size()), clock.elapsed());
+    QVERIFY(reader.eof());
+    QCOMPARE(reader.received.size(), plan.size());
+    QCOMPARE(m_server->logLines(), 1);
+}
+
+// A reader that stops taking data mid-plan is ended by the idle limit with a
+// reset, so that it can tell its reply is short.
+void TestServerFaults::stalledReaderIsResetNotClosed()
+{
+    m_server->writePlan(QStringLiteral("big.pln"), QByteArray(8 << 20, 'p'));
+    RawClient reader(m_server->port());
+    reader.setReceiveBuffer(64 * 1024);
+    QVERIFY(pumpUntil([&] { return reader.writable(); }, 5000));
+    reader.send("big\r\n");
+    QVERIFY(pumpUntil([&] { return m_server->server->ActiveConnections() == 1; }, 5000));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->server->ActiveConnections(), 0, 10000);
+    QVERIFY(pumpUntil(
+        [&] {
+            reader.readSome();
+            return reader.finished();
+        },
+        10000));
+    QVERIFY(reader.failed());
+    QVERIFY(!reader.eof());
+}
+
 // A megabyte without a line feed: the request keeps 255 bytes, nothing is
 // logged, and memory does not grow with what the client sends.
 void TestServerFaults::endlessRequestStaysBounded()
@@ -366,6 +462,121 @@ void TestServerFaults::endlessRequestStaysBounded()
     client.close();
     QTRY_COMPARE_WITH_TIMEOUT(m_server->server->ActiveConnections(), 0, 5000);
     QCOMPARE(m_server->logLines(), 0);
+}
+
+// Peers whose reverse names never resolve: two with complete requests, two
+// that never finish theirs. A normal client is answered at once meanwhile;
+// the two are answered after the look-up's short bound and logged by their
+// addresses; the two silent ones are freed by the idle limit; a second
+// connection from a dead address costs no second look-up.
+void TestServerFaults::deadReverseLookupsHoldUpNoOne()
+{
+    const auto resolver = std::make_shared<DeadResolver>();
+    SocketsLib::setAddressResolverForTesting([resolver](uint32_t address, QByteArray *name) {
+        return resolver->resolve(address, name);
+    });
+    const auto restore = qScopeGuard([resolver] {
+        resolver->release();
+        SocketsLib::setAddressResolverForTesting({});
+    });
+    const char *const asking[] = {"127.0.0.2", "127.0.0.3"};
+    std::vector<std::unique_ptr<RawClient>> hostile;
+    for (const char *source : asking)
+        hostile.push_back(std::make_unique<RawClient>(m_server->port(), source));
+    RawClient silentA(m_server->port(), "127.0.0.4");
+    RawClient silentB(m_server->port(), "127.0.0.5");
+    QVERIFY(pumpUntil(
+        [&] {
+            return hostile[0]->writable() && hostile[1]->writable() && silentA.writable()
+                && silentB.writable();
+        },
+        5000));
+    for (const auto &c : hostile)
+        c->send("joe\r\n");
+    silentA.send("jo");
+    silentB.send("jo");
+    QVERIFY(pumpUntil(
+        [&] { return resolver->calls("127.0.0.2") == 1 && resolver->calls("127.0.0.3") == 1; },
+        5000));
+
+    // Well inside the bound of the two look-ups under way.
+    QVERIFY(m_server->answersNormally(1000));
+    for (const auto &c : hostile) {
+        c->readSome();
+        QVERIFY(c->received.isEmpty());
+    }
+
+    QVERIFY(pumpUntil(
+        [&] {
+            bool all = true;
+            for (RawClient *c : {hostile[0].get(), hostile[1].get(), &silentA, &silentB}) {
+                c->readSome();
+                all = all && c->finished();
+            }
+            return all;
+        },
+        10000));
+    for (const auto &c : hostile)
+        QCOMPARE(c->received, JoePlan);
+    QVERIFY(silentA.received.isEmpty());
+    QVERIFY(silentB.received.isEmpty());
+    QFile file(m_server->logPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray log = file.readAll();
+    QCOMPARE(log.count('\n'), 3);
+    QVERIFY(log.contains("Connection from localhost. "));
+    QVERIFY(log.contains("Connection from 127.0.0.2. "));
+    QVERIFY(log.contains("Connection from 127.0.0.3. "));
+
+    // The failure is remembered: the next request from there is answered at once.
+    RawClient again(m_server->port(), "127.0.0.2");
+    QVERIFY(pumpUntil([&] { return again.writable(); }, 5000));
+    again.send("joe\r\n");
+    QVERIFY(pumpUntil(
+        [&] {
+            again.readSome();
+            return again.finished();
+        },
+        1000));
+    QCOMPARE(again.received, JoePlan);
+    QCOMPARE(resolver->calls("127.0.0.2"), 1);
+}
+
+void TestServerFaults::perSourceLimit_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("admitted");
+    QTest::newRow("no limit: the five slots") << 0 << 5;
+    QTest::newRow("two per source") << 2 << 2;
+    QTest::newRow("one per source") << 1 << 1;
+}
+
+// Silent clients from one address take at most the limit of slots; the rest
+// are told the server is busy, and a client from elsewhere is still served.
+void TestServerFaults::perSourceLimit()
+{
+    QFETCH(int, limit);
+    QFETCH(int, admitted);
+    m_server->server->PerSourceLimit = limit;
+    std::vector<std::unique_ptr<RawClient>> same;
+    for (int i = 0; i < ConnectionTable::SlotCount; ++i)
+        same.push_back(std::make_unique<RawClient>(m_server->port(), "127.0.0.7"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->server->ActiveConnections(), admitted, 5000);
+    int busy = 0;
+    QVERIFY(pumpUntil(
+        [&] {
+            busy = 0;
+            for (const auto &c : same) {
+                c->readSome();
+                busy += c->finished() && c->received == Busy ? 1 : 0;
+            }
+            return busy == ConnectionTable::SlotCount - admitted;
+        },
+        5000));
+    if (admitted < ConnectionTable::SlotCount)
+        QVERIFY(m_server->answersNormally(2000));
+    m_server->server->PerSourceLimit = 0;
+    same.clear();
 }
 
 QTEST_GUILESS_MAIN(TestServerFaults)

@@ -24,6 +24,7 @@ private slots:
     void unsafeNamesServeNothing();
     void portInUseReportsBindFailure();
     void bothFamiliesShareTheTable();
+    void ipv6ClientsCountBySource();
     void serverAddressRestricts_data();
     void serverAddressRestricts();
     void idleConnectionsAreEnded_data();
@@ -258,11 +259,11 @@ bool ipv6LoopbackAvailable()
     return probe.listen(QHostAddress::LocalHostIPv6, 0);
 }
 
-// The name the system's resolver gives an address; empty when it has none.
+// How the log names a peer: the name the system's resolver gives its address,
+// else the address.
 QByteArray reverseName(const QString &address)
 {
-    const QString name = QHostInfo::fromName(address).hostName();
-    return name == address ? QByteArray() : name.toUtf8();
+    return QHostInfo::fromName(address).hostName().toUtf8();
 }
 
 } // namespace
@@ -287,7 +288,7 @@ void TestFingerServer::bothFamiliesShareTheTable()
     QTRY_VERIFY_WITH_TIMEOUT(five[0]->closed && five[1]->closed, 5000);
     QCOMPARE(five[0]->received, QByteArray("Joe's plan\r\n"));
     QCOMPARE(five[1]->received, QByteArray("Joe's plan\r\n"));
-    // Each peer is logged by its reverse name, whatever its family.
+    // Each peer is logged by its reverse name (or address), whatever its family.
     QStringList names;
     for (const QByteArray &line : m_fixture->logLines())
         names << QString::fromUtf8(line.left(line.indexOf(". Date and time: ")));
@@ -296,6 +297,22 @@ void TestFingerServer::bothFamiliesShareTheTable()
         QStringLiteral("Connection from ") + QString::fromUtf8(reverseName(v4))};
     expected.sort();
     QCOMPARE(names, expected);
+}
+
+// The per-source limit holds for IPv6 clients as for IPv4 ones, apart.
+void TestFingerServer::ipv6ClientsCountBySource()
+{
+    if (!ipv6LoopbackAvailable())
+        QSKIP("this machine has no IPv6 loopback address");
+    m_fixture->server->PerSourceLimit = 1;
+    Client first(m_fixture->port, QStringLiteral("::1"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture->server->ActiveConnections(), 1, 5000);
+    Client second(m_fixture->port, QStringLiteral("::1"));
+    QTRY_VERIFY_WITH_TIMEOUT(second.closed, 5000);
+    QCOMPARE(second.received, QByteArray("Server is busy.\r\n"));
+    Client other(m_fixture->port, QStringLiteral("127.0.0.1"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture->server->ActiveConnections(), 2, 5000);
+    m_fixture->server->PerSourceLimit = 0;
 }
 
 void TestFingerServer::serverAddressRestricts_data()

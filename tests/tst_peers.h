@@ -218,9 +218,16 @@ private:
 class RawClient
 {
 public:
-    explicit RawClient(uint16_t port)
+    // source: the loopback address to connect from (any of 127.0.0.0/8).
+    explicit RawClient(uint16_t port, const char *source = nullptr)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (source) {
+            sockaddr_in local = {};
+            local.sin_family = AF_INET;
+            ::inet_pton(AF_INET, source, &local.sin_addr);
+            ::bind(m_fd, reinterpret_cast<sockaddr *>(&local), sizeof local);
+        }
         sockaddr_in address = {};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);

@@ -50,7 +50,8 @@ private slots:
     void opensRegularFile();
     void refusesWhatIsNoPlan_data();
     void refusesWhatIsNoPlan();
-    void followsOwnSymlinkOnly();
+    void linkRule_data();
+    void linkRule();
     void noticesDeletedFile();
     void transferSendsEveryByteOnce_data();
     void transferSendsEveryByteOnce();
@@ -132,28 +133,75 @@ void TestPlanFile::refusesWhatIsNoPlan()
     QVERIFY(!plan.open(ShortText(QByteArray("x\0.pln", 6))));
 }
 
-void TestPlanFile::followsOwnSymlinkOnly()
+void TestPlanFile::linkRule_data()
 {
-    QVERIFY(!write(QStringLiteral("real.txt"), "mine").isEmpty());
-    const QByteArray own = m_dir->filePath(QStringLiteral("own.pln")).toUtf8();
-    QCOMPARE(::symlink("real.txt", own.constData()), 0);
-    PlanFile plan;
-    QVERIFY(plan.open(path(QStringLiteral("own.pln"))));
-    QCOMPARE(plan.size(), 4);
+    // Owners: "me", "other" (another user), "root"; link empty: the plan file is
+    // the file itself; file "system" is /etc/passwd; names: the file's links.
+    QTest::addColumn<QString>("dirOwner");
+    QTest::addColumn<QString>("linkOwner");
+    QTest::addColumn<QString>("fileOwner");
+    QTest::addColumn<int>("names");
+    QTest::addColumn<bool>("served");
+    const QString me = QStringLiteral("me");
+    const QString other = QStringLiteral("other");
+    const QString root = QStringLiteral("root");
+    QTest::newRow("plain file") << me << QString() << me << 1 << true;
+    QTest::newRow("own link to own file") << me << me << me << 1 << true;
+    QTest::newRow("own link in another's directory") << other << me << me << 1 << true;
+    QTest::newRow("link to another user's file") << me << me << other << 1 << false;
+    QTest::newRow("another user's link to my file") << me << other << me << 1 << false;
+    QTest::newRow("link to /etc/passwd") << me << me << QStringLiteral("system") << 1 << false;
+    QTest::newRow("file with a second name") << me << QString() << me << 2 << true;
+    QTest::newRow("root's file in root's directory") << root << QString() << root << 1 << true;
+    QTest::newRow("root's file in a user's directory") << me << QString() << root << 1 << false;
+    QTest::newRow("root's file with a second name") << root << QString() << root << 2 << false;
+    QTest::newRow("root's link to root's file") << root << root << root << 1 << false;
+}
 
-    // A link towards a file of another user serves nothing.
-    QByteArray foreign = "/etc/passwd";
-    if (::geteuid() == 0) {
-        foreign = write(QStringLiteral("other.txt"), "theirs").toUtf8();
-        QCOMPARE(::chown(foreign.constData(), 65534, 65534), 0);
+void TestPlanFile::linkRule()
+{
+    QFETCH(QString, dirOwner);
+    QFETCH(QString, linkOwner);
+    QFETCH(QString, fileOwner);
+    QFETCH(int, names);
+    QFETCH(bool, served);
+    // As root the files are given to made-up users; otherwise only rows of the
+    // running user's own files can be set up.
+    const bool asRoot = ::geteuid() == 0;
+    const auto uidOf = [asRoot](const QString &owner) -> uid_t {
+        if (owner == QLatin1String("root"))
+            return 0;
+        if (!asRoot)
+            return ::geteuid();
+        return owner == QLatin1String("me") ? 65534 : 65533;
+    };
+    for (const QString &owner : {dirOwner, linkOwner, fileOwner}) {
+        if (!asRoot && (owner == QLatin1String("other") || owner == QLatin1String("root")))
+            QSKIP("giving files to other users needs root");
     }
-    struct stat info = {};
-    QCOMPARE(::stat(foreign.constData(), &info), 0);
-    QVERIFY(info.st_uid != ::geteuid());
-    const QByteArray link = m_dir->filePath(QStringLiteral("foreign.pln")).toUtf8();
-    QCOMPARE(::symlink(foreign.constData(), link.constData()), 0);
-    QVERIFY(!plan.open(path(QStringLiteral("foreign.pln"))));
-    QVERIFY(!plan.isOpen());
+    const QByteArray dir = QFile::encodeName(m_dir->path());
+    QByteArray file = QFile::encodeName(write(QStringLiteral("target.txt"), "plan"));
+    if (fileOwner == QLatin1String("system"))
+        file = "/etc/passwd";
+    else if (asRoot)
+        QCOMPARE(::chown(file.constData(), uidOf(fileOwner), 0), 0);
+    if (names == 2)
+        QCOMPARE(::link(file.constData(), (dir + "/second.txt").constData()), 0);
+    QByteArray plan = file;
+    if (!linkOwner.isEmpty()) {
+        plan = dir + "/x.pln";
+        QCOMPARE(::symlink(file.constData(), plan.constData()), 0);
+        if (asRoot)
+            QCOMPARE(::lchown(plan.constData(), uidOf(linkOwner), 0), 0);
+    }
+    if (asRoot)
+        QCOMPARE(::chown(dir.constData(), uidOf(dirOwner), 0), 0);
+
+    PlanFile opened;
+    QCOMPARE(opened.open(ShortText(plan)), served);
+    QCOMPARE(opened.isOpen(), served);
+    if (served)
+        QCOMPARE(opened.size(), 4);
 }
 
 void TestPlanFile::noticesDeletedFile()

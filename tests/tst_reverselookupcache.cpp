@@ -10,12 +10,12 @@ class TestReverseLookupCache : public QObject
     Q_OBJECT
 
 private slots:
-    void keepsDefiniteAnswersForAWhile_data();
-    void keepsDefiniteAnswersForAWhile();
+    void keepsAnswersForAWhile_data();
+    void keepsAnswersForAWhile();
     void fullCacheStillTakesNewPeers();
 };
 
-void TestReverseLookupCache::keepsDefiniteAnswersForAWhile_data()
+void TestReverseLookupCache::keepsAnswersForAWhile_data()
 {
     QTest::addColumn<int>("error");
     QTest::addColumn<int>("secondsLater");
@@ -24,11 +24,12 @@ void TestReverseLookupCache::keepsDefiniteAnswersForAWhile_data()
     QTest::newRow("name, expired") << 0 << 10 << false;
     QTest::newRow("no such name") << SocketsLib::WSAHOST_NOT_FOUND << 1 << true;
     QTest::newRow("no data") << SocketsLib::WSANO_DATA << 1 << true;
-    QTest::newRow("try again is not kept") << SocketsLib::WSATRY_AGAIN << 0 << false;
-    QTest::newRow("failure is not kept") << SocketsLib::WSANO_RECOVERY << 0 << false;
+    QTest::newRow("no answer in time") << SocketsLib::WSATRY_AGAIN << 9 << true;
+    QTest::newRow("no answer, expired") << SocketsLib::WSATRY_AGAIN << 10 << false;
+    QTest::newRow("failure") << SocketsLib::WSANO_RECOVERY << 1 << true;
 }
 
-void TestReverseLookupCache::keepsDefiniteAnswersForAWhile()
+void TestReverseLookupCache::keepsAnswersForAWhile()
 {
     QFETCH(int, error);
     QFETCH(int, secondsLater);

@@ -26,13 +26,14 @@ private slots:
     void portInUseFails();
     void closedStandardDescriptors();
     void unreadStandardErrorSurvivesResets();
+    void secondInstanceAndRotationKeepTheLog();
 
 private:
     // Sends request once the server listens (refused connects are tried
     // again) and returns the whole answer.
     static QByteArray ask(uint16_t port, const QByteArray &request);
     void stopServe(QProcess &serve);
-    QByteArray logText() const;
+    QByteArray logText(const QString &name = QStringLiteral("tolvane.log")) const;
     // Writes tolvane.ini into the working directory, where it is found first.
     void writeIni(uint16_t port);
     void startServe(QProcess &process);
@@ -137,9 +138,9 @@ void TestServe::stopServe(QProcess &serve)
     QCOMPARE(serve.exitCode(), 0);
 }
 
-QByteArray TestServe::logText() const
+QByteArray TestServe::logText(const QString &name) const
 {
-    QFile log(m_root->filePath(QStringLiteral("plans/tolvane.log")));
+    QFile log(m_root->filePath(QStringLiteral("plans/") + name));
     return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
 }
 
@@ -221,6 +222,43 @@ void TestServe::unreadStandardErrorSurvivesResets()
     }
     QCOMPARE(ask(port, "joe\r\n"), QByteArray("Joe is away.\r\n"));
     stopServe(serve);
+}
+
+// A second server on the same directory (which cannot listen) leaves the
+// first one's log alone; SIGHUP after the log was moved away starts a new one.
+void TestServe::secondInstanceAndRotationKeepTheLog()
+{
+    const uint16_t port = freePort();
+    QVERIFY(port != 0);
+    writeIni(port);
+    QProcess first;
+    startServe(first);
+    QByteArray messages;
+    connect(&first, &QProcess::readyReadStandardError, &first,
+        [&] { messages += first.readAllStandardError(); });
+    QTRY_VERIFY_WITH_TIMEOUT(messages.contains("Serving Finger on port"), 10000);
+    QCOMPARE(ask(port, "joe\r\n"), QByteArray("Joe is away.\r\n"));
+    const QByteArray firstLine = logText();
+    QCOMPARE(firstLine.count('\n'), 1);
+
+    QProcess second;
+    startServe(second);
+    QVERIFY(second.waitForFinished(10000));
+    QVERIFY(second.exitCode() != 0);
+    const QByteArray secondMessages = second.readAllStandardError();
+    QVERIFY2(secondMessages.contains("running without a log"), secondMessages.constData());
+    QCOMPARE(logText(), firstLine);
+
+    const QString logPath = m_root->filePath(QStringLiteral("plans/tolvane.log"));
+    QVERIFY(QFile::rename(logPath, logPath + QStringLiteral(".1")));
+    ::kill(pid_t(first.processId()), SIGHUP);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(logPath), 5000);
+    QCOMPARE(ask(port, "joe\r\n"), QByteArray("Joe is away.\r\n"));
+    QCOMPARE(logText().count('\n'), 1);
+    QCOMPARE(logText(QStringLiteral("tolvane.log.1")), firstLine);
+
+    stopServe(first);
+    QVERIFY2(!messages.contains("log file"), messages.constData());
 }
 
 QTEST_GUILESS_MAIN(TestServe)

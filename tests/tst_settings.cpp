@@ -1,3 +1,4 @@
+#include "app/ServerSettings.h"
 #include "app/Settings.h"
 #include "app/TIniFile.h"
 #include "platform/ProfileFile.h"
@@ -29,6 +30,10 @@ private slots:
     void fontSizeLow16Bits_data();
     void fontSizeLow16Bits();
     void namesIgnoreCase();
+    void serverPath_data();
+    void serverPath();
+    void serverPerSource_data();
+    void serverPerSource();
     void readsGoToTheFile();
     void missingFileGivesDefaults();
 
@@ -189,6 +194,45 @@ void TestSettings::namesIgnoreCase()
         writeFile("[PARAMETERS]\nSERVERPATH=/srv/finger\n[Pointers]\nHOST3=gate\n"));
     QCOMPARE(Settings::readServerPath(file).bytes(), QByteArray("/srv/finger"));
     QCOMPARE(file.ReadString("pointers", "host3", {}).bytes(), QByteArray("gate"));
+}
+
+void TestSettings::serverPath_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("expected"); // empty: the default directory
+    QTest::newRow("given") << QByteArray("[parameters]\nServerPath=/srv/finger\n")
+                           << QByteArray("/srv/finger");
+    QTest::newRow("missing") << QByteArray("[parameters]\n") << QByteArray();
+    QTest::newRow("empty: never /") << QByteArray("[parameters]\nServerPath=\n") << QByteArray();
+    QTest::newRow("blanks only") << QByteArray("[parameters]\nServerPath=   \n") << QByteArray();
+}
+
+void TestSettings::serverPath()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, expected);
+    const TIniFile settings(writeFile(file));
+    QCOMPARE(Settings::readServerPath(settings).bytes(),
+        expected.isEmpty() ? Settings::defaultServerPath().bytes() : expected);
+}
+
+void TestSettings::serverPerSource_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("missing: no limit") << QByteArray("[parameters]\n") << 0;
+    QTest::newRow("two") << QByteArray("[parameters]\nserverpersource=2\n") << 2;
+    QTest::newRow("any case") << QByteArray("[PARAMETERS]\nServerPerSource=3\n") << 3;
+    QTest::newRow("negative") << QByteArray("[parameters]\nserverpersource=-1\n") << 0;
+    QTest::newRow("no number") << QByteArray("[parameters]\nserverpersource=two\n") << 0;
+}
+
+void TestSettings::serverPerSource()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, expected);
+    const TIniFile settings(writeFile(file));
+    QCOMPARE(ServerSettings::readServerPerSource(settings), expected);
 }
 
 void TestSettings::readsGoToTheFile()
