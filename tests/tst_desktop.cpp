@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -85,6 +86,7 @@ private slots:
     void enterWhereverTheFocusIs();
     void fingerLinkStartThenEnter();
     void outerSizeAndFirstLayout();
+    void messagesCarryTheNameStarted();
 
 private:
     void writeIni(const QByteArray &content);
@@ -273,6 +275,34 @@ void TestDesktop::outerSizeAndFirstLayout()
     QTRY_COMPARE_WITH_TIMEOUT(form.size(), clientSize, 3000);
     QCOMPARE(places(), first);
     form.close();
+}
+
+// tolvane starts its window from a second file; a message must still carry the
+// name the user started, as every message of the program does.
+void TestDesktop::messagesCarryTheNameStarted()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("Needs an X display: the window runs as a program of its own");
+    // No settings file anywhere: the first thing shown is a message.
+    QFile::remove(m_root->filePath(QStringLiteral("tolvane.ini")));
+    QProcess window;
+    window.setWorkingDirectory(m_root->path());
+    window.start(QStringLiteral(TOLVANE_BINARY), {});
+    QVERIFY(window.waitForStarted(5000));
+    const auto titles = [] {
+        QProcess tree;
+        tree.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+        return tree.waitForFinished(5000) ? tree.readAllStandardOutput() : QByteArray();
+    };
+    QByteArray seen;
+    for (int i = 0; i < 100 && !seen.contains("\"tolvane\": ("); ++i) {
+        QTest::qWait(50);
+        seen = titles();
+    }
+    window.kill();
+    window.waitForFinished(5000);
+    QVERIFY2(seen.contains("\"tolvane\": ("), seen.constData());
+    QVERIFY(!seen.contains("\"tolvane-window\":"));
 }
 
 QTEST_MAIN(TestDesktop)

@@ -30,8 +30,8 @@ public:
     bool writeIni(uint16_t port) const
     {
         QFile ini(filePath(QStringLiteral("tolvane.ini")));
-        const QByteArray text = "[parameters]\nserverpath="
-            + QFile::encodeName(filePath(QStringLiteral("plans")))
+        const QByteArray text
+            = "[parameters]\nserverpath=" + QFile::encodeName(filePath(QStringLiteral("plans")))
             + "\nfingerserver=0\nserverport=" + QByteArray::number(port) + '\n';
         return ini.open(QIODevice::WriteOnly) && ini.write(text) == text.size();
     }
