@@ -80,10 +80,7 @@ void TestReplyActions::init()
     m_root = std::make_unique<QTemporaryDir>();
     QVERIFY(m_root->isValid());
     m_environment.emplace({"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME"});
-    QDir::setCurrent(m_root->path());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_root->filePath(QStringLiteral("c"))));
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_root->filePath(QStringLiteral("d"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_root->filePath(QStringLiteral("data"))));
+    usePrivateUserDirectories(*m_root);
     QFile ini(m_root->filePath(QStringLiteral("tolvane.ini")));
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write("[parameters]\ntimeout=2\n");
