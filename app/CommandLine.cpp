@@ -20,6 +20,7 @@ CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
 {
     CommandLine line;
     bool optionsEnded = false;
+    QString queryOption; // the last option that only a query takes
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QByteArray &argument = arguments[i];
         if (optionsEnded) {
@@ -82,6 +83,17 @@ CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
                 return line;
             }
             line.timeoutSeconds = seconds;
+            queryOption = QStringLiteral("--timeout");
+            continue;
+        }
+        if (argument == "--raw") {
+            line.raw = true;
+            queryOption = QStringLiteral("--raw");
+            continue;
+        }
+        if (argument == "-4" || argument == "--ipv4" || argument == "-6" || argument == "--ipv6") {
+            line.family = argument.endsWith('4') ? QueryFamily::IPv4 : QueryFamily::IPv6;
+            queryOption = QString::fromLatin1(argument);
             continue;
         }
         // A user name never starts with "--", so such an argument is a mistyped option.
@@ -92,9 +104,9 @@ CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
         }
         line.positional.append(argument);
     }
-    if (line.timeoutSeconds && line.mode != Mode::Query) {
+    if (!queryOption.isEmpty() && line.mode != Mode::Query) {
         line.mode = Mode::Error;
-        line.error = QStringLiteral("--timeout goes with --query");
+        line.error = queryOption + QStringLiteral(" goes with --query");
     } else if ((line.mode == Mode::Serve || line.mode == Mode::Init
                    || line.mode == Mode::SettingsFile)
         && !line.positional.isEmpty()) {
@@ -116,7 +128,7 @@ QString CommandLine::usage()
 {
     return QStringLiteral(
         "Usage: tolvane [user@host | finger://host[:port]/user]\n"
-        "       tolvane --query ADDRESS [--timeout SECONDS]\n"
+        "       tolvane --query ADDRESS [--timeout SECONDS] [--raw] [-4 | -6]\n"
         "       tolvane --serve\n"
         "       tolvane --init | --settings-file\n"
         "\n"
@@ -130,6 +142,10 @@ QString CommandLine::usage()
         "                     2 on any other failure (a reset connection too)\n"
         "  --timeout SECONDS  the time-out of --query (0: none); default: the\n"
         "                     setting \"timeout\" of tolvane.ini, else 5\n"
+        "  --raw              the reply's bytes unchanged even on a terminal (without\n"
+        "                     it a terminal is shown control characters as ^M, ^[ ...)\n"
+        "  --ipv4, -4         connect over IPv4 only (the host's IPv4 addresses)\n"
+        "  --ipv6, -6         connect over IPv6 only\n"
         "  --serve            run the Finger server without the window, whatever the\n"
         "                     setting \"fingerserver\": plans and log in the server\n"
         "                     directory of tolvane.ini, its port \"serverport\" (default\n"

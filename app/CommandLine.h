@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/FingerQuery.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -29,6 +31,8 @@ struct CommandLine
     QString error; // for Error
     QByteArray query; // for Query: user@host or a finger:// address
     std::optional<int> timeoutSeconds; // --timeout, for Query
+    bool raw = false; // --raw, for Query: the reply's bytes unchanged, even on a terminal
+    QueryFamily family = QueryFamily::Any; // -4 or -6, for Query; the last one given counts
 
     // arguments: without the program's name, after Qt took its own.
     static CommandLine parse(const QList<QByteArray> &arguments);

@@ -10,9 +10,13 @@
 namespace {
 
 // The caption of every message: the program's file name without its directory.
+// The name the user started (argv[0], which tolvane hands on when it starts the
+// window part), not tolvane-window, the file that holds the window.
 QString programFileName()
 {
-    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const QString started = QFileInfo(QCoreApplication::arguments().value(0)).fileName();
+    return started.isEmpty() ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
+                             : started;
 }
 
 int runBox(QMessageBox &box)

@@ -36,5 +36,8 @@ int runQueryMode(int argc, char **argv, const CommandLine &line)
     }
     const int32_t timeOutMs
         = line.timeoutSeconds ? *line.timeoutSeconds * 1000 : settingsTimeOutMs();
-    return runTerminalQuery(parsed.address, timeOutMs);
+    TerminalOptions options;
+    options.raw = line.raw;
+    options.family = line.family;
+    return runTerminalQuery(parsed.address, timeOutMs, stdout, options);
 }

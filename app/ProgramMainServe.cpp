@@ -104,6 +104,7 @@ int runServeMode(int argc, char **argv)
         FingerServer server(state.LogFile, [] { return Program().ServerPath; });
         server.FingerPort = ServerSettings::readServerPort(settings);
         server.setIdleSeconds(ServerSettings::readServerIdle(settings));
+        server.ServerAddress = ServerSettings::readServerAddress(settings);
         server.PerSourceLimit = ServerSettings::readServerPerSource(settings);
         const bool listening = handedOver.present() ? server.StartServerOn(handedOver.descriptor)
                                                     : server.StartServer();

@@ -1,10 +1,66 @@
 #include "app/ReplyMemo.h"
 
+#include "app/RawBytesDialog.h"
+#include "app/ReplyHighlighter.h"
 #include "platform/UserMessages.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QUrl>
+
+namespace {
+
+QString chooseSaveFile(QWidget *parent, const QString &suggested)
+{
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Save Reply As"), suggested);
+}
+
+bool openWithDesktop(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+TReplyMemo::SaveFileChooser &saveFileChooser()
+{
+    static TReplyMemo::SaveFileChooser chooser = chooseSaveFile;
+    return chooser;
+}
+
+TReplyMemo::UrlOpener &urlOpener()
+{
+    static TReplyMemo::UrlOpener opener = openWithDesktop;
+    return opener;
+}
+
+// A file name made of the query (user@host), without anything a path would
+// take as a directory or that a shell would trip over.
+QString safeFileName(const QString &name)
+{
+    QString safe;
+    for (const QChar c : name)
+        safe += c.isLetterOrNumber() || c == u'@' || c == u'.' || c == u'-' || c == u'_' ? c : u'_';
+    while (safe.startsWith(u'.'))
+        safe.remove(0, 1);
+    return safe.isEmpty() ? QStringLiteral("reply.txt") : safe + QStringLiteral(".txt");
+}
+
+bool isControlEnter(const QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    return enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+}
+
+} // namespace
 
 TReplyMemo::TReplyMemo(QWidget *parent)
     : QPlainTextEdit(parent)
@@ -17,11 +73,251 @@ TReplyMemo::TReplyMemo(QWidget *parent)
     setTabChangesFocus(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    viewport()->setMouseTracking(true);
+    new ReplyHighlighter(document(), palette().color(QPalette::Link));
+    createActions();
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setInterval(RefreshDelayMs);
     connect(&m_refreshTimer, &QTimer::timeout, this,
         [this] { UserMessages::guarded([&] { refresh(); }); });
     connect(&m_lines, &ReplyView::linesChanged, this, &TReplyMemo::linesChanged);
+}
+
+TReplyMemo::~TReplyMemo() = default;
+
+TReplyMemo::SaveFileChooser TReplyMemo::setSaveFileChooser(SaveFileChooser chooser)
+{
+    return std::exchange(saveFileChooser(), chooser ? std::move(chooser) : chooseSaveFile);
+}
+
+TReplyMemo::UrlOpener TReplyMemo::setUrlOpener(UrlOpener opener)
+{
+    return std::exchange(urlOpener(), opener ? std::move(opener) : openWithDesktop);
+}
+
+void TReplyMemo::createActions()
+{
+    CopyAction = new QAction(QStringLiteral("&Copy"), this);
+    CopyAction->setShortcut(QKeySequence::Copy);
+    // The text area handles its own Ctrl+C and Ctrl+A; the menu only shows them.
+    CopyAction->setShortcutContext(Qt::WidgetShortcut);
+    connect(CopyAction, &QAction::triggered, this, &QPlainTextEdit::copy);
+    SelectAllAction = new QAction(QStringLiteral("Select &All"), this);
+    SelectAllAction->setShortcut(QKeySequence::SelectAll);
+    SelectAllAction->setShortcutContext(Qt::WidgetShortcut);
+    connect(SelectAllAction, &QAction::triggered, this, &QPlainTextEdit::selectAll);
+
+    SaveAction = new QAction(QStringLiteral("&Save Reply As..."), this);
+    SaveAction->setShortcut(QKeySequence::Save);
+    SaveAction->setShortcutContext(Qt::WindowShortcut);
+    connect(SaveAction, &QAction::triggered, this,
+        [this] { UserMessages::guarded([&] { saveReply(); }); });
+    addAction(SaveAction);
+    RawBytesAction = new QAction(QStringLiteral("Show &Raw Bytes"), this);
+    connect(RawBytesAction, &QAction::triggered, this,
+        [this] { UserMessages::guarded([&] { showRawBytes(); }); });
+
+    FingerNameAction = new QAction(QStringLiteral("&Finger This Name"), this);
+    FingerNameAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    FingerNameAction->setShortcutContext(Qt::WidgetShortcut);
+    connect(FingerNameAction, &QAction::triggered, this, [this] {
+        if (!m_menuName.isEmpty())
+            emit nameChosen(m_menuName);
+    });
+}
+
+void TReplyMemo::startReply(const QString &name)
+{
+    m_replyName = name;
+    m_lines.clear();
+    m_received.start();
+}
+
+void TReplyMemo::appendReply(const char *buffer, int count)
+{
+    m_received.append(buffer, count);
+    m_lines.ShowReply(buffer, count);
+}
+
+int TReplyMemo::characterAt(const QPoint &pos) const
+{
+    const QTextCursor cursor = cursorForPosition(pos);
+    int position = cursor.position();
+    // The cursor lands on the nearer edge of a character: take the one under pos.
+    if (pos.x() < cursorRect(cursor).left() && cursor.positionInBlock() > 0)
+        --position;
+    const QTextBlock block = document()->findBlock(position);
+    return position - block.position() < block.length() - 1 ? position : -1;
+}
+
+std::optional<ReplyLink> TReplyMemo::linkAt(int position, bool atCursor) const
+{
+    if (position < 0)
+        return std::nullopt;
+    const QTextBlock block = document()->findBlock(position);
+    const qsizetype column = position - block.position();
+    for (const ReplyLink &link : FindReplyLinks(block.text())) {
+        if (column >= link.start && (column < link.end() || (atCursor && column == link.end())))
+            return link;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> TReplyMemo::nameAt(int position, bool atCursor) const
+{
+    if (position < 0)
+        return std::nullopt;
+    const QTextBlock block = document()->findBlock(position);
+    const qsizetype column = position - block.position();
+    const std::optional<ReplyName> name = LeadingReplyName(block.text());
+    if (!name || column < name->start || column > name->end()
+        || (column == name->end() && !atCursor))
+        return std::nullopt;
+    return name->text;
+}
+
+QMenu *TReplyMemo::createReplyMenu(const QPoint &pos)
+{
+    const QTextCursor selection = textCursor();
+    const QString selected = selection.selectedText().trimmed();
+    m_menuName.clear();
+    if (isReplyName(selected))
+        m_menuName = selected;
+    else if (const std::optional<QString> name = nameAt(characterAt(pos), false))
+        m_menuName = *name;
+
+    CopyAction->setEnabled(selection.hasSelection());
+    SelectAllAction->setEnabled(!document()->isEmpty());
+    SaveAction->setEnabled(m_received.started());
+    RawBytesAction->setEnabled(m_received.started());
+    FingerNameAction->setEnabled(!m_menuName.isEmpty());
+
+    auto *menu = new QMenu(this);
+    menu->addAction(CopyAction);
+    menu->addAction(SelectAllAction);
+    menu->addSeparator();
+    menu->addAction(SaveAction);
+    menu->addAction(RawBytesAction);
+    menu->addSeparator();
+    menu->addAction(FingerNameAction);
+    return menu;
+}
+
+void TReplyMemo::contextMenuEvent(QContextMenuEvent *event)
+{
+    // From the keyboard the menu is about the text cursor's place.
+    const QPoint pos
+        = event->reason() == QContextMenuEvent::Keyboard ? cursorRect().center() : event->pos();
+    QMenu *menu = createReplyMenu(pos);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void TReplyMemo::saveReply()
+{
+    if (!m_received.started())
+        return;
+    const QString suggested = QDir::home().filePath(safeFileName(m_replyName));
+    const QString path = saveFileChooser()(this, suggested);
+    if (path.isEmpty())
+        return;
+    const QString error = m_received.saveTo(path);
+    if (!error.isEmpty()) {
+        UserMessages::ShowMessage(
+            QStringLiteral("I can not save the reply to %1: %2").arg(path, error));
+        return;
+    }
+    if (m_received.incomplete())
+        UserMessages::ShowMessage(
+            QStringLiteral("Only the first %1 bytes of the reply could be kept: %2")
+                .arg(m_received.size())
+                .arg(m_received.failure()));
+}
+
+void TReplyMemo::showRawBytes()
+{
+    if (!m_received.started())
+        return;
+    if (!m_rawDialog) {
+        m_rawDialog = new TRawBytesDialog(m_received, this);
+        m_rawDialog->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_rawDialog->show();
+    m_rawDialog->raise();
+    m_rawDialog->activateWindow();
+}
+
+void TReplyMemo::followLink(const ReplyLink &link)
+{
+    if (link.scheme == ReplyLinkScheme::Finger) {
+        emit fingerLinkChosen(link.text);
+        return;
+    }
+    const QUrl url(link.text, QUrl::StrictMode);
+    static const QStringList schemes {QStringLiteral("gopher"), QStringLiteral("gemini"),
+        QStringLiteral("http"), QStringLiteral("https")};
+    if (!url.isValid() || !schemes.contains(url.scheme()))
+        return;
+    if (!urlOpener()(url))
+        UserMessages::ShowMessage(
+            QStringLiteral("No program of the desktop opens %1").arg(url.toDisplayString()));
+}
+
+void TReplyMemo::keyPressEvent(QKeyEvent *event)
+{
+    if (!isControlEnter(event)) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    const int position = textCursor().position();
+    UserMessages::guarded([&] {
+        if (const std::optional<ReplyLink> link = linkAt(position, true))
+            followLink(*link);
+        else if (const std::optional<QString> name = nameAt(position, true))
+            emit nameChosen(*name);
+    });
+}
+
+void TReplyMemo::mousePressEvent(QMouseEvent *event)
+{
+    m_pressPos = event->position().toPoint();
+    QPlainTextEdit::mousePressEvent(event);
+}
+
+void TReplyMemo::mouseReleaseEvent(QMouseEvent *event)
+{
+    QPlainTextEdit::mouseReleaseEvent(event);
+    const QPoint pos = event->position().toPoint();
+    if (event->button() != Qt::LeftButton || event->modifiers() != Qt::ControlModifier)
+        return;
+    // A drag selects; only a click follows.
+    if ((pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance())
+        return;
+    UserMessages::guarded([&] {
+        if (const std::optional<ReplyLink> link = linkAt(characterAt(pos), false))
+            followLink(*link);
+    });
+}
+
+void TReplyMemo::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // A plain double-click selects the word, as in any text area.
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    if (event->button() != Qt::LeftButton || event->modifiers() != Qt::ControlModifier)
+        return;
+    const int position = characterAt(event->position().toPoint());
+    if (linkAt(position, false))
+        return;
+    if (const std::optional<QString> name = nameAt(position, false))
+        emit nameChosen(*name);
+}
+
+void TReplyMemo::mouseMoveEvent(QMouseEvent *event)
+{
+    QPlainTextEdit::mouseMoveEvent(event);
+    const bool overLink = linkAt(characterAt(event->position().toPoint()), false).has_value();
+    viewport()->setCursor(overLink ? Qt::PointingHandCursor : Qt::IBeamCursor);
 }
 
 void TReplyMemo::linesChanged(qsizetype firstChanged)

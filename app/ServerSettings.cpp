@@ -21,6 +21,12 @@ int readServerIdle(const TIniFile &file)
     return seconds >= 0 ? seconds : FingerServer::DefaultIdleSeconds;
 }
 
+ShortText readServerAddress(const TIniFile &file)
+{
+    return ShortText(
+        file.ReadString(Settings::Parameters, "serveraddress", ShortText()).bytes().trimmed());
+}
+
 int readServerPerSource(const TIniFile &file)
 {
     const int32_t limit = file.ReadInteger(Settings::Parameters, "serverpersource", 0);

@@ -14,6 +14,9 @@ uint16_t readServerPort(const TIniFile &file);
 // "serveridle": seconds a connection may stall before it is ended, 30 unless
 // a number of 0 (no limit) or more is given.
 int readServerIdle(const TIniFile &file);
+// "serveraddress": the one address to listen on (127.0.0.1, ::1, 0.0.0.0 for
+// IPv4 only ...); empty (the default) for every address of both families.
+ShortText readServerAddress(const TIniFile &file);
 // "serverpersource": the most connections one source address may hold at once,
 // 0 (no limit beyond the five) unless a number above 0 is given.
 int readServerPerSource(const TIniFile &file);

@@ -122,11 +122,12 @@ void TForm1::connectControls()
         [this](int index) { UserMessages::guarded([&] { CBMemoChange(index); }); });
     connect(Timer1, &WindowTimer::timeout, this,
         [this] { UserMessages::guarded([&] { Timer1Timer(); }); });
+    connectReplyActions();
 }
 
 void TForm1::ShowReply(const char *buffer, int count)
 {
-    EMemo->lines().ShowReply(buffer, count);
+    EMemo->appendReply(buffer, count);
 }
 
 void TForm1::RecordQuery()

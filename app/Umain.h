@@ -12,6 +12,7 @@
 #include <array>
 #include <memory>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -95,6 +96,14 @@ public:
     // The query behind these handlers (its port, its state); null before FormCreate.
     FingerQuery *Query() const;
 
+    // What the reply area's gestures ask for (UmainReplyActions.cpp): finger a
+    // name of the reply on the host and port it came from, follow a finger:
+    // link to the host and port it names, and stop the running query (Escape).
+    void FingerReplyName(const QString &name);
+    void FingerReplyLink(const QString &address);
+    void StopQuery();
+    QAction *StopAction = nullptr;
+
 protected:
     // First in the start-up: create ClientSocket and ServerSocket, bind their events.
     virtual void CreateClientSocket();
@@ -121,6 +130,8 @@ protected:
 private:
     void createControls();
     void connectControls();
+    void connectReplyActions();
+    void fingerPinned(const ShortText &host, const ShortText &user, uint16_t port);
     void applyReplyFont();
     void runCommandLineQuery(const QList<QByteArray> &arguments);
     void frameMayHaveChanged();

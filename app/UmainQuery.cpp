@@ -25,9 +25,14 @@ public:
     ShortText queryUser() const override { return QueryHistory::boxText(m_window.CBUser); }
     bool fingerEnabled() const override { return m_window.BFinger->isEnabled(); }
     void setFingerEnabled(bool enabled) override { m_window.BFinger->setEnabled(enabled); }
-    void clearReply() override { m_window.EMemo->lines().clear(); }
+    void clearReply() override
+    {
+        const QString name = m_window.CBUser->currentText() + u'@' + m_window.CBHost->currentText();
+        m_window.EMemo->startReply(name);
+    }
     void recordQuery() override { m_window.RecordQuery(); }
     void ShowReply(const char *buffer, int count) override { m_window.ShowReply(buffer, count); }
+    void showNote(const ShortText &text) override { m_window.EMemo->lines().appendNote(text); }
 
     FingerQuery query;
 

@@ -32,6 +32,7 @@ void TForm1::StartServer()
     if (SettingsFile) {
         Server->FingerPort = ServerSettings::readServerPort(*SettingsFile);
         Server->setIdleSeconds(ServerSettings::readServerIdle(*SettingsFile));
+        Server->ServerAddress = ServerSettings::readServerAddress(*SettingsFile);
         Server->PerSourceLimit = ServerSettings::readServerPerSource(*SettingsFile);
     }
     Server->StartServer();

@@ -49,16 +49,26 @@ void FingerQuery::BFingerClick()
         m_host.queryFinished(FingerOutcome::OpenFailed, ShortText::fromString(target.error));
         return;
     }
+    const uint16_t port = m_pinnedPort.value_or(target.port.value_or(portFor(host)));
+    m_pinnedPort.reset();
+    m_lastHost = host;
+    m_lastPort = port;
+    m_running = true;
+    m_stopped = false;
     m_host.setFingerEnabled(false);
     m_host.clearReply();
     m_host.recordQuery();
     try {
         RestartTimeOut();
-        openConnection(target.host, target.port.value_or(portFor(host)));
+        openConnection(target.host, port);
     } catch (const ESockError &error) {
         // The window may have freed its socket while the look-up waited: it is closing.
         if (!m_socket)
             return;
+        // The user stopped this query while its look-up waited.
+        if (m_stopped)
+            return;
+        m_running = false;
         m_host.setFingerEnabled(true);
         if (m_timer)
             m_timer->setEnabled(false);
@@ -79,6 +89,10 @@ void FingerQuery::openConnection(const ShortText &host, uint16_t port)
     if (m_socket)
         m_socket->SetTimeOut(SocketTimeOut);
     if (m_socket)
+        m_socket->AddressFamily = m_family == QueryFamily::IPv4 ? SocketsLib::AF_INET_FAMILY
+            : m_family == QueryFamily::IPv6                     ? SocketsLib::AF_INET6_FAMILY
+                                                                : 0;
+    if (m_socket)
         m_socket->Open(TSocketClass::of<TSocket>());
 }
 
@@ -91,7 +105,7 @@ void FingerQuery::ClientSocketConnect(QObject *, TSocket *Socket)
         if (m_timer)
             m_timer->setEnabled(false);
         Socket->Close();
-        m_host.setFingerEnabled(true);
+        end();
         const ShortText message = SockErrorMessage(connectError, SockOp::Connecting);
         UserMessages::ShowMessage(message);
         m_host.queryFinished(FingerOutcome::ConnectFailed, message);
@@ -104,7 +118,7 @@ void FingerQuery::ClientSocketConnect(QObject *, TSocket *Socket)
     } catch (...) {
         if (m_timer)
             m_timer->setEnabled(false);
-        m_host.setFingerEnabled(true);
+        end();
         m_host.queryFinished(FingerOutcome::SendFailed, ShortText());
     }
 }
@@ -137,7 +151,7 @@ void FingerQuery::ClientSocketDisconnect(QObject *, TSocket *Socket)
     Socket->Close();
     if (m_timer)
         m_timer->setEnabled(false);
-    m_host.setFingerEnabled(true);
+    end();
     if (closeError != 0)
         m_host.queryFinished(
             FingerOutcome::ReceiveFailed, SockErrorMessage(closeError, SockOp::Receiving));
@@ -157,9 +171,33 @@ void FingerQuery::Timer1Timer()
     // query is over all the same.
     if (m_timer)
         m_timer->setEnabled(false);
-    m_host.setFingerEnabled(true);
+    end();
     UserMessages::ShowMessage(QStringLiteral("Time out!"));
     m_host.queryFinished(FingerOutcome::TimedOut, ShortText("Time out!"));
+}
+
+void FingerQuery::end()
+{
+    m_running = false;
+    m_host.setFingerEnabled(true);
+}
+
+void FingerQuery::Stop()
+{
+    if (!m_running)
+        return;
+    m_stopped = true;
+    if (m_timer)
+        m_timer->setEnabled(false);
+    // Close shows the bytes that were already waiting, as at the server's close.
+    if (m_socket && m_socket->Socket())
+        m_socket->Close();
+    // Those reads restart the timer; the query is over all the same.
+    if (m_timer)
+        m_timer->setEnabled(false);
+    end();
+    m_host.showNote(ShortText("Query stopped."));
+    m_host.queryFinished(FingerOutcome::Stopped, ShortText());
 }
 
 void FingerQuery::bindEvents()

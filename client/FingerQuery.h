@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 // How a query ended, for hosts that act on it (the terminal mode's exit status).
@@ -19,7 +20,12 @@ enum class FingerOutcome {
     // Reading the reply failed (the query waits for the time-out), or the
     // connection was reset (the query has ended).
     ReceiveFailed,
+    Stopped, // the user stopped it; the reply so far stays
 };
+
+// The addresses a host name may be reached at: any of its addresses, or only
+// those of one family (the terminal mode's -4 and -6).
+enum class QueryFamily { Any, IPv4, IPv6 };
 
 // What a query needs from the place it runs in: the window's boxes, button
 // and reply area, or the terminal.
@@ -41,6 +47,8 @@ public:
     virtual void recordQuery() = 0;
     // One read of the reply, as it arrived.
     virtual void ShowReply(const char *buffer, int count) = 0;
+    // A line of the program's own after the reply (that the query was stopped).
+    virtual void showNote(const ShortText &text) { Q_UNUSED(text); }
     // The ends of a query and the failures inside one. The query has shown
     // its messages by then; detail is the failure's text, also where the
     // layer shows it later (a failed read).
@@ -76,8 +84,26 @@ public:
     void setPortFor(const ShortText &host, uint16_t port);
     uint16_t portFor(const ShortText &host) const;
 
+    // The addresses of a host name that queries connect to.
+    QueryFamily family() const { return m_family; }
+    void setFamily(QueryFamily family) { m_family = family; }
+
+    // The next query goes to this port whatever its host (a link or a name in
+    // a reply names its host and port); queries after it use the rules above.
+    void pinNextPort(uint16_t port) { m_pinnedPort = port; }
+    // Where the last query went: the host text and the port it used.
+    const ShortText &lastHost() const { return m_lastHost; }
+    uint16_t lastPort() const { return m_lastPort; }
+
     // True while Open waits for a host-name look-up; a new query is refused then.
     bool openInProgress() const { return m_openInProgress; }
+    // True from Finger to the end of the query.
+    bool running() const { return m_running; }
+
+    // Ends the running query at once: the connection is closed (bytes already
+    // waiting are still shown), the time-out stops, a note says so, and Finger
+    // is enabled again. Does nothing while no query runs.
+    void Stop();
 
     void BFingerClick();
     void ClientSocketConnect(QObject *Sender, TSocket *Socket);
@@ -94,6 +120,7 @@ public:
 
 private:
     void openConnection(const ShortText &host, uint16_t port);
+    void end();
 
     FingerQueryHost &m_host;
     QPointer<TClientSocket> m_socket;
@@ -103,4 +130,10 @@ private:
     ShortText m_portHost;
     uint16_t m_hostPort = DefaultPort;
     bool m_openInProgress = false;
+    bool m_running = false;
+    bool m_stopped = false; // since the last Finger: a late failure of its look-up is no news
+    std::optional<uint16_t> m_pinnedPort;
+    QueryFamily m_family = QueryFamily::Any;
+    ShortText m_lastHost;
+    uint16_t m_lastPort = DefaultPort;
 };

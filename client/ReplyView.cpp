@@ -28,6 +28,16 @@ void ReplyView::clear()
     emit linesChanged(0);
 }
 
+void ReplyView::appendNote(const ShortText &text)
+{
+    const qsizetype firstChanged = qMax<qsizetype>(0, m_lines.size() - 1);
+    if (m_lines.isEmpty() || !m_lines.back().isEmpty())
+        m_lines.append(ShortText());
+    m_lines.back() = text;
+    m_lines.append(ShortText());
+    emit linesChanged(firstChanged);
+}
+
 void ReplyView::ShowReply(const char *buffer, int count)
 {
     count = std::clamp(count, 0, MaxBlock);

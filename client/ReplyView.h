@@ -26,6 +26,9 @@ public:
     void ShowReply(const char *buffer, int count);
     // Empties the view: it then holds no line.
     void clear();
+    // A whole line of the program's own below the reply (the open line is
+    // ended first unless it is empty); the line after it is open and empty.
+    void appendNote(const ShortText &text);
 
     qsizetype lineCount() const { return m_lines.size(); }
     const ShortText &line(qsizetype index) const { return m_lines.at(index); }

@@ -174,10 +174,10 @@ namespace {
 class TerminalHost : public FingerQueryHost
 {
 public:
-    TerminalHost(const FingerAddress &address, std::FILE *out)
+    TerminalHost(const FingerAddress &address, std::FILE *out, bool raw)
         : m_address(address)
         , m_out(out)
-        , m_filter(isatty(fileno(out))
+        , m_filter(!raw && isatty(fileno(out))
                   ? std::make_optional<TerminalFilter>(TerminalFilter::localeEncoding())
                   : std::nullopt)
     { }
@@ -212,6 +212,7 @@ public:
             finish(TerminalExit::TimedOut);
             break;
         case FingerOutcome::OpenFailed:
+        case FingerOutcome::Stopped:
             finish(TerminalExit::Failed);
             break;
         case FingerOutcome::SendFailed:
@@ -282,13 +283,14 @@ private:
 
 } // namespace
 
-int runTerminalQuery(const FingerAddress &address, int32_t timeOutMs, std::FILE *out)
+int runTerminalQuery(
+    const FingerAddress &address, int32_t timeOutMs, std::FILE *out, const TerminalOptions &options)
 {
     if (address.host.isEmpty()) {
         UserMessages::ShowMessage(QStringLiteral("No host given: write the query as user@host."));
         return TerminalExit::Failed;
     }
-    TerminalHost host(address, out);
+    TerminalHost host(address, out, options.raw);
     std::unique_ptr<TClientSocket> clientSocket;
     try {
         clientSocket = std::make_unique<TClientSocket>();
@@ -301,6 +303,7 @@ int runTerminalQuery(const FingerAddress &address, int32_t timeOutMs, std::FILE 
     std::array<char, FingerQuery::ReplyBufferSize> replyBuffer {};
     FingerQuery query(host, clientSocket.get(), &timer, replyBuffer);
     query.setPort(address.port);
+    query.setFamily(options.family);
     query.bindEvents();
 
     QTimer::singleShot(

@@ -102,27 +102,58 @@ int startConnect(TSocketHandle s, const Address *address, int length, bool ipv6)
     return result == 0 ? 0 : fail(WSAEWOULDBLOCK);
 }
 
+bool mappedIpv4(const in6_addr &address, uint32_t *ipv4)
+{
+    if (!IN6_IS_ADDR_V4MAPPED(&address))
+        return false;
+    if (ipv4)
+        std::memcpy(ipv4, address.s6_addr + 12, 4);
+    return true;
+}
+
+// A system address into the record asked for: an IPv4 one, or an IPv6 one
+// that is an IPv4 address in IPv6 form, into the IPv4 record; any other IPv6
+// one only into the IPv6 record.
+bool fromStorage(const sockaddr_storage &found, SockAddrIn *address)
+{
+    if (found.ss_family == AF_INET) {
+        fromSystem(reinterpret_cast<const sockaddr_in &>(found), address);
+        return true;
+    }
+    const auto &s6 = reinterpret_cast<const sockaddr_in6 &>(found);
+    uint32_t ipv4 = 0;
+    if (found.ss_family != AF_INET6 || !mappedIpv4(s6.sin6_addr, &ipv4))
+        return false;
+    *address = SockAddrIn {};
+    address->sin_port = s6.sin6_port;
+    address->sin_addr = ipv4;
+    return true;
+}
+
+bool fromStorage(const sockaddr_storage &found, SockAddrIn6 *address)
+{
+    if (found.ss_family != AF_INET6)
+        return false;
+    fromSystem(reinterpret_cast<const sockaddr_in6 &>(found), address);
+    return true;
+}
+
 // getpeername or getsockname into the record of the socket's own family.
-// peer: the remote address, which accept already gave for an accepted socket
-// that nothing has gone wrong with since.
-template<typename Address, typename SystemAddress>
-int askAddress(TSocketHandle s, Address *address, int *length, bool ipv6, bool peer)
+template<typename Address>
+int askAddress(TSocketHandle s, Address *address, int *length, bool ipv6,
+    int (*call)(int, sockaddr *, socklen_t *))
 {
     Entry *e = find(s);
     if (!e)
         return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
     if (!address || !length || *length < int(sizeof(Address)) || e->ipv6 != ipv6)
         return fail(WSAEFAULT);
-    SystemAddress found {};
+    sockaddr_storage found {};
     socklen_t foundLength = sizeof found;
-    if (peer && e->connected && !e->broken && e->peerLength == sizeof found) {
-        std::memcpy(&found, &e->peer, sizeof found);
-    } else if ((peer ? ::getpeername : ::getsockname)(
-                   e->fd, reinterpret_cast<sockaddr *>(&found), &foundLength)
-        != 0) {
+    if (call(e->fd, reinterpret_cast<sockaddr *>(&found), &foundLength) != 0)
         return failErrno();
-    }
-    fromSystem(found, address);
+    if (!fromStorage(found, address))
+        return fail(WSAEFAULT);
     *length = sizeof(Address);
     return 0;
 }
@@ -143,6 +174,26 @@ int bind(TSocketHandle s, const SockAddrIn *address, int length)
     int yes = 1;
     ::setsockopt(e->fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     const sockaddr_in sa = toSystem(*address);
+    if (::bind(e->fd, reinterpret_cast<const sockaddr *>(&sa), sizeof sa) != 0)
+        return failErrno();
+    return 0;
+}
+
+int bind(TSocketHandle s, const SockAddrIn6 *address, int length)
+{
+    Entry *e = find(s);
+    if (!e)
+        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+    if (!address || length < int(sizeof(SockAddrIn6)))
+        return fail(WSAEFAULT);
+    if (address->sin6_family != AF_INET6_FAMILY || !e->ipv6)
+        return fail(WSAEAFNOSUPPORT);
+    int yes = 1;
+    ::setsockopt(e->fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    // Both families on the any-address, whatever the system's default.
+    int no = 0;
+    ::setsockopt(e->fd, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof no);
+    const sockaddr_in6 sa = toSystem(*address);
     if (::bind(e->fd, reinterpret_cast<const sockaddr *>(&sa), sizeof sa) != 0)
         return failErrno();
     return 0;
@@ -183,7 +234,9 @@ TSocketHandle adoptListening(int descriptor)
     return handle;
 }
 
-TSocketHandle accept(TSocketHandle s, SockAddrIn *address, int *length)
+namespace {
+
+template<typename Address> TSocketHandle acceptInto(TSocketHandle s, Address *address, int *length)
 {
     Entry *e = find(s);
     if (!e)
@@ -193,7 +246,7 @@ TSocketHandle accept(TSocketHandle s, SockAddrIn *address, int *length)
     // Any accept re-enables FD_ACCEPT, whatever its outcome.
     e->acceptPending = false;
     e->acceptHeld = false;
-    sockaddr_in peer {};
+    sockaddr_storage peer {};
     socklen_t peerLength = sizeof peer;
     const int listenFd = e->fd;
     int fd = retryOnInterrupt([&] {
@@ -213,17 +266,28 @@ TSocketHandle accept(TSocketHandle s, SockAddrIn *address, int *length)
     refresh(*e);
     if (fd < 0)
         return fail(errorFromErrno(acceptErrno));
-    if (address && length && *length >= int(sizeof(SockAddrIn))) {
-        fromSystem(peer, address);
-        *length = sizeof(SockAddrIn);
+    const bool peerIpv6 = peer.ss_family == AF_INET6
+        && !mappedIpv4(reinterpret_cast<const sockaddr_in6 &>(peer).sin6_addr, nullptr);
+    if (address && length && *length >= int(sizeof(Address))) {
+        if (!fromStorage(peer, address)) {
+            ::close(fd);
+            return fail(WSAEFAULT);
+        }
+        *length = sizeof(Address);
     }
-    const TSocketHandle accepted = adopt(fd, true, e->ipv6);
-    if (peerLength == sizeof peer) {
-        Entry &n = g_engine->entries[accepted];
-        std::memcpy(&n.peer, &peer, sizeof peer);
-        n.peerLength = peerLength;
-    }
-    return accepted;
+    return adopt(fd, true, peerIpv6);
+}
+
+} // namespace
+
+TSocketHandle accept(TSocketHandle s, SockAddrIn *address, int *length)
+{
+    return acceptInto(s, address, length);
+}
+
+TSocketHandle accept(TSocketHandle s, SockAddrIn6 *address, int *length)
+{
+    return acceptInto(s, address, length);
 }
 
 int send(TSocketHandle s, const char *buffer, int length, int flags)
@@ -313,17 +377,22 @@ int setsockopt(TSocketHandle s, int level, int name, const char *value, int leng
 
 int getpeername(TSocketHandle s, SockAddrIn *address, int *length)
 {
-    return askAddress<SockAddrIn, sockaddr_in>(s, address, length, false, true);
+    return askAddress<SockAddrIn>(s, address, length, false, ::getpeername);
 }
 
 int getpeername(TSocketHandle s, SockAddrIn6 *address, int *length)
 {
-    return askAddress<SockAddrIn6, sockaddr_in6>(s, address, length, true, true);
+    return askAddress<SockAddrIn6>(s, address, length, true, ::getpeername);
 }
 
 int getsockname(TSocketHandle s, SockAddrIn *address, int *length)
 {
-    return askAddress<SockAddrIn, sockaddr_in>(s, address, length, false, false);
+    return askAddress<SockAddrIn>(s, address, length, false, ::getsockname);
+}
+
+int getsockname(TSocketHandle s, SockAddrIn6 *address, int *length)
+{
+    return askAddress<SockAddrIn6>(s, address, length, true, ::getsockname);
 }
 
 uint32_t inet_addr(const char *text)
@@ -340,6 +409,25 @@ ShortText inet_ntoa(uint32_t address)
     a.s_addr = address;
     char text[INET_ADDRSTRLEN] = {};
     ::inet_ntop(AF_INET, &a, text, sizeof text);
+    return ShortText(text);
+}
+
+bool isMappedIpv4(const uint8_t (&address)[16], uint32_t *ipv4)
+{
+    in6_addr a {};
+    std::memcpy(&a, address, sizeof a);
+    return mappedIpv4(a, ipv4);
+}
+
+ShortText inet_ntop6(const uint8_t (&address)[16])
+{
+    uint32_t ipv4 = 0;
+    if (isMappedIpv4(address, &ipv4))
+        return inet_ntoa(ipv4);
+    in6_addr a {};
+    std::memcpy(&a, address, sizeof a);
+    char text[INET6_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET6, &a, text, sizeof text);
     return ShortText(text);
 }
 

@@ -157,8 +157,6 @@ bool hasUnread(const Entry &e, uint32_t ready)
 void handleReady(Entry &e, uint32_t ready)
 {
     const uint32_t trouble = EPOLLERR | EPOLLHUP;
-    if (ready & trouble)
-        e.broken = true;
     if (e.connecting) {
         if (ready & (EPOLLOUT | trouble)) {
             const int error = socketError(e);

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <sys/socket.h>
 
 // Shared between the socket and the look-up halves of the sockets library.
 namespace SocketsLib::detail {
@@ -36,12 +35,8 @@ struct Entry
     bool closeReported = false;
     bool acceptPending = false; // FD_ACCEPT reported, no accept since
     bool acceptHeld = false; // ... and the listener came up again: not watched until then
-    bool broken = false; // the system reported an error or hang-up
-    bool registered = false; // in the epoll set (perhaps disarmed)
-    uint32_t watched = 0; // the epoll interest now armed, 0 = none
-    // The peer's address as accept gave it, so nobody asks the system again.
-    sockaddr_storage peer {};
-    socklen_t peerLength = 0;
+    bool registered = false; // in the epoll set
+    uint32_t watched = 0; // the epoll interest now registered, 0 = none
 };
 
 struct Engine

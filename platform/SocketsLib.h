@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 // The program's sockets library: the WinSock 1.1 operations the socket layer
 // calls, over POSIX non-blocking sockets. Results and error numbers are
@@ -92,8 +93,7 @@ struct SockAddrIn
 static_assert(sizeof(SockAddrIn) == 16);
 
 // An IPv6 socket address, 28 bytes in WinSock's layout: family 23, port in
-// network order, flow information, the 16 address bytes, the scope. Only
-// connects take one: the server and the look-ups stay IPv4.
+// network order, flow information, the 16 address bytes, the scope.
 struct SockAddrIn6
 {
     int16_t sin6_family = AF_INET6_FAMILY;
@@ -126,7 +126,22 @@ struct ServEnt
     char s_proto[16] = {};
     uint16_t s_port = 0; // network order
 };
+// One address of a host: family 2 (the first 4 bytes, network order) or 23.
+struct HostAddress
+{
+    int16_t family = AF_INET_FAMILY;
+    uint8_t bytes[16] = {};
+};
+// The reply of WSAAsyncGetAddrInfo: every address of a name, of both families
+// or of one, in the order the resolver prefers them.
+struct AddrInfoEnt
+{
+    char name[256] = {};
+    int16_t count = 0;
+    HostAddress addresses[16];
+};
 static_assert(sizeof(HostEnt) <= 1024 && sizeof(ServEnt) <= 1024);
+static_assert(sizeof(AddrInfoEnt) <= 1024);
 
 // A look-up task; 0 means the request could not start.
 using TTaskHandle = int;
@@ -141,6 +156,8 @@ void WSASetLastError(int error);
 // family's record fails with 10014, as a record too small would).
 TSocketHandle socket(int family, int type, int protocol);
 int bind(TSocketHandle s, const SockAddrIn *address, int length);
+// An IPv6 socket bound to the any-address (::) accepts IPv4 clients too.
+int bind(TSocketHandle s, const SockAddrIn6 *address, int length);
 int connect(TSocketHandle s, const SockAddrIn *address, int length);
 int connect(TSocketHandle s, const SockAddrIn6 *address, int length);
 int listen(TSocketHandle s, int backlog);
@@ -148,7 +165,12 @@ int listen(TSocketHandle s, int backlog);
 // non-blocking, from the service manager) as a listening socket's handle; it
 // is closed with the handle.
 TSocketHandle adoptListening(int descriptor);
+// On an IPv6 listening socket, a client that came over IPv4 is an IPv4
+// connection like any other: the IPv4 record takes its address, and its
+// socket answers getpeername with IPv4 records. Other IPv6 clients need the
+// IPv6 record (the IPv4 one fails with 10014 and the client is not taken).
 TSocketHandle accept(TSocketHandle s, SockAddrIn *address, int *length);
+TSocketHandle accept(TSocketHandle s, SockAddrIn6 *address, int *length);
 int send(TSocketHandle s, const char *buffer, int length, int flags);
 int recv(TSocketHandle s, char *buffer, int length, int flags);
 int closesocket(TSocketHandle s);
@@ -158,9 +180,15 @@ int setsockopt(TSocketHandle s, int level, int name, const char *value, int leng
 int getpeername(TSocketHandle s, SockAddrIn *address, int *length);
 int getpeername(TSocketHandle s, SockAddrIn6 *address, int *length);
 int getsockname(TSocketHandle s, SockAddrIn *address, int *length);
+int getsockname(TSocketHandle s, SockAddrIn6 *address, int *length);
 
 uint32_t inet_addr(const char *text);
 ShortText inet_ntoa(uint32_t address);
+// An IPv6 address as text (::1, 2001:db8::5); an IPv4-mapped one as IPv4 text.
+ShortText inet_ntop6(const uint8_t (&address)[16]);
+// True when an IPv6 address is an IPv4 address in IPv6 form (::ffff:a.b.c.d);
+// ipv4 then gets it in network order.
+bool isMappedIpv4(const uint8_t (&address)[16], uint32_t *ipv4 = nullptr);
 // An address literal of family 2 (4 bytes) or 23 (16 bytes) into address,
 // network order: 1 when text is one, 0 when not, -1 with 10047 for any other
 // family.
@@ -177,8 +205,13 @@ int WSAAsyncSelect(TSocketHandle s, TWindowHandle window, unsigned msg, long eve
 // sure a late answer never touches a buffer its caller has released.
 TTaskHandle WSAAsyncGetHostByName(
     TWindowHandle window, unsigned msg, const char *name, char *buffer, int bufferLength);
+// address: 4 bytes of type 2, or 16 bytes of type 23.
 TTaskHandle WSAAsyncGetHostByAddr(TWindowHandle window, unsigned msg, const char *address,
     int length, int type, char *buffer, int bufferLength);
+// Every address of a name into an AddrInfoEnt: family 0 asks for both
+// families, 2 or 23 for one. Errors as for WSAAsyncGetHostByName.
+TTaskHandle WSAAsyncGetAddrInfo(TWindowHandle window, unsigned msg, const char *name, int family,
+    char *buffer, int bufferLength);
 TTaskHandle WSAAsyncGetServByName(TWindowHandle window, unsigned msg, const char *name,
     const char *protocol, char *buffer, int bufferLength);
 TTaskHandle WSAAsyncGetServByPort(TWindowHandle window, unsigned msg, int port,
@@ -208,6 +241,13 @@ using HostResolver = std::function<int(const QByteArray &name, uint32_t *address
 void setHostResolverForTesting(HostResolver resolver);
 using AddressResolver = std::function<int(uint32_t address, QByteArray *name)>;
 void setAddressResolverForTesting(AddressResolver resolver);
+// The same for WSAAsyncGetAddrInfo: the addresses of both families in the
+// order a resolver would give them (the family asked for is applied after).
+// Without one, WSAAsyncGetAddrInfo asks the host resolver above for IPv4 when
+// that is set, else the system.
+using AddressListResolver
+    = std::function<int(const QByteArray &name, std::vector<HostAddress> *addresses)>;
+void setAddressListResolverForTesting(AddressListResolver resolver);
 void failNextStartupForTesting(int error);
 
 } // namespace SocketsLib

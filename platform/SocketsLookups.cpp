@@ -23,6 +23,7 @@ namespace SocketsLib {
 using detail::Answer;
 using detail::resolveAddress;
 using detail::resolveHost;
+using detail::resolveHostAddresses;
 using detail::resolveServiceName;
 using detail::resolveServicePort;
 
@@ -100,6 +101,7 @@ TTaskHandle g_nextTask = 1;
 std::chrono::milliseconds g_deadline {5000};
 HostResolver g_hostResolver;
 AddressResolver g_addressResolver;
+AddressListResolver g_addressListResolver;
 
 // Sets the one deadline timer to the earliest deadline of the pending tasks,
 // or stops it when none is pending. Called after a task starts or expires.
@@ -298,9 +300,36 @@ TTaskHandle WSAAsyncGetHostByName(
         [question, resolver = g_hostResolver] { return resolveHost(question, resolver); });
 }
 
+TTaskHandle WSAAsyncGetAddrInfo(TWindowHandle window, unsigned msg, const char *name, int family,
+    char *buffer, int bufferLength)
+{
+    if (family != 0 && family != AF_INET_FAMILY && family != AF_INET6_FAMILY) {
+        detail::setLastError(WSAEAFNOSUPPORT);
+        return 0;
+    }
+    const QByteArray question(name ? name : "");
+    return startTask(window, msg, buffer, bufferLength,
+        [question, family, addresses = g_addressListResolver, hosts = g_hostResolver] {
+            return resolveHostAddresses(question, family, addresses, hosts);
+        });
+}
+
 TTaskHandle WSAAsyncGetHostByAddr(TWindowHandle window, unsigned msg, const char *address,
     int length, int type, char *buffer, int bufferLength)
 {
+    if (address && length == 16 && type == AF_INET6_FAMILY) {
+        uint8_t question[16];
+        std::memcpy(question, address, 16);
+        // As short a deadline as for IPv4 peers: a dead resolver must not hold one long.
+        return startTask(
+            window, msg, buffer, bufferLength,
+            [question] {
+                uint8_t copy[16];
+                std::memcpy(copy, question, 16);
+                return detail::resolveAddress6(copy);
+            },
+            std::min(g_deadline, ReverseLookupDeadline));
+    }
     if (!address || length != 4 || type != AF_INET_FAMILY) {
         detail::setLastError(WSAEINVAL);
         return 0;
@@ -363,6 +392,11 @@ void setHostResolverForTesting(HostResolver resolver)
 void setAddressResolverForTesting(AddressResolver resolver)
 {
     g_addressResolver = std::move(resolver);
+}
+
+void setAddressListResolverForTesting(AddressListResolver resolver)
+{
+    g_addressListResolver = std::move(resolver);
 }
 
 } // namespace SocketsLib

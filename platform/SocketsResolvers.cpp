@@ -6,7 +6,9 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <netdb.h>
+#include <netinet/in.h>
 
 namespace SocketsLib::detail {
 
@@ -108,6 +110,99 @@ Answer resolveAddress(uint32_t address, const AddressResolver &resolver)
     copyName(host.h_name, sizeof host.h_name, name);
     host.h_addr_list[0] = address;
     host.h_count = 1;
+    return Answer {0, bytesOf(host)};
+}
+
+namespace {
+
+void addAddress(AddrInfoEnt &info, const HostAddress &address, int family)
+{
+    if (family != 0 && address.family != family)
+        return;
+    if (info.count >= int16_t(std::size(info.addresses)))
+        return;
+    const auto same = [&](const HostAddress &a) {
+        return a.family == address.family && std::memcmp(a.bytes, address.bytes, 16) == 0;
+    };
+    if (std::none_of(info.addresses, info.addresses + info.count, same))
+        info.addresses[info.count++] = address;
+}
+
+HostAddress fromAddrInfo(const addrinfo &a)
+{
+    HostAddress address;
+    if (a.ai_family == AF_INET6) {
+        address.family = AF_INET6_FAMILY;
+        std::memcpy(
+            address.bytes, &reinterpret_cast<const sockaddr_in6 *>(a.ai_addr)->sin6_addr, 16);
+    } else {
+        std::memcpy(address.bytes, &reinterpret_cast<const sockaddr_in *>(a.ai_addr)->sin_addr, 4);
+    }
+    return address;
+}
+
+} // namespace
+
+Answer resolveHostAddresses(const QByteArray &name, int family,
+    const AddressListResolver &listResolver, const HostResolver &hostResolver)
+{
+    AddrInfoEnt info;
+    copyName(info.name, sizeof info.name, name.constData());
+    if (name.isEmpty() || isInvalidName(name))
+        return Answer {WSAHOST_NOT_FOUND, {}};
+    if (listResolver || (hostResolver && family != AF_INET6_FAMILY)) {
+        std::vector<HostAddress> found;
+        int error = 0;
+        if (listResolver) {
+            error = listResolver(name, &found);
+        } else {
+            HostAddress address;
+            uint32_t ipv4 = 0;
+            error = hostResolver(name, &ipv4);
+            std::memcpy(address.bytes, &ipv4, 4);
+            found.push_back(address);
+        }
+        if (error)
+            return Answer {error, {}};
+        for (const HostAddress &address : found)
+            addAddress(info, address, family);
+        return info.count ? Answer {0, bytesOf(info)} : Answer {WSAHOST_NOT_FOUND, {}};
+    }
+    addrinfo hints {};
+    hints.ai_family = family == AF_INET_FAMILY ? AF_INET
+        : family == AF_INET6_FAMILY            ? AF_INET6
+                                               : AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_CANONNAME;
+    addrinfo *list = nullptr;
+    const int result = ::getaddrinfo(name.constData(), nullptr, &hints, &list);
+    if (result != 0)
+        return Answer {errorFromResolver(result, errno), {}};
+    if (list && list->ai_canonname)
+        copyName(info.name, sizeof info.name, list->ai_canonname);
+    for (addrinfo *a = list; a; a = a->ai_next) {
+        if (a->ai_family == AF_INET || a->ai_family == AF_INET6)
+            addAddress(info, fromAddrInfo(*a), family);
+    }
+    ::freeaddrinfo(list);
+    return info.count ? Answer {0, bytesOf(info)} : Answer {WSANO_DATA, {}};
+}
+
+Answer resolveAddress6(const uint8_t (&address)[16])
+{
+    sockaddr_in6 sa {};
+    sa.sin6_family = AF_INET6;
+    std::memcpy(&sa.sin6_addr, address, 16);
+    char name[NI_MAXHOST] = {};
+    const int result = ::getnameinfo(
+        reinterpret_cast<sockaddr *>(&sa), sizeof sa, name, sizeof name, nullptr, 0, NI_NAMEREQD);
+    if (result != 0)
+        return Answer {errorFromResolver(result, errno), {}};
+    HostEnt host;
+    copyName(host.h_name, sizeof host.h_name, name);
+    host.h_addrtype = AF_INET6_FAMILY;
+    host.h_length = 16;
+    host.h_count = 0;
     return Answer {0, bytesOf(host)};
 }
 

@@ -18,6 +18,10 @@ struct Answer
 
 Answer resolveHost(const QByteArray &name, const HostResolver &resolver);
 Answer resolveAddress(uint32_t address, const AddressResolver &resolver);
+Answer resolveAddress6(const uint8_t (&address)[16]);
+// family 0, 2 or 23; the test resolvers as SocketsLib's hooks describe them.
+Answer resolveHostAddresses(const QByteArray &name, int family,
+    const AddressListResolver &listResolver, const HostResolver &hostResolver);
 Answer resolveServiceName(const QByteArray &name, const QByteArray &protocol);
 Answer resolveServicePort(int port, const QByteArray &protocol);
 

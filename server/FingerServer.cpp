@@ -45,19 +45,70 @@ void FingerServer::hookHandlers()
     ServerSocket->OnWrite = [this](QObject *s, TSocket *k) { ServerSocketWrite(s, k); };
 }
 
+namespace {
+
+bool isAddressLiteral(const ShortText &text)
+{
+    uint8_t address[16];
+    const QByteArray bytes = text.bytes();
+    if (bytes.contains('\0'))
+        return false;
+    return SocketsLib::inet_pton(SocketsLib::AF_INET_FAMILY, bytes.constData(), address) == 1
+        || SocketsLib::inet_pton(SocketsLib::AF_INET6_FAMILY, bytes.constData(), address) == 1;
+}
+
+} // namespace
+
+namespace {
+
+// An IPv6 client counts by its /64 network, the block one subscriber holds:
+// each of its addresses is no new source.
+uint32_t sourceOf(const TSocket &Socket)
+{
+    if (!Socket.IsIpv6())
+        return Socket.Addr().sin_addr;
+    uint32_t key = 2166136261u;
+    for (int i = 0; i < 8; ++i)
+        key = (key ^ Socket.Addr6().sin6_addr[i]) * 16777619u;
+    return key;
+}
+
+ShortText addressText(const TSocket &Socket)
+{
+    return Socket.IsIpv6() ? SocketsLib::inet_ntop6(Socket.Addr6().sin6_addr)
+                           : SocketsLib::inet_ntoa(Socket.Addr().sin_addr);
+}
+
+} // namespace
+
 bool FingerServer::StartServer()
 {
     if (!ServerSocket)
         return false;
     try {
-        ServerSocket->SetAddress("0.0.0.0");
+        // A mistyped address must not widen what the admin restricted.
+        if (!ServerAddress.isEmpty() && !isAddressLiteral(ServerAddress))
+            throw ESockError(ShortText("not an address"));
+        const bool everyAddress = ServerAddress.isEmpty();
+        ServerSocket->SetAddress(everyAddress ? ShortText("::") : ServerAddress);
         ServerSocket->ClientOptions = {csoRead, csoWrite};
         ServerSocket->MaxConnections = 30;
         // Setting a service sets the port from it, so it is cleared first.
         ServerSocket->SetService(ShortText());
         ServerSocket->SetPort(FingerPort);
         hookHandlers();
-        ServerSocket->Listen(16, TSocketClass::of<TSocket>());
+        try {
+            ServerSocket->Listen(16, TSocketClass::of<TSocket>());
+        } catch (const ESockError &) {
+            // Without IPv6, every address is every IPv4 address.
+            const int error = ServerSocket->Socket()->LastError();
+            if (!everyAddress
+                || (error != SocketsLib::WSAEAFNOSUPPORT && error != SocketsLib::WSAEADDRNOTAVAIL))
+                throw;
+            ServerSocket->SetAddress("0.0.0.0");
+            ServerSocket->SetPort(FingerPort);
+            ServerSocket->Listen(16, TSocketClass::of<TSocket>());
+        }
         return true;
     } catch (const std::exception &) {
         UserMessages::ShowMessage(QStringLiteral("Bind failed. Server is down."));
@@ -91,9 +142,17 @@ uint16_t FingerServer::listeningPort() const
 {
     if (!ServerSocket || ServerSocket->Socket()->Handle() == INVALID_SOCKET_HANDLE)
         return 0;
+    const TSocketHandle handle = ServerSocket->Socket()->Handle();
+    if (ServerSocket->Socket()->IsIpv6()) {
+        SocketsLib::SockAddrIn6 address;
+        int length = sizeof address;
+        if (SocketsLib::getsockname(handle, &address, &length) != 0)
+            return 0;
+        return SocketsLib::networkToHost16(address.sin6_port);
+    }
     SocketsLib::SockAddrIn address;
     int length = sizeof address;
-    if (SocketsLib::getsockname(ServerSocket->Socket()->Handle(), &address, &length) != 0)
+    if (SocketsLib::getsockname(handle, &address, &length) != 0)
         return 0;
     return SocketsLib::networkToHost16(address.sin_port);
 }
@@ -101,7 +160,7 @@ uint16_t FingerServer::listeningPort() const
 void FingerServer::ServerSocketAccept(QObject *Sender, TSocket *Socket)
 {
     Q_UNUSED(Sender);
-    const int n = Table.admit(Socket->Handle(), Socket->Addr().sin_addr, PerSourceLimit);
+    const int n = Table.admit(Socket->Handle(), sourceOf(*Socket), PerSourceLimit);
     if (n != -1) {
         markActivity(n);
         m_lastUnsent[size_t(n - 1)] = -1;
@@ -196,8 +255,7 @@ void FingerServer::answerRequest(TSocketHandle Handle, int Number, const ShortTe
     ConnectionSlot &slot = Table.slot(Number);
     // A peer without a name (or whose resolver did not answer in time) is
     // logged by its address.
-    const ShortText peer
-        = PeerName.isEmpty() ? SocketsLib::inet_ntoa(socket->Addr().sin_addr) : PeerName;
+    const ShortText peer = PeerName.isEmpty() ? addressText(*socket) : PeerName;
     m_log.writeRequestLine(peer, RequestReader::LoggedName(slot.Request));
     slot.openPlan();
     StartSending(socket, Number);

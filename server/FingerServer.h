@@ -16,7 +16,8 @@ class PeerNameLookup;
 class QTimer;
 class TServerSocket;
 
-// The Finger server: listens on FingerPort of every local address, admits up
+// The Finger server: listens on FingerPort of every local address (IPv4 and
+// IPv6) or of ServerAddress, admits up
 // to five connections into the ConnectionTable, reads each one's request line,
 // logs it and answers with the bytes of its plan file. It needs no window, so
 // the main window and the headless --serve mode both run it; whoever makes it
@@ -35,6 +36,10 @@ public:
 
     // The port StartServer listens on; 0 lets the system pick (tests).
     uint16_t FingerPort = DefaultPort;
+    // The address StartServer listens on: empty for every address of both
+    // families (IPv4 only where the system has no IPv6), else one IPv4 or IPv6
+    // address ("127.0.0.1", "::1", "0.0.0.0" for every IPv4 address, "::").
+    ShortText ServerAddress;
 
     // Seconds a connection may take to complete its request line, or go without
     // a byte of its answer being taken, before it is ended silently; 0: no limit.

@@ -44,6 +44,9 @@ void TClientSocket::HandleSocketEvent(const TMessage &Message)
     socket->SetLastError(int16_t(HighWord(Message.LParam)));
     switch (event) {
     case FD_CONNECT:
+        // A host name's next address before the failure is reported.
+        if (socket->LastError() != 0 && socket->ConnectNextAddress(addressRef()))
+            break;
         DoConnect(socket);
         break;
     case FD_CLOSE:

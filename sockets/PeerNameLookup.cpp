@@ -20,16 +20,15 @@ void PeerNameLookup::start(const TSocket &Socket, Done done)
 {
     cancel();
     m_done = std::move(done);
-    if (Socket.IsIpv6()) {
-        // The reverse look-ups speak IPv4 only; answered from the loop all the same.
-        m_task = -1;
-        PostMessage(this, WM_LOOKUPDONE, uintptr_t(-1), MakeLParam(0, SocketsLib::WSANO_DATA));
-        return;
-    }
-    char address[4];
-    std::memcpy(address, &Socket.Addr().sin_addr, 4);
+    char address[16];
+    const bool ipv6 = Socket.IsIpv6();
+    if (ipv6)
+        std::memcpy(address, Socket.Addr6().sin6_addr, 16);
+    else
+        std::memcpy(address, &Socket.Addr().sin_addr, 4);
     const SocketsLib::TTaskHandle task = SocketsLib::WSAAsyncGetHostByAddr(this, WM_LOOKUPDONE,
-        address, 4, SocketsLib::AF_INET_FAMILY, m_reply.data(), int(m_reply.size()));
+        address, ipv6 ? 16 : 4, ipv6 ? SocketsLib::AF_INET6_FAMILY : SocketsLib::AF_INET_FAMILY,
+        m_reply.data(), int(m_reply.size()));
     if (task == 0) {
         m_done = {};
         RaiseSockError(SocketsLib::WSAGetLastError(), SockOp::GetHostByAddr);

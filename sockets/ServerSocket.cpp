@@ -92,8 +92,22 @@ void TServerSocket::DoAccept()
     }
     TSocket *client = ClientClass.Create ? ClientClass.Create(this) : new TSocket(this);
     Clients.Add(client);
-    int length = sizeof(SocketsLib::SockAddrIn);
-    client->SetHandle(SocketsLib::accept(Socket()->Handle(), &client->Addr(), &length));
+    if (Socket()->IsIpv6()) {
+        // Listening on IPv6 takes IPv4 clients too: they stay IPv4 connections.
+        SocketsLib::SockAddrIn6 peer;
+        int length = sizeof peer;
+        client->SetHandle(SocketsLib::accept(Socket()->Handle(), &peer, &length));
+        uint32_t ipv4 = 0;
+        if (SocketsLib::isMappedIpv4(peer.sin6_addr, &ipv4)) {
+            client->Addr().sin_port = peer.sin6_port;
+            client->Addr().sin_addr = ipv4;
+        } else {
+            client->SetIpv6Peer(peer);
+        }
+    } else {
+        int length = sizeof(SocketsLib::SockAddrIn);
+        client->SetHandle(SocketsLib::accept(Socket()->Handle(), &client->Addr(), &length));
+    }
     if (client->Handle() == INVALID_SOCKET_HANDLE) {
         // Nobody has seen this object; keeping it would only fill the list.
         Clients.Delete(Clients.IndexOf(client));

@@ -47,6 +47,9 @@ public:
     TSocketAsyncEvent OnAsyncComplete;
 
     int Tag = 0;
+    // The address family a host name is connected over: 0 (any of its
+    // addresses, in the resolver's order), 2 (IPv4 only) or 23 (IPv6 only).
+    int AddressFamily = 0;
 
     // Properties. Writing Host clears Address and the other way round; writing
     // Service or Port looks the other one up (running the event loop meanwhile).
@@ -93,6 +96,11 @@ public:
 
     // Wait-here look-ups.
     uint32_t LookupHost(const ShortText &Name) override;
+    // Every address of a host name, of family Family (0: both, 2 or 23), in the
+    // order the resolver prefers; raises as LookupHost does.
+    std::vector<SocketsLib::HostAddress> LookupHostAddresses(
+        const ShortText &Name, int Family) override;
+    int ConnectFamily() const override { return AddressFamily; }
     // One look-up as each of them runs: the timeout armed, the request started
     // by Start into Reply (its failure to start raised with StartOperation),
     // the wait, then the request cancelled and the timeout disarmed. Gives the

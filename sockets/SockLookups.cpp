@@ -101,6 +101,26 @@ uint32_t TSockCtrl::LookupHost(const ShortText &Name)
     return host.h_addr_list[0];
 }
 
+std::vector<SocketsLib::HostAddress> TSockCtrl::LookupHostAddresses(
+    const ShortText &Name, int Family)
+{
+    const QByteArray name = Name.bytes();
+    std::vector<char> reply;
+    const int error = RunLookup(
+        [&](TWindowHandle window, char *buffer, int length) {
+            return SocketsLib::WSAAsyncGetAddrInfo(
+                window, WM_LOOKUPDONE, name.constData(), Family, buffer, length);
+        },
+        SockOp::GetHostByName, SockOp::FindingAddress, reply);
+    if (error != 0)
+        RaiseSockError(error, SockOp::FindingAddress);
+    SocketsLib::AddrInfoEnt info;
+    std::memcpy(&info, reply.data(), sizeof info);
+    if (info.count < 1)
+        RaiseSockError(SocketsLib::WSANO_DATA, SockOp::FindingAddress);
+    return std::vector<SocketsLib::HostAddress>(info.addresses, info.addresses + info.count);
+}
+
 uint16_t TSockCtrl::LookupService(const ShortText &Name)
 {
     const QByteArray name = Name.bytes();

@@ -27,6 +27,11 @@ public:
 
     // Wait-here look-ups, which run the event loop; see TSockCtrl.
     virtual uint32_t LookupHost(const ShortText &Name) = 0;
+    virtual std::vector<SocketsLib::HostAddress> LookupHostAddresses(
+        const ShortText &Name, int Family)
+        = 0;
+    // The address family a host name is connected over (0: any, 2, 23).
+    virtual int ConnectFamily() const = 0;
     virtual uint16_t LookupService(const ShortText &Name) = 0;
     using TLookupStart = std::function<TTaskHandle(TWindowHandle Window, char *Buffer, int Length)>;
     virtual int RunLookup(

@@ -111,14 +111,25 @@ void TSocket::Listen(
 {
     if (!SockLayer::state().Started)
         RaiseSockError(WSANOTINITIALISED, 0);
-    openHandle(AF_INET_FAMILY);
+    // An IPv6 address (:: for every address of both families) listens over IPv6.
+    SockAddrIn6 literalAddress;
+    const QByteArray literal
+        = Host.isEmpty() ? ipv6Literal(Address, literalAddress.sin6_addr) : QByteArray();
+    openHandle(literal.isEmpty() ? AF_INET_FAMILY : AF_INET6_FAMILY);
     const TLifeWatch life = watch();
-    SetupAddress(Host, Address, Service, Port);
+    if (literal.isEmpty()) {
+        SetupAddress(Host, Address, Service, Port);
+    } else {
+        m_addr6 = literalAddress;
+        setupIpv6Address(literal, Address, Service, Port);
+    }
     Prepare();
     if (!alive(life))
         return;
     try {
-        CheckError(bind(m_handle, &m_addr, sizeof m_addr), 0, SockOp::Binding);
+        const int status = m_ipv6 ? bind(m_handle, &m_addr6, sizeof m_addr6)
+                                  : bind(m_handle, &m_addr, sizeof m_addr);
+        CheckError(status, 0, SockOp::Binding);
     } catch (const ESockError &) {
         Close();
         throw;
@@ -148,6 +159,31 @@ void TSocket::ListenOn(int Descriptor)
     m_owner->DoInfo(this, siListening);
 }
 
+void TSocket::useAddress(const HostAddress &Target, uint16_t Port, ShortText &Address)
+{
+    const bool ipv6 = Target.family == AF_INET6_FAMILY;
+    if (ipv6 != m_ipv6)
+        openHandle(ipv6 ? AF_INET6_FAMILY : AF_INET_FAMILY);
+    m_addr = SockAddrIn {};
+    m_addr6 = SockAddrIn6 {};
+    if (ipv6) {
+        std::memcpy(m_addr6.sin6_addr, Target.bytes, 16);
+        m_addr6.sin6_port = hostToNetwork16(Port);
+        Address = inet_ntop6(m_addr6.sin6_addr);
+    } else {
+        std::memcpy(&m_addr.sin_addr, Target.bytes, 4);
+        m_addr.sin_port = hostToNetwork16(Port);
+        Address = inet_ntoa(m_addr.sin_addr);
+    }
+}
+
+int TSocket::startConnect()
+{
+    const int status = m_ipv6 ? connect(m_handle, &m_addr6, sizeof m_addr6)
+                              : connect(m_handle, &m_addr, sizeof m_addr);
+    return CheckError(status, WSAEWOULDBLOCK, SockOp::Connecting);
+}
+
 void TSocket::Connect(const ShortText &Host, ShortText &Address, const ShortText &Service,
     uint16_t Port, TAsyncOptions Options)
 {
@@ -155,6 +191,7 @@ void TSocket::Connect(const ShortText &Host, ShortText &Address, const ShortText
         RaiseSockError(WSANOTINITIALISED, 0);
     if (m_connected)
         RaiseSockError(WSAEISCONN, 0);
+    m_untried.clear();
     SockAddrIn6 literalAddress;
     // Copied: Address is the component's own and is written below.
     const QByteArray literal
@@ -164,17 +201,29 @@ void TSocket::Connect(const ShortText &Host, ShortText &Address, const ShortText
     m_owner->DoInfo(this, siCreated);
     if (!alive(life))
         return;
-    if (literal.isEmpty()) {
-        SetupAddress(Host, Address, Service, Port);
-    } else {
+    if (!literal.isEmpty()) {
+        // An IPv6 address has no IPv4 address, as the resolver says of a name.
+        if (m_owner->ConnectFamily() == AF_INET_FAMILY)
+            RaiseSockError(WSANO_DATA, SockOp::FindingAddress);
         m_addr6 = literalAddress;
         setupIpv6Address(literal, Address, Service, Port);
+    } else if (!Host.isEmpty()) {
+        std::vector<HostAddress> found
+            = m_owner->LookupHostAddresses(Host, m_owner->ConnectFamily());
+        if (!alive(life))
+            RaiseSockError(WSAEINTR, SockOp::FindingAddress);
+        Port = servicePort(Service, Port);
+        useAddress(found.front(), Port, Address);
+        m_untried.assign(found.begin() + 1, found.end());
+        m_untriedPort = Port;
+    } else {
+        SetupAddress(Host, Address, Service, Port);
     }
     Prepare();
     if (!alive(life))
         return;
-    WSAAsyncSelect(m_handle, m_owner->WindowHandle(), WM_SOCKETEVENT,
-        AsyncOptionsMask(Options) | FD_CONNECT | FD_CLOSE);
+    m_selectMask = AsyncOptionsMask(Options) | FD_CONNECT | FD_CLOSE;
+    WSAAsyncSelect(m_handle, m_owner->WindowHandle(), WM_SOCKETEVENT, m_selectMask);
     TSockReceiver *owner = m_owner;
     const TLifeWatch ownerLife = owner->watch();
     // From here Connect returns normally: a connect that fails at once shows
@@ -185,11 +234,12 @@ void TSocket::Connect(const ShortText &Host, ShortText &Address, const ShortText
         if (!alive(life))
             return;
         try {
-            const int status = m_ipv6 ? connect(m_handle, &m_addr6, sizeof m_addr6)
-                                      : connect(m_handle, &m_addr, sizeof m_addr);
-            CheckError(status, WSAEWOULDBLOCK, SockOp::Connecting);
+            startConnect();
         } catch (const ESockError &) {
-            if (m_handle != INVALID_SOCKET_HANDLE)
+            // The next address of the name, if any, before giving up.
+            if (alive(life) && ConnectNextAddress(Address))
+                return;
+            if (alive(life) && m_handle != INVALID_SOCKET_HANDLE)
                 Close();
             throw;
         }
@@ -199,22 +249,62 @@ void TSocket::Connect(const ShortText &Host, ShortText &Address, const ShortText
     }
 }
 
+bool TSocket::ConnectNextAddress(ShortText &Address)
+{
+    while (!m_untried.empty()) {
+        const HostAddress next = m_untried.front();
+        m_untried.erase(m_untried.begin());
+        // The failed handle goes without events: the attempt goes on.
+        if (m_handle != INVALID_SOCKET_HANDLE)
+            closesocket(m_handle);
+        m_handle = INVALID_SOCKET_HANDLE;
+        try {
+            openHandle(next.family == AF_INET6_FAMILY ? AF_INET6_FAMILY : AF_INET_FAMILY);
+            useAddress(next, m_untriedPort, Address);
+            WSAAsyncSelect(m_handle, m_owner->WindowHandle(), WM_SOCKETEVENT, m_selectMask);
+            startConnect();
+            return true;
+        } catch (const ESockError &) {
+            // Failed at once as well (or no socket of that family): on to the one after.
+        }
+    }
+    return false;
+}
+
+void TSocket::SetIpv6Peer(const SockAddrIn6 &Peer)
+{
+    m_ipv6 = true;
+    m_addr = SockAddrIn {};
+    m_addr6 = Peer;
+}
+
 ShortText TSocket::PeerName()
 {
-    if (!m_connected || m_ipv6)
+    if (!m_connected)
         return ShortText();
-    SockAddrIn peer;
-    int length = sizeof peer;
-    CheckError(getpeername(m_handle, &peer, &length), 0, SockOp::GetPeerName);
-    m_addr = peer;
-    char address[4];
-    std::memcpy(address, &m_addr.sin_addr, 4);
+    char address[16];
+    int addressLength = 4;
+    if (m_ipv6) {
+        SockAddrIn6 peer;
+        int length = sizeof peer;
+        CheckError(getpeername(m_handle, &peer, &length), 0, SockOp::GetPeerName);
+        m_addr6 = peer;
+        std::memcpy(address, m_addr6.sin6_addr, 16);
+        addressLength = 16;
+    } else {
+        SockAddrIn peer;
+        int length = sizeof peer;
+        CheckError(getpeername(m_handle, &peer, &length), 0, SockOp::GetPeerName);
+        m_addr = peer;
+        std::memcpy(address, &m_addr.sin_addr, 4);
+    }
+    const int type = m_ipv6 ? AF_INET6_FAMILY : AF_INET_FAMILY;
     const TLifeWatch life = watch();
     std::vector<char> buffer;
     const int error = m_owner->RunLookup(
         [&](TWindowHandle window, char *reply, int size) {
             return WSAAsyncGetHostByAddr(
-                window, WM_LOOKUPDONE, address, 4, AF_INET_FAMILY, reply, size);
+                window, WM_LOOKUPDONE, address, addressLength, type, reply, size);
         },
         SockOp::GetHostByAddr, SockOp::GetHostByAddr, buffer);
     // The caller must not go on with a socket that was freed meanwhile.

@@ -8,6 +8,7 @@
 #include "sockets/SockTypes.h"
 
 #include <cstdint>
+#include <vector>
 
 // One TCP socket of the layer: a server's listening socket, a client's
 // connection or a connection a server accepted. Always made by a component,
@@ -54,9 +55,16 @@ public:
     // Returns with the connect pending; its outcome comes as OnConnect. A host
     // (or, without one, an address) that is an IPv6 literal, in brackets or
     // not, is connected to over IPv6 without a look-up, and Address gets the
-    // literal without its brackets.
+    // literal without its brackets. A host name is looked up for the owner's
+    // AddressFamily; its addresses are tried in the resolver's order, and
+    // Address holds the one being tried.
     void Connect(const ShortText &Host, ShortText &Address, const ShortText &Service, uint16_t Port,
         TAsyncOptions Options);
+    // After a connect to one address of a host name failed: the next address
+    // is tried on a new handle (the old one closes without events) and true is
+    // returned, its outcome to come as another FD_CONNECT; false when no
+    // address is left, LastError then the last failure.
+    bool ConnectNextAddress(ShortText &Address);
     // Delivers unread bytes through OnRead, closes, fires OnInfo 7 and posts
     // the closed notification. Nothing happens on a closed socket.
     virtual void Close();
@@ -68,10 +76,11 @@ public:
     int Receive(void *Buffer, int Length);
     void SendText(const ShortText &Text);
     ShortText ReceiveText();
-    // The peer's host name by a reverse look-up; empty when unknown, and always
-    // empty on an IPv6 connection (the reverse look-ups speak IPv4 only; the
-    // server, which asks for peer names, listens on IPv4).
+    // The peer's host name by a reverse look-up, of an IPv4 or an IPv6 peer;
+    // empty when unknown.
     ShortText PeerName();
+    // An accepted connection whose peer came over IPv6 (set by the server).
+    void SetIpv6Peer(const SocketsLib::SockAddrIn6 &Peer);
     int BytesAvailable();
     void DrainReads();
 
@@ -84,6 +93,10 @@ private:
     uint16_t servicePort(const ShortText &Service, uint16_t Port);
     void setupIpv6Address(
         const QByteArray &Literal, ShortText &Address, const ShortText &Service, uint16_t Port);
+    // Points Addr or Addr6 at a looked-up address (a handle of the other
+    // family is replaced) and writes its text into Address.
+    void useAddress(const SocketsLib::HostAddress &Target, uint16_t Port, ShortText &Address);
+    int startConnect();
 
     TLifeline m_life;
     int16_t m_lastError = 0;
@@ -96,5 +109,9 @@ private:
     int16_t m_sentCount = 0;
     TSocketHandle m_closedHandle = INVALID_SOCKET_HANDLE;
     qint64 m_bytesReceived = 0;
+    // The looked-up addresses not yet tried, their port and the reports asked for.
+    std::vector<SocketsLib::HostAddress> m_untried;
+    uint16_t m_untriedPort = 0;
+    long m_selectMask = 0;
     bool m_closing = false;
 };

@@ -1,6 +1,7 @@
 #include "tst_peers.h"
 #include "tst_socksupport.h"
 
+#include <QHostInfo>
 #include <QMutex>
 #include <QPointer>
 #include <QScopeGuard>
@@ -10,6 +11,7 @@
 #include <arpa/inet.h>
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -42,6 +44,47 @@ bool ipv6LoopbackAvailable()
     return probe.listen(QHostAddress::LocalHostIPv6, 0);
 }
 
+// A port that nothing listens on, on 127.0.0.1 nor on ::1.
+uint16_t portClosedOnBoth()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QTcpServer v4;
+        QTcpServer v6;
+        if (v4.listen(QHostAddress::LocalHost, 0)
+            && v6.listen(QHostAddress::LocalHostIPv6, v4.serverPort()))
+            return v4.serverPort();
+    }
+    return 0;
+}
+
+// What the system's resolver calls ::1; empty when it has no name for it.
+ShortText reverseNameOfIpv6Loopback()
+{
+    const QString name = QHostInfo::fromName(QStringLiteral("::1")).hostName();
+    return name == QStringLiteral("::1") ? ShortText() : ShortText::fromString(name);
+}
+
+SocketsLib::HostAddress hostAddress(const char *text)
+{
+    SocketsLib::HostAddress address;
+    if (SocketsLib::inet_pton(SocketsLib::AF_INET6_FAMILY, text, address.bytes) == 1)
+        address.family = SocketsLib::AF_INET6_FAMILY;
+    else
+        SocketsLib::inet_pton(SocketsLib::AF_INET_FAMILY, text, address.bytes);
+    return address;
+}
+
+// The test resolver: every name has the given addresses, in that order.
+void resolveEveryNameTo(const QList<QByteArray> &addresses)
+{
+    SocketsLib::setAddressListResolverForTesting(
+        [addresses](const QByteArray &, std::vector<SocketsLib::HostAddress> *found) {
+            for (const QByteArray &text : addresses)
+                found->push_back(hostAddress(text.constData()));
+            return 0;
+        });
+}
+
 uint16_t closedIpv6Port()
 {
     QTcpServer closed;
@@ -64,6 +107,10 @@ private slots:
     void textThatIsNoLiteralIsLookedUp_data();
     void textThatIsNoLiteralIsLookedUp();
     void librarySocketTakesOnlyItsOwnFamily();
+    void nameTriesItsAddressesInOrder_data();
+    void nameTriesItsAddressesInOrder();
+    void familyLimitsTheAddresses_data();
+    void familyLimitsTheAddresses();
 
 private:
     TClientSocket *client = nullptr;
@@ -87,6 +134,7 @@ void TestClientSocket6::cleanup()
     delete client;
     client = nullptr;
     SocketsLib::setHostResolverForTesting({});
+    SocketsLib::setAddressListResolverForTesting({});
     messages.reset();
 }
 
@@ -146,7 +194,8 @@ void TestClientSocket6::literalConnectsWithoutLookUp()
             QStringLiteral("connect"), QStringLiteral("info 6"), QStringLiteral("write")}));
     QCOMPARE(log.count(QStringLiteral("disconnect")), 1);
     QCOMPARE(log.lines.last(), QStringLiteral("info 7"));
-    QVERIFY(peerName.isEmpty());
+    // An IPv6 peer has its reverse name as an IPv4 one has.
+    QCOMPARE(peerName, reverseNameOfIpv6Loopback());
     QVERIFY(askedNames().isEmpty());
     settle();
     QCOMPARE(log.count(QStringLiteral("disconnect")), 1);
@@ -237,6 +286,119 @@ void TestClientSocket6::librarySocketTakesOnlyItsOwnFamily()
     QCOMPARE(S::WSAGetLastError(), 10014);
     S::closesocket(v4);
     S::closesocket(v6);
+}
+
+void TestClientSocket6::nameTriesItsAddressesInOrder_data()
+{
+    QTest::addColumn<QList<QByteArray>>("addresses"); // what the resolver answers
+    QTest::addColumn<QByteArray>("listening"); // where the peer is; empty: nowhere
+    QTest::newRow("a name with only an IPv6 address")
+        << QList<QByteArray> {"::1"} << QByteArray("::1");
+    QTest::newRow("IPv6 refused, then IPv4")
+        << QList<QByteArray> {"::1", "127.0.0.1"} << QByteArray("127.0.0.1");
+    QTest::newRow("IPv4 refused, then IPv6")
+        << QList<QByteArray> {"127.0.0.1", "::1"} << QByteArray("::1");
+    QTest::newRow("the first that answers")
+        << QList<QByteArray> {"127.0.0.1", "::1"} << QByteArray("127.0.0.1");
+    QTest::newRow("every address refused")
+        << QList<QByteArray> {"::1", "127.0.0.1", "::1"} << QByteArray();
+}
+
+// Addresses are tried in the resolver's order, each after the one before
+// failed; only the last failure is reported, as one OnConnect.
+void TestClientSocket6::nameTriesItsAddressesInOrder()
+{
+    QFETCH(QList<QByteArray>, addresses);
+    QFETCH(QByteArray, listening);
+    resolveEveryNameTo(addresses);
+    // A port closed on both loopback addresses, then the peer on one of them.
+    const uint16_t port = portClosedOnBoth();
+    QVERIFY(port != 0);
+    std::optional<Peer6> peer;
+    if (!listening.isEmpty()) {
+        peer.emplace("Login: someone\r\n", QHostAddress(QString::fromLatin1(listening)), port);
+        QVERIFY(peer->server.isListening());
+    }
+    QList<int> connects;
+    client->OnConnect = [&](QObject *, TSocket *s) {
+        connects << s->LastError();
+        s->SendText("someone\r\n");
+    };
+    client->OnRead = [&](QObject *, TSocket *s) {
+        char buffer[2000];
+        s->Receive(buffer, sizeof buffer);
+    };
+    client->OnDisconnect = [&](QObject *, TSocket *s) { s->Close(); };
+    client->SetHost("dual.example");
+    client->SetPort(port);
+    client->Open();
+    QTRY_COMPARE_WITH_TIMEOUT(connects.size(), 1, 5000);
+    if (listening.isEmpty()) {
+        QCOMPARE(connects.front(), 10061);
+        QVERIFY(!client->Connected());
+    } else {
+        QCOMPARE(connects.front(), 0);
+        QCOMPARE(client->Address(), ShortText(listening));
+        QTRY_COMPARE_WITH_TIMEOUT(peer->received, QByteArray("someone\r\n"), 5000);
+    }
+    settle();
+    QCOMPARE(connects.size(), 1);
+    QVERIFY(messages->shown.isEmpty());
+    client->Close();
+    settle();
+    QCOMPARE(SocketsLib::openSocketCount(), 0);
+}
+
+void TestClientSocket6::familyLimitsTheAddresses_data()
+{
+    QTest::addColumn<int>("family");
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<QByteArray>("connectsTo"); // empty: no address of that family
+    QTest::newRow("IPv6 only, name of both")
+        << int(SocketsLib::AF_INET6_FAMILY) << QByteArray("dual.example") << QByteArray("::1");
+    QTest::newRow("IPv4 only, name of both")
+        << int(SocketsLib::AF_INET_FAMILY) << QByteArray("dual.example") << QByteArray("127.0.0.1");
+    QTest::newRow("IPv4 only, IPv6 address")
+        << int(SocketsLib::AF_INET_FAMILY) << QByteArray("::1") << QByteArray();
+    QTest::newRow("IPv6 only, IPv4 address")
+        << int(SocketsLib::AF_INET6_FAMILY) << QByteArray("127.0.0.1") << QByteArray();
+}
+
+void TestClientSocket6::familyLimitsTheAddresses()
+{
+    QFETCH(int, family);
+    QFETCH(QByteArray, host);
+    QFETCH(QByteArray, connectsTo);
+    // The test resolver answers names; address texts the system reads.
+    if (host == "dual.example")
+        resolveEveryNameTo({"127.0.0.1", "::1"});
+    else
+        SocketsLib::setHostResolverForTesting({});
+    const uint16_t port = portClosedOnBoth();
+    QVERIFY(port != 0);
+    std::optional<Peer6> peer;
+    if (!connectsTo.isEmpty())
+        peer.emplace("x\r\n", QHostAddress(QString::fromLatin1(connectsTo)), port);
+    int connected = -1;
+    client->OnConnect = [&](QObject *, TSocket *s) { connected = s->LastError(); };
+    client->AddressFamily = family;
+    client->SetHost(ShortText(host));
+    client->SetPort(port);
+    if (connectsTo.isEmpty()) {
+        QVERIFY_THROWS_EXCEPTION(ESockError, client->Open());
+        try {
+            client->Open();
+        } catch (const ESockError &e) {
+            QCOMPARE(QByteArray(e.what()),
+                QByteArray("Error 11004 (Valid name, no data record of requested type) finding "
+                           "address for host"));
+        }
+        return;
+    }
+    client->Open();
+    QTRY_COMPARE_WITH_TIMEOUT(connected, 0, 5000);
+    QCOMPARE(client->Address(), ShortText(connectsTo));
+    client->Close();
 }
 
 QTEST_GUILESS_MAIN(TestClientSocket6)

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -85,6 +86,7 @@ private slots:
     void enterWhereverTheFocusIs();
     void fingerLinkStartThenEnter();
     void outerSizeAndFirstLayout();
+    void messagesCarryTheNameStarted();
 
 private:
     void writeIni(const QByteArray &content);
@@ -102,10 +104,7 @@ void TestDesktop::init()
     m_root = std::make_unique<QTemporaryDir>();
     QVERIFY(m_root->isValid());
     m_environment.emplace({"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME"});
-    QDir::setCurrent(m_root->path());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_root->filePath(QStringLiteral("c"))));
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_root->filePath(QStringLiteral("d"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_root->filePath(QStringLiteral("data"))));
+    usePrivateUserDirectories(*m_root);
     m_messages.clear();
     UserMessages::setMessageSink([this](const QString &text) { m_messages << text; });
     m_server = std::make_unique<FingerFixture>();
@@ -276,6 +275,34 @@ void TestDesktop::outerSizeAndFirstLayout()
     QTRY_COMPARE_WITH_TIMEOUT(form.size(), clientSize, 3000);
     QCOMPARE(places(), first);
     form.close();
+}
+
+// tolvane starts its window from a second file; a message must still carry the
+// name the user started, as every message of the program does.
+void TestDesktop::messagesCarryTheNameStarted()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("Needs an X display: the window runs as a program of its own");
+    // No settings file anywhere: the first thing shown is a message.
+    QFile::remove(m_root->filePath(QStringLiteral("tolvane.ini")));
+    QProcess window;
+    window.setWorkingDirectory(m_root->path());
+    window.start(QStringLiteral(TOLVANE_BINARY), {});
+    QVERIFY(window.waitForStarted(5000));
+    const auto titles = [] {
+        QProcess tree;
+        tree.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+        return tree.waitForFinished(5000) ? tree.readAllStandardOutput() : QByteArray();
+    };
+    QByteArray seen;
+    for (int i = 0; i < 100 && !seen.contains("\"tolvane\": ("); ++i) {
+        QTest::qWait(50);
+        seen = titles();
+    }
+    window.kill();
+    window.waitForFinished(5000);
+    QVERIFY2(seen.contains("\"tolvane\": ("), seen.constData());
+    QVERIFY(!seen.contains("\"tolvane-window\":"));
 }
 
 QTEST_MAIN(TestDesktop)

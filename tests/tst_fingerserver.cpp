@@ -3,6 +3,7 @@
 #include "tst_fingerserver_support.h"
 
 #include <QDir>
+#include <QHostInfo>
 #include <QTcpServer>
 
 #include <sys/stat.h>
@@ -22,6 +23,10 @@ private slots:
     void unsafeNamesServeNothing_data();
     void unsafeNamesServeNothing();
     void portInUseReportsBindFailure();
+    void bothFamiliesShareTheTable();
+    void ipv6ClientsCountBySource();
+    void serverAddressRestricts_data();
+    void serverAddressRestricts();
     void idleConnectionsAreEnded_data();
     void idleConnectionsAreEnded();
 
@@ -244,6 +249,112 @@ void TestFingerServer::portInUseReportsBindFailure()
     client.send("joe\r\n");
     QTRY_VERIFY_WITH_TIMEOUT(client.closed, 5000);
     QCOMPARE(client.received, QByteArray("Joe's plan\r\n"));
+}
+
+namespace {
+
+bool ipv6LoopbackAvailable()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHostIPv6, 0);
+}
+
+// How the log names a peer: the name the system's resolver gives its address,
+// else the address.
+QByteArray reverseName(const QString &address)
+{
+    return QHostInfo::fromName(address).hostName().toUtf8();
+}
+
+} // namespace
+
+// One listening socket takes clients of both families into the one table.
+void TestFingerServer::bothFamiliesShareTheTable()
+{
+    if (!ipv6LoopbackAvailable())
+        QSKIP("this machine has no IPv6 loopback address");
+    const QString v6 = QStringLiteral("::1");
+    const QString v4 = QStringLiteral("127.0.0.1");
+    std::vector<std::unique_ptr<Client>> five;
+    for (const QString &host : {v6, v4, v6, v4, v6}) {
+        five.push_back(std::make_unique<Client>(m_fixture->port, host));
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture->server->ActiveConnections(), int(five.size()), 5000);
+    }
+    Client sixth(m_fixture->port, v6);
+    QTRY_VERIFY_WITH_TIMEOUT(sixth.closed, 5000);
+    QCOMPARE(sixth.received, QByteArray("Server is busy.\r\n"));
+    five[0]->send("joe\r\n");
+    five[1]->send("joe\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(five[0]->closed && five[1]->closed, 5000);
+    QCOMPARE(five[0]->received, QByteArray("Joe's plan\r\n"));
+    QCOMPARE(five[1]->received, QByteArray("Joe's plan\r\n"));
+    // Each peer is logged by its reverse name (or address), whatever its family.
+    QStringList names;
+    for (const QByteArray &line : m_fixture->logLines())
+        names << QString::fromUtf8(line.left(line.indexOf(". Date and time: ")));
+    names.sort();
+    QStringList expected {QStringLiteral("Connection from ") + QString::fromUtf8(reverseName(v6)),
+        QStringLiteral("Connection from ") + QString::fromUtf8(reverseName(v4))};
+    expected.sort();
+    QCOMPARE(names, expected);
+}
+
+// The per-source limit holds for IPv6 clients as for IPv4 ones, apart.
+void TestFingerServer::ipv6ClientsCountBySource()
+{
+    if (!ipv6LoopbackAvailable())
+        QSKIP("this machine has no IPv6 loopback address");
+    m_fixture->server->PerSourceLimit = 1;
+    Client first(m_fixture->port, QStringLiteral("::1"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture->server->ActiveConnections(), 1, 5000);
+    Client second(m_fixture->port, QStringLiteral("::1"));
+    QTRY_VERIFY_WITH_TIMEOUT(second.closed, 5000);
+    QCOMPARE(second.received, QByteArray("Server is busy.\r\n"));
+    Client other(m_fixture->port, QStringLiteral("127.0.0.1"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture->server->ActiveConnections(), 2, 5000);
+    m_fixture->server->PerSourceLimit = 0;
+}
+
+void TestFingerServer::serverAddressRestricts_data()
+{
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<bool>("ipv4"); // an IPv4 client is answered
+    QTest::addColumn<bool>("ipv6");
+    QTest::newRow("IPv4 loopback") << QByteArray("127.0.0.1") << true << false;
+    QTest::newRow("IPv6 loopback") << QByteArray("::1") << false << true;
+    QTest::newRow("every IPv4 address") << QByteArray("0.0.0.0") << true << false;
+    QTest::newRow("every address") << QByteArray("::") << true << true;
+    QTest::newRow("not an address") << QByteArray("localhost") << false << false;
+}
+
+void TestFingerServer::serverAddressRestricts()
+{
+    QFETCH(QByteArray, address);
+    QFETCH(bool, ipv4);
+    QFETCH(bool, ipv6);
+    if (!ipv6LoopbackAvailable())
+        QSKIP("this machine has no IPv6 loopback address");
+    FingerServer server(
+        m_fixture->log, [this] { return ShortText(QFile::encodeName(m_fixture->dir.path())); });
+    server.FingerPort = 0;
+    server.ServerAddress = ShortText(address);
+    const bool listening = server.StartServer();
+    QCOMPARE(listening, ipv4 || ipv6);
+    if (!listening) {
+        // A mistyped address never widens to every address.
+        QCOMPARE(m_fixture->messages, QStringList {QStringLiteral("Bind failed. Server is down.")});
+        return;
+    }
+    Client client4(server.listeningPort(), QStringLiteral("127.0.0.1"));
+    Client client6(server.listeningPort(), QStringLiteral("::1"));
+    client4.send("joe\r\n");
+    client6.send("joe\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        client4.closed || client4.socket.state() == QAbstractSocket::UnconnectedState, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        client6.closed || client6.socket.state() == QAbstractSocket::UnconnectedState, 5000);
+    QCOMPARE(client4.received, ipv4 ? QByteArray("Joe's plan\r\n") : QByteArray());
+    QCOMPARE(client6.received, ipv6 ? QByteArray("Joe's plan\r\n") : QByteArray());
 }
 
 void TestFingerServer::idleConnectionsAreEnded_data()

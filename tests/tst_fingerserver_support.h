@@ -37,12 +37,12 @@ public:
     QByteArray received;
     bool closed = false;
 
-    explicit Client(uint16_t port)
+    explicit Client(uint16_t port, const QString &host = QStringLiteral("127.0.0.1"))
     {
         QObject::connect(
             &socket, &QTcpSocket::readyRead, &socket, [this] { received += socket.readAll(); });
         QObject::connect(&socket, &QTcpSocket::disconnected, &socket, [this] { closed = true; });
-        socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+        socket.connectToHost(host, port);
     }
     void send(const QByteArray &bytes) { socket.write(bytes); }
 };

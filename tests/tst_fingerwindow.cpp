@@ -52,10 +52,7 @@ void TestFingerWindow::init()
     m_root = std::make_unique<QTemporaryDir>();
     QVERIFY(m_root->isValid());
     m_environment.emplace({"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME"});
-    QDir::setCurrent(m_root->path());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_root->filePath(QStringLiteral("c"))));
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_root->filePath(QStringLiteral("d"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_root->filePath(QStringLiteral("data"))));
+    usePrivateUserDirectories(*m_root);
     writeIni("[parameters]\n");
     m_messages.clear();
     UserMessages::setMessageSink([this](const QString &text) { m_messages << text; });

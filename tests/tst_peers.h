@@ -116,14 +116,15 @@ public:
     QByteArray received;
 };
 
-// A peer on ::1 that answers once with a fixed reply and closes.
+// A peer on ::1 (or another address) that answers once with a fixed reply and closes.
 class Peer6 : public QObject
 {
 public:
-    explicit Peer6(QByteArray answer)
+    explicit Peer6(
+        QByteArray answer, const QHostAddress &on = QHostAddress::LocalHostIPv6, uint16_t port = 0)
         : reply(std::move(answer))
     {
-        server.listen(QHostAddress::LocalHostIPv6, 0);
+        server.listen(on, port);
         QObject::connect(&server, &QTcpServer::newConnection, this, [this] {
             connection = server.nextPendingConnection();
             peerAddress = connection->peerAddress();

@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QList>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <initializer_list>
 #include <tuple>
@@ -37,3 +39,14 @@ private:
     QString m_cwd;
     QList<std::tuple<const char *, QByteArray, bool>> m_variables;
 };
+
+// Points the window's settings and data look-ups into root, for a case that
+// runs as a fresh user: root is the working directory, and the settings,
+// system settings and data directories are root/c, root/d and root/data.
+inline void usePrivateUserDirectories(const QTemporaryDir &root)
+{
+    QDir::setCurrent(root.path());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.filePath(QStringLiteral("c"))));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(root.filePath(QStringLiteral("d"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root.filePath(QStringLiteral("data"))));
+}

@@ -3,11 +3,11 @@
 // careless start-ups (standard descriptors closed, a standard error that
 // nobody reads) do not stop it.
 #include "tst_faults_support.h"
+#include "tst_servesupport.h"
 
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -34,41 +34,22 @@ private:
     static QByteArray ask(uint16_t port, const QByteArray &request);
     void stopServe(QProcess &serve);
     QByteArray logText(const QString &name = QStringLiteral("tolvane.log")) const;
-    // Writes tolvane.ini into the working directory, where it is found first.
-    void writeIni(uint16_t port);
     void startServe(QProcess &process);
     static uint16_t freePort();
 
-    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<ServeRoot> m_root;
 };
 
 void TestServe::init()
 {
-    m_root = std::make_unique<QTemporaryDir>();
+    m_root = std::make_unique<ServeRoot>();
     QVERIFY(m_root->isValid());
-    QVERIFY(QDir(m_root->path()).mkdir(QStringLiteral("plans")));
-    QFile plan(m_root->filePath(QStringLiteral("plans/joe.pln")));
-    QVERIFY(plan.open(QIODevice::WriteOnly));
-    plan.write("Joe is away.\r\n");
-}
-
-void TestServe::writeIni(uint16_t port)
-{
-    QFile ini(m_root->filePath(QStringLiteral("tolvane.ini")));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write(
-        "[parameters]\nserverpath=" + QFile::encodeName(m_root->filePath(QStringLiteral("plans")))
-        + "\nfingerserver=0\nserverport=" + QByteArray::number(port) + '\n');
 }
 
 void TestServe::startServe(QProcess &process)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root->filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_root->filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), m_root->filePath(QStringLiteral("data")));
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(m_root->path());
+    QProcessEnvironment env = m_root->environment();
+    m_root->prepare(process, env);
     process.start(QStringLiteral(TOLVANE_BINARY), {QStringLiteral("--serve")});
 }
 
@@ -90,7 +71,7 @@ void TestServe::servesUntilSignal()
     QFETCH(int, signal);
     const uint16_t port = freePort();
     QVERIFY(port != 0);
-    writeIni(port);
+    QVERIFY(m_root->writeIni(port));
     QProcess serve;
     startServe(serve);
     QByteArray messages;
@@ -148,7 +129,7 @@ void TestServe::portInUseFails()
 {
     QTcpServer other;
     QVERIFY(other.listen(QHostAddress::LocalHost, 0));
-    writeIni(other.serverPort());
+    QVERIFY(m_root->writeIni(other.serverPort()));
     QProcess serve;
     startServe(serve);
     QVERIFY(serve.waitForFinished(10000));
@@ -164,7 +145,7 @@ void TestServe::closedStandardDescriptors()
 {
     const uint16_t port = freePort();
     QVERIFY(port != 0);
-    writeIni(port);
+    QVERIFY(m_root->writeIni(port));
     QProcess serve;
     serve.setChildProcessModifier([] {
         ::close(STDIN_FILENO);
@@ -187,7 +168,7 @@ void TestServe::unreadStandardErrorSurvivesResets()
 {
     const uint16_t port = freePort();
     QVERIFY(port != 0);
-    writeIni(port);
+    QVERIFY(m_root->writeIni(port));
     QFile big(m_root->filePath(QStringLiteral("plans/big.pln")));
     QVERIFY(big.open(QIODevice::WriteOnly));
     QVERIFY(big.write(QByteArray(8 << 20, 'x')) == 8 << 20);
@@ -230,7 +211,7 @@ void TestServe::secondInstanceAndRotationKeepTheLog()
 {
     const uint16_t port = freePort();
     QVERIFY(port != 0);
-    writeIni(port);
+    QVERIFY(m_root->writeIni(port));
     QProcess first;
     startServe(first);
     QByteArray messages;

@@ -1,9 +1,10 @@
 // tolvane --serve started by the service manager: it serves on the listening
 // socket handed over as descriptor 3 (LISTEN_FDS, LISTEN_PID), binds nothing
 // itself, and refuses a descriptor it cannot serve on.
+#include "tst_servesupport.h"
+
 #include <QProcess>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <arpa/inet.h>
@@ -93,42 +94,24 @@ private slots:
     void unusableDescriptorFails();
 
 private:
-    void writeIni(uint16_t port);
     // Starts tolvane --serve with handedOver (if any) as its descriptor 3 and
     // LISTEN_FDS=1; LISTEN_PID names the server unless pid is given.
     void startServe(QProcess &process, int handedOver, const QByteArray &pid = QByteArray());
 
-    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<ServeRoot> m_root;
 };
 
 void TestServeActivation::init()
 {
-    m_root = std::make_unique<QTemporaryDir>();
+    m_root = std::make_unique<ServeRoot>();
     QVERIFY(m_root->isValid());
-    QVERIFY(QDir(m_root->path()).mkdir(QStringLiteral("plans")));
-    QFile plan(m_root->filePath(QStringLiteral("plans/joe.pln")));
-    QVERIFY(plan.open(QIODevice::WriteOnly));
-    plan.write("Joe is away.\r\n");
-}
-
-void TestServeActivation::writeIni(uint16_t port)
-{
-    QFile ini(m_root->filePath(QStringLiteral("tolvane.ini")));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write(
-        "[parameters]\nserverpath=" + QFile::encodeName(m_root->filePath(QStringLiteral("plans")))
-        + "\nserverport=" + QByteArray::number(port) + '\n');
 }
 
 void TestServeActivation::startServe(QProcess &process, int handedOver, const QByteArray &pid)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root->filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_root->filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), m_root->filePath(QStringLiteral("data")));
+    QProcessEnvironment env = m_root->environment();
     env.insert(QStringLiteral("LISTEN_FDS"), QStringLiteral("1"));
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(m_root->path());
+    m_root->prepare(process, env);
     // The server's own process id is known only in the child: the shell sets
     // it and replaces itself with the program, keeping the id.
     const QString pidText = pid.isEmpty() ? QStringLiteral("$$") : QString::fromLatin1(pid);
@@ -152,7 +135,7 @@ void TestServeActivation::servesOnHandedOverSocket()
     // The settings name a port that is taken: binding it would fail.
     const Descriptor taken(loopbackSocket(AF_INET, true));
     QVERIFY(taken.fd >= 0);
-    writeIni(portOf(taken.fd));
+    QVERIFY(m_root->writeIni(portOf(taken.fd)));
 
     QProcess serve;
     QByteArray messages;
@@ -182,7 +165,7 @@ void TestServeActivation::announcementForAnotherProcessIsIgnored()
     QVERIFY(probe.fd >= 0);
     const uint16_t port = portOf(probe.fd);
     ::close(probe.fd);
-    writeIni(port);
+    QVERIFY(m_root->writeIni(port));
 
     QProcess serve;
     QByteArray messages;
@@ -225,7 +208,7 @@ void TestServeActivation::unusableDescriptorFails()
     if (kind == QStringLiteral("ipv6") && fd < 0)
         QSKIP("no IPv6 loopback here");
     QVERIFY(kind == QStringLiteral("none") || fd >= 0);
-    writeIni(0);
+    QVERIFY(m_root->writeIni(0));
 
     QProcess serve;
     startServe(serve, fd);

@@ -44,10 +44,7 @@ void TestServeWindow::init()
     m_root = std::make_unique<QTemporaryDir>();
     QVERIFY(m_root->isValid());
     m_environment.emplace({"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME"});
-    QDir::setCurrent(m_root->path());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_root->filePath(QStringLiteral("c"))));
-    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_root->filePath(QStringLiteral("d"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_root->filePath(QStringLiteral("data"))));
+    usePrivateUserDirectories(*m_root);
     m_messages.clear();
     m_questions.clear();
     UserMessages::setMessageSink([this](const QString &text) { m_messages << text; });

@@ -449,6 +449,12 @@ void TestStartup::commandLine_data()
         << QList<QByteArray> {"--render-screenshots"} << int(Mode::Error) << QList<QByteArray>();
     QTest::newRow("unknown option")
         << QList<QByteArray> {"--frobnicate"} << int(Mode::Error) << QList<QByteArray>();
+    QTest::newRow("query options") << QList<QByteArray> {"-4", "--query", "a@b", "--raw", "-6"}
+                                   << int(Mode::Query) << QList<QByteArray>();
+    QTest::newRow("--raw without --query")
+        << QList<QByteArray> {"--raw", "a@b"} << int(Mode::Error) << QList<QByteArray> {"a@b"};
+    QTest::newRow("-6 without --query")
+        << QList<QByteArray> {"-6"} << int(Mode::Error) << QList<QByteArray>();
     QTest::newRow("after --") << QList<QByteArray> {"--", "--odd@gate"} << int(Mode::Window)
                               << QList<QByteArray> {"--odd@gate"};
     QTest::newRow("init") << QList<QByteArray> {"--init"} << int(Mode::Init) << QList<QByteArray>();
@@ -468,6 +474,9 @@ void TestStartup::commandLine()
     QCOMPARE(line.positional, positional);
     if (line.mode == CommandLine::Mode::RenderScreenshots)
         QCOMPARE(line.directory, QStringLiteral("docs"));
+    // The last of -4 and -6 counts.
+    if (line.mode == CommandLine::Mode::Query)
+        QVERIFY(line.raw && line.family == QueryFamily::IPv6);
 }
 
 QTEST_MAIN(TestStartup)

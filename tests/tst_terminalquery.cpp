@@ -354,6 +354,15 @@ void TestTerminalQuery::exitStatus_data()
         << QByteArray("finding address for host");
     QTest::newRow("refused: 2") << QStringLiteral("finger://127.0.0.1:1/ann") << reply
                                 << QStringList() << 2 << QByteArray("Connection refused");
+    QTest::newRow("-4 on an IPv4 address: 0")
+        << QStringLiteral("finger://127.0.0.1:PORT/ann") << reply
+        << QStringList {QStringLiteral("-4")} << 0 << QByteArray();
+    QTest::newRow("-6 on an IPv4 address: 2")
+        << QStringLiteral("finger://127.0.0.1:PORT/ann") << reply
+        << QStringList {QStringLiteral("--ipv6")} << 2 << QByteArray("no data record");
+    QTest::newRow("-4 on an IPv6 address: 2")
+        << QStringLiteral("finger://[::1]:PORT/ann") << reply << QStringList {QStringLiteral("-4")}
+        << 2 << QByteArray("no data record");
     QTest::newRow("no host: 2") << QStringLiteral("ann") << reply << QStringList() << 2
                                 << QByteArray("No host given");
     QTest::newRow("line break in user: 2")
@@ -450,12 +459,17 @@ void TestTerminalQuery::unwritableOutput()
 
 void TestTerminalQuery::terminalOutputIsFiltered_data()
 {
+    QTest::addColumn<QStringList>("options");
     QTest::addColumn<QByteArray>("locale");
     QTest::addColumn<QByteArray>("shown");
     QTest::newRow("UTF-8 terminal")
-        << QByteArray("C.UTF-8") << QByteArray("Plan:^[[1m caf\xc3\xa9 \\x9B2J\n");
+        << QStringList() << QByteArray("C.UTF-8") << QByteArray("Plan:^[[1m caf\xc3\xa9 \\x9B2J\n");
     QTest::newRow("terminal of another character set")
-        << QByteArray("C") << QByteArray("Plan:^[[1m caf\xc3\xa9 \xc2\\x9B2J\n");
+        << QStringList() << QByteArray("C") << QByteArray("Plan:^[[1m caf\xc3\xa9 \xc2\\x9B2J\n");
+    QTest::newRow("--raw: the bytes unchanged")
+        << QStringList {QStringLiteral("--raw")} << QByteArray("C.UTF-8")
+        << QByteArray("Plan:\x1b[1m caf\xc3\xa9 \xc2\x9b"
+                      "2J\r\n");
 }
 
 // On a terminal the reply is filtered for the terminal's character set, and
@@ -463,12 +477,14 @@ void TestTerminalQuery::terminalOutputIsFiltered_data()
 // would land there).
 void TestTerminalQuery::terminalOutputIsFiltered()
 {
+    QFETCH(QStringList, options);
     QFETCH(QByteArray, locale);
     QFETCH(QByteArray, shown);
     m_server->reply = "Plan:\x1b[1m caf\xc3\xa9 \xc2\x9b"
                       "2J\r\n";
-    QVERIFY(run({QStringLiteral("--query"),
-                    QStringLiteral("finger://127.0.0.1:%1/ann").arg(m_server->port())},
+    QVERIFY(run(options
+            + QStringList {QStringLiteral("--query"),
+                QStringLiteral("finger://127.0.0.1:%1/ann").arg(m_server->port())},
         20000, Output::Terminal, locale));
     QVERIFY2(m_err.isEmpty(), m_err.constData());
     QCOMPARE(m_status, 0);

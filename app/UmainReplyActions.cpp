@@ -1,0 +1,64 @@
+// The main window's answers to the reply area's gestures and to Escape.
+#include "app/Umain.h"
+
+#include "app/QueryHistory.h"
+#include "app/ReplyMemo.h"
+#include "client/FingerAddress.h"
+#include "client/FingerQuery.h"
+#include "platform/UserMessages.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QPushButton>
+
+void TForm1::connectReplyActions()
+{
+    connect(EMemo, &TReplyMemo::nameChosen, this,
+        [this](const QString &name) { UserMessages::guarded([&] { FingerReplyName(name); }); });
+    connect(EMemo, &TReplyMemo::fingerLinkChosen, this, [this](const QString &address) {
+        UserMessages::guarded([&] { FingerReplyLink(address); });
+    });
+    StopAction = new QAction(this);
+    StopAction->setObjectName(QStringLiteral("StopAction"));
+    StopAction->setShortcut(Qt::Key_Escape);
+    StopAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(StopAction);
+    connect(StopAction, &QAction::triggered, this,
+        [this] { UserMessages::guarded([&] { StopQuery(); }); });
+}
+
+// The boxes are filled as if the user had typed the query, so that it is
+// recorded by the history rules like any other.
+void TForm1::fingerPinned(const ShortText &host, const ShortText &user, uint16_t port)
+{
+    // While a query runs, Finger is disabled: so are these gestures.
+    if (!Query() || !BFinger->isEnabled() || host.isEmpty())
+        return;
+    QueryHistory::setBoxText(CBHost, host);
+    QueryHistory::setBoxText(CBUser, user);
+    Query()->pinNextPort(port);
+    BFingerClick();
+}
+
+void TForm1::FingerReplyName(const QString &name)
+{
+    if (!Query())
+        return;
+    fingerPinned(Query()->lastHost(), ShortText::fromString(name), Query()->lastPort());
+}
+
+void TForm1::FingerReplyLink(const QString &address)
+{
+    const FingerAddressParse parsed = ParseFingerAddress(address.toUtf8());
+    if (!parsed.ok) {
+        UserMessages::ShowMessage(parsed.error);
+        return;
+    }
+    fingerPinned(parsed.address.host, parsed.address.user, parsed.address.port);
+}
+
+void TForm1::StopQuery()
+{
+    if (Query())
+        Query()->Stop();
+}

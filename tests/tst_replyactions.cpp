@@ -1,0 +1,429 @@
+#include "app/ProgramState.h"
+#include "app/RawBytesDialog.h"
+#include "app/ReplyMemo.h"
+#include "app/Umain.h"
+#include "client/FingerQuery.h"
+#include "platform/SocketsLib.h"
+#include "platform/UserMessages.h"
+#include "sockets/ClientSocket.h"
+#include "tst_peers.h"
+#include "tst_savedenvironment.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <QtEndian>
+
+#include <memory>
+#include <optional>
+
+// The reply area's gestures in the window: fingering a name of a user list,
+// following links, stopping a query, saving the received bytes and the raw view.
+class TestReplyActions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void controlDoubleClickFingersNameOnSameHostAndPort();
+    void plainDoubleClickOnlySelects();
+    void contextMenuFingersName_data();
+    void contextMenuFingersName();
+    void controlEnterFingersNameAtCursor();
+    void noGestureWhileQueryRuns();
+    void linkClicks_data();
+    void linkClicks();
+    void escapeStopsQuery();
+    void stopDuringSlowLookUp_data();
+    void stopDuringSlowLookUp();
+    void saveKeepsReceivedBytes();
+    void saveFailureIsReported();
+    void rawBytesShowsReceivedBytes();
+    void rawRowFormat_data();
+    void rawRowFormat();
+
+private:
+    static const QByteArray UserList;
+    // A window that has run one query to the fixture and shows its reply.
+    std::unique_ptr<TForm1> formWithReply(const QByteArray &reply, const QByteArray &user = {});
+    // The middle of the first character of text in the reply area, in viewport coordinates.
+    static QPoint pointOf(TReplyMemo *memo, const QString &text, int offset = 0);
+    static int positionOf(TReplyMemo *memo, const QString &text);
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<FingerFixture> m_server;
+    std::optional<SavedEnvironment> m_environment;
+    QStringList m_messages;
+    QList<QUrl> m_opened;
+    QString m_savePath;
+};
+
+const QByteArray TestReplyActions::UserList = "Login    Name          Tty\r\n"
+                                              "ann      Ann Smith     pts/0\r\n"
+                                              "bob      Bob Jones     pts/1\r\n";
+
+void TestReplyActions::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+    m_environment.emplace({"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME"});
+    usePrivateUserDirectories(*m_root);
+    QFile ini(m_root->filePath(QStringLiteral("tolvane.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[parameters]\ntimeout=2\n");
+    ini.close();
+    m_messages.clear();
+    m_opened.clear();
+    m_savePath.clear();
+    UserMessages::setMessageSink([this](const QString &text) { m_messages << text; });
+    TReplyMemo::setUrlOpener([this](const QUrl &url) {
+        m_opened << url;
+        return true;
+    });
+    TReplyMemo::setSaveFileChooser([this](QWidget *, const QString &) { return m_savePath; });
+    m_server = std::make_unique<FingerFixture>();
+    QVERIFY(m_server->listen());
+}
+
+void TestReplyActions::cleanup()
+{
+    m_server.reset();
+    m_environment.reset();
+    Program().LogFile.close();
+    UserMessages::setMessageSink({});
+    TReplyMemo::setUrlOpener({});
+    TReplyMemo::setSaveFileChooser({});
+    m_root.reset();
+}
+
+std::unique_ptr<TForm1> TestReplyActions::formWithReply(
+    const QByteArray &reply, const QByteArray &user)
+{
+    m_server->reply = reply;
+    auto form = std::make_unique<TForm1>();
+    form->FormCreate({"finger://127.0.0.1:" + QByteArray::number(m_server->port()) + "/" + user});
+    if (!QTest::qWaitFor([&] { return form->BFinger->isEnabled(); }, 5000))
+        return nullptr;
+    form->EMemo->refresh();
+    return form;
+}
+
+int TestReplyActions::positionOf(TReplyMemo *memo, const QString &text)
+{
+    return memo->document()->find(text, 0, QTextDocument::FindCaseSensitively).selectionStart();
+}
+
+QPoint TestReplyActions::pointOf(TReplyMemo *memo, const QString &text, int offset)
+{
+    QTextCursor cursor(memo->document());
+    cursor.setPosition(positionOf(memo, text) + offset);
+    const QRect rect = memo->cursorRect(cursor);
+    return QPoint(rect.left() + memo->fontMetrics().horizontalAdvance(u'x') / 2, rect.center().y());
+}
+
+void TestReplyActions::controlDoubleClickFingersNameOnSameHostAndPort()
+{
+    const auto form = formWithReply(UserList);
+    QVERIFY(form);
+    QCOMPARE(m_server->requests, QList<QByteArray> {"\r\n"});
+    // What the boxes and the typed port say now does not matter: the name
+    // belongs to the host and port its reply came from.
+    form->CBHost->setEditText(QStringLiteral("elsewhere.invalid"));
+    form->Query()->setPort(9);
+    QTest::mouseDClick(form->EMemo->viewport(), Qt::LeftButton, Qt::ControlModifier,
+        pointOf(form->EMemo, QStringLiteral("bob"), 1));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.value(1), QByteArray("bob\r\n"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(form->BFinger->isEnabled(), 5000);
+    QCOMPARE(form->CBHost->currentText(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(form->CBUser->currentText(), QStringLiteral("bob"));
+    QCOMPARE(form->CBMemo->findText(QStringLiteral("bob@127.0.0.1")) >= 0, true);
+    QVERIFY(m_messages.isEmpty());
+}
+
+void TestReplyActions::plainDoubleClickOnlySelects()
+{
+    const auto form = formWithReply(UserList);
+    QVERIFY(form);
+    QTest::mouseDClick(form->EMemo->viewport(), Qt::LeftButton, Qt::NoModifier,
+        pointOf(form->EMemo, QStringLiteral("bob"), 1));
+    QCOMPARE(form->EMemo->textCursor().selectedText(), QStringLiteral("bob"));
+    // A Ctrl+double-click on a word that does not start its line fingers nothing either.
+    QTest::mouseDClick(form->EMemo->viewport(), Qt::LeftButton, Qt::ControlModifier,
+        pointOf(form->EMemo, QStringLiteral("Jones"), 1));
+    QTest::qWait(200);
+    QCOMPARE(m_server->connections, 1);
+}
+
+void TestReplyActions::contextMenuFingersName_data()
+{
+    QTest::addColumn<QString>("at"); // where the menu opens
+    QTest::addColumn<QString>("select"); // selected first, if any
+    QTest::addColumn<QByteArray>("request"); // empty: Finger This Name is disabled
+    QTest::newRow("on a name") << QStringLiteral("ann") << QString() << QByteArray("ann\r\n");
+    QTest::newRow("selected word")
+        << QStringLiteral("Ann") << QStringLiteral("Smith") << QByteArray("Smith\r\n");
+    QTest::newRow("on another word") << QStringLiteral("Smith") << QString() << QByteArray();
+    QTest::newRow("on a heading") << QStringLiteral("Tty") << QString() << QByteArray();
+    QTest::newRow("selection of two words")
+        << QStringLiteral("Ann") << QStringLiteral("Ann Smith") << QByteArray();
+}
+
+void TestReplyActions::contextMenuFingersName()
+{
+    QFETCH(QString, at);
+    QFETCH(QString, select);
+    QFETCH(QByteArray, request);
+    const auto form = formWithReply(UserList);
+    QVERIFY(form);
+    if (!select.isEmpty())
+        form->EMemo->setTextCursor(form->EMemo->document()->find(select));
+    std::unique_ptr<QMenu> menu(form->EMemo->createReplyMenu(pointOf(form->EMemo, at)));
+    const QStringList texts {QStringLiteral("&Copy"), QStringLiteral("Select &All"), QString(),
+        QStringLiteral("&Save Reply As..."), QStringLiteral("Show &Raw Bytes"), QString(),
+        QStringLiteral("&Finger This Name")};
+    QStringList shown;
+    for (const QAction *action : menu->actions())
+        shown << action->text();
+    QCOMPARE(shown, texts);
+    QCOMPARE(form->EMemo->CopyAction->isEnabled(), !select.isEmpty());
+    QCOMPARE(form->EMemo->FingerNameAction->isEnabled(), !request.isEmpty());
+    if (request.isEmpty())
+        return;
+    form->EMemo->FingerNameAction->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.value(1), request, 5000);
+}
+
+void TestReplyActions::controlEnterFingersNameAtCursor()
+{
+    const auto form = formWithReply(UserList);
+    QVERIFY(form);
+    QTextCursor cursor = form->EMemo->textCursor();
+    // Just after the name still counts, as a text cursor sits there after a word.
+    cursor.setPosition(positionOf(form->EMemo, QStringLiteral("ann")) + 3);
+    form->EMemo->setTextCursor(cursor);
+    QTest::keyClick(form->EMemo, Qt::Key_Return, Qt::ControlModifier);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.value(1), QByteArray("ann\r\n"), 5000);
+}
+
+void TestReplyActions::noGestureWhileQueryRuns()
+{
+    const auto form = formWithReply(UserList);
+    QVERIFY(form);
+    m_server->mode = FingerFixture::Mode::Silent;
+    form->BFinger->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->connections, 2, 5000);
+    form->ShowReply(UserList.constData(), int(UserList.size()));
+    form->EMemo->refresh();
+    form->FingerReplyName(QStringLiteral("ann"));
+    QTest::qWait(100);
+    QCOMPARE(m_server->connections, 2);
+    QCOMPARE(form->CBUser->currentText(), QString());
+}
+
+void TestReplyActions::linkClicks_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("clickAt"); // the text whose first character is clicked
+    QTest::addColumn<bool>("control");
+    QTest::addColumn<QString>("opens"); // the URL handed to the desktop, if any
+    QTest::addColumn<bool>("queries"); // a finger query to the fixture
+
+    const QString finger = QStringLiteral("finger://127.0.0.1:%1/ann");
+    QTest::newRow("finger, Ctrl+click")
+        << finger << QStringLiteral("ann") << true << QString() << true;
+    QTest::newRow("finger, first character")
+        << finger << QStringLiteral("finger") << true << QString() << true;
+    QTest::newRow("finger, plain click")
+        << finger << QStringLiteral("ann") << false << QString() << false;
+    for (const char *scheme : {"http", "https", "gopher", "gemini"}) {
+        const QString url = QLatin1String(scheme) + QStringLiteral("://site.example/page");
+        QTest::addRow("%s, Ctrl+click", scheme)
+            << QStringLiteral("see ") + url + QStringLiteral(".") << QStringLiteral("page") << true
+            << url << false;
+        QTest::addRow("%s, plain click", scheme)
+            << QStringLiteral("see ") + url << QStringLiteral("page") << false << QString()
+            << false;
+    }
+    QTest::newRow("after the link") << QStringLiteral("see http://site.example/x. Then")
+                                    << QStringLiteral(". Then") << true << QString() << false;
+    QTest::newRow("other scheme") << QStringLiteral("ftp://site.example/x")
+                                  << QStringLiteral("site") << true << QString() << false;
+}
+
+void TestReplyActions::linkClicks()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, clickAt);
+    QFETCH(bool, control);
+    QFETCH(QString, opens);
+    QFETCH(bool, queries);
+    line = line.contains(u'%') ? line.arg(m_server->port()) : line;
+    const auto form = formWithReply(line.toUtf8() + "\r\n", "carol");
+    QVERIFY(form);
+    // The link is drawn as one, the text stays the reply's.
+    QCOMPARE(form->EMemo->document()->firstBlock().text(), line);
+    QTest::mouseClick(form->EMemo->viewport(), Qt::LeftButton,
+        control ? Qt::ControlModifier : Qt::NoModifier, pointOf(form->EMemo, clickAt));
+    if (queries) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.value(1), QByteArray("ann\r\n"), 5000);
+    } else {
+        QTest::qWait(100);
+        QCOMPARE(m_server->connections, 1);
+    }
+    QCOMPARE(m_opened, opens.isEmpty() ? QList<QUrl> {} : QList<QUrl> {QUrl(opens)});
+}
+
+void TestReplyActions::escapeStopsQuery()
+{
+    m_server->mode = FingerFixture::Mode::Silent;
+    TForm1 form;
+    form.FormCreate({});
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.Query()->setPort(m_server->port());
+    form.CBHost->setEditText(QStringLiteral("127.0.0.1"));
+    form.BFinger->click();
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->lastPeer(), 5000);
+    m_server->lastPeer()->write("partial");
+    QTRY_COMPARE_WITH_TIMEOUT(form.EMemo->received().size(), qint64(7), 5000);
+    QTest::keyClick(&form, Qt::Key_Escape);
+    QVERIFY(form.BFinger->isEnabled());
+    QVERIFY(!form.ClientSocket->Connected());
+    QCOMPARE(form.EMemo->lines().lineCount(), 3);
+    QCOMPARE(form.EMemo->lines().line(0), ShortText("partial"));
+    QCOMPARE(form.EMemo->lines().line(1), ShortText("Query stopped."));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->disconnections, 1, 5000);
+    // The time-out does not follow, and a second Escape does nothing.
+    QTest::keyClick(&form, Qt::Key_Escape);
+    QTest::qWait(2500);
+    QVERIFY(m_messages.isEmpty());
+    QCOMPARE(form.EMemo->lines().lineCount(), 3);
+}
+
+void TestReplyActions::stopDuringSlowLookUp_data()
+{
+    QTest::addColumn<int>("answer"); // the late answer: 0 (found) or a look-up error
+    QTest::newRow("found late") << 0;
+    QTest::newRow("not found late") << SocketsLib::WSAHOST_NOT_FOUND;
+}
+
+void TestReplyActions::stopDuringSlowLookUp()
+{
+    QFETCH(int, answer);
+    SocketsLib::setHostResolverForTesting([answer](const QByteArray &, uint32_t *address) {
+        QThread::msleep(600);
+        *address = qToBigEndian(uint32_t(0x7F000001));
+        return answer;
+    });
+    const auto restore = qScopeGuard([] { SocketsLib::setHostResolverForTesting({}); });
+    TForm1 form;
+    form.FormCreate({});
+    form.Query()->setPort(m_server->port());
+    form.CBHost->setEditText(QStringLiteral("slow.example"));
+    QTimer::singleShot(100, &form, [&] { form.StopAction->trigger(); });
+    form.BFinger->click();
+    // Finger returns once the late answer came; the stopped query stays ended.
+    QVERIFY(form.BFinger->isEnabled());
+    QCOMPARE(form.EMemo->lines().line(0), ShortText("Query stopped."));
+    QTest::qWait(300);
+    QCOMPARE(m_server->connections, 0);
+    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'|')));
+}
+
+void TestReplyActions::saveKeepsReceivedBytes()
+{
+    // More than the reply area keeps, with bytes it shows otherwise.
+    QByteArray reply("head\0\xff\xfe\x1b[2J\r\n", 12);
+    for (int i = 0; i < 300; ++i)
+        reply += "line " + QByteArray::number(i) + "\r\n";
+    reply += QByteArray(600, 'x');
+    // Past what the record holds in memory: the rest goes through its file.
+    reply += QByteArray(ReplyRecord::MemoryLimit, 'y') + "end";
+    const auto form = formWithReply(reply);
+    QVERIFY(form);
+    QCOMPARE(form->EMemo->received().size(), qint64(reply.size()));
+    QCOMPARE(form->EMemo->received().read(reply.size() - 5, 10), QByteArray("yyend"));
+    m_savePath = m_root->filePath(QStringLiteral("saved.txt"));
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
+    QFile saved(m_savePath);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), reply);
+    QVERIFY(m_messages.isEmpty());
+}
+
+void TestReplyActions::saveFailureIsReported()
+{
+    const auto form = formWithReply("ann\r\n");
+    QVERIFY(form);
+    m_savePath = m_root->filePath(QStringLiteral("missing/dir/saved.txt"));
+    form->EMemo->SaveAction->trigger();
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages.front().startsWith(QStringLiteral("I can not save the reply to ")),
+        qPrintable(m_messages.front()));
+    QVERIFY(!QFile::exists(m_savePath));
+}
+
+void TestReplyActions::rawBytesShowsReceivedBytes()
+{
+    const QByteArray reply("Hi\0\xff\r\n", 6);
+    const auto form = formWithReply(reply + QByteArray(20, 'z'));
+    QVERIFY(form);
+    form->EMemo->RawBytesAction->trigger();
+    TRawBytesDialog *dialog = form->EMemo->rawBytesDialog();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->summary(), QStringLiteral("26 bytes received"));
+    const QAbstractItemModel *model = dialog->list()->model();
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(model->index(0, 0).data().toString(),
+        RawBytesModel::formatRow(0, (reply + QByteArray(20, 'z')).left(16)));
+    dialog->list()->selectAll();
+    QCOMPARE(dialog->selectedText(),
+        model->index(0, 0).data().toString() + u'\n' + model->index(1, 0).data().toString()
+            + u'\n');
+    // A new query empties it, and its bytes come in as they arrive.
+    m_server->reply = "abc";
+    form->BFinger->click();
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->summary(), QStringLiteral("3 bytes received"), 5000);
+    QCOMPARE(model->rowCount(), 1);
+    QVERIFY(model->index(0, 0).data().toString().endsWith(QStringLiteral("|abc|")));
+}
+
+void TestReplyActions::rawRowFormat_data()
+{
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("row");
+    QTest::newRow("full row") << qint64(0) << QByteArray("0123456789abcdef")
+                              << QStringLiteral(
+                                     "00000000  30 31 32 33 34 35 36 37  38 39 61 62 63 64 65 66  "
+                                     "|0123456789abcdef|");
+    QTest::newRow("controls and 8-bit bytes")
+        << qint64(0x1230) << QByteArray("A\0\xff\x7f\r\n ~", 8)
+        << QStringLiteral("00001230  41 00 ff 7f 0d 0a 20 7e                           "
+                          "|A..... ~|");
+}
+
+void TestReplyActions::rawRowFormat()
+{
+    QFETCH(qint64, offset);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, row);
+    QCOMPARE(RawBytesModel::formatRow(offset, bytes), row);
+}
+
+QTEST_MAIN(TestReplyActions)
+#include "tst_replyactions.moc"
