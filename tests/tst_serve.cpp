@@ -217,7 +217,9 @@ void TestServe::secondInstanceAndRotationKeepTheLog()
     QByteArray messages;
     connect(&first, &QProcess::readyReadStandardError, &first,
         [&] { messages += first.readAllStandardError(); });
-    QTRY_VERIFY_WITH_TIMEOUT(messages.contains("Serving Finger on port"), 10000);
+    // What the server said is shown if it does not come up (a busy machine, a taken port).
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        messages.contains("Serving Finger on port"), messages.constData(), 20000);
     QCOMPARE(ask(port, "joe\r\n"), QByteArray("Joe is away.\r\n"));
     const QByteArray firstLine = logText();
     QCOMPARE(firstLine.count('\n'), 1);
