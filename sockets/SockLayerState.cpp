@@ -18,11 +18,6 @@ TLayerState &state()
     return layer;
 }
 
-bool lookupWaitRunning()
-{
-    return state().WaitDepth > 0;
-}
-
 void TLayerState::addComponent(TSockCtrl *Component)
 {
     m_components.push_back(Component);

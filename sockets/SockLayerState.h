@@ -54,10 +54,6 @@ private:
 
 TLayerState &state();
 
-// Whether a wait-here look-up is running: socket reports of every component
-// are held back meanwhile, and the event loop runs inside that wait.
-bool lookupWaitRunning();
-
 } // namespace SockLayer
 
 // Starts the sockets library (raises 20016 on failure); ends it.
