@@ -163,17 +163,22 @@ void FingerQuery::ClientSocketInfo(QObject *, TSockInfo, TSocket *) { }
 
 void FingerQuery::Timer1Timer()
 {
+    closeNow();
+    UserMessages::ShowMessage(QStringLiteral("Time out!"));
+    m_host.queryFinished(FingerOutcome::TimedOut, ShortText("Time out!"));
+}
+
+void FingerQuery::closeNow()
+{
     if (m_timer)
         m_timer->setEnabled(false);
+    // Close shows the bytes that were already waiting, as at the server's close.
     if (m_socket && m_socket->Socket())
         m_socket->Close();
-    // Bytes that Close handed to ClientSocketRead restarted the timer; the
-    // query is over all the same.
+    // Those reads restarted the timer; the query is over all the same.
     if (m_timer)
         m_timer->setEnabled(false);
     end();
-    UserMessages::ShowMessage(QStringLiteral("Time out!"));
-    m_host.queryFinished(FingerOutcome::TimedOut, ShortText("Time out!"));
 }
 
 void FingerQuery::end()
@@ -187,15 +192,7 @@ void FingerQuery::Stop()
     if (!m_running)
         return;
     m_stopped = true;
-    if (m_timer)
-        m_timer->setEnabled(false);
-    // Close shows the bytes that were already waiting, as at the server's close.
-    if (m_socket && m_socket->Socket())
-        m_socket->Close();
-    // Those reads restart the timer; the query is over all the same.
-    if (m_timer)
-        m_timer->setEnabled(false);
-    end();
+    closeNow();
     m_host.showNote(ShortText("Query stopped."));
     m_host.queryFinished(FingerOutcome::Stopped, ShortText());
 }

@@ -120,6 +120,8 @@ public:
 
 private:
     void openConnection(const ShortText &host, uint16_t port);
+    // Ends the query now: stops the timer, closes the connection, enables Finger.
+    void closeNow();
     void end();
 
     FingerQueryHost &m_host;
