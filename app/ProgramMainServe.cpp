@@ -106,8 +106,9 @@ int runServeMode(int argc, char **argv)
         server.setIdleSeconds(ServerSettings::readServerIdle(settings));
         server.ServerAddress = ServerSettings::readServerAddress(settings);
         server.PerSourceLimit = ServerSettings::readServerPerSource(settings);
-        const bool listening = handedOver.present() ? server.StartServerOn(handedOver.descriptor)
-                                                    : server.StartServer();
+        const bool listening = handedOver.present()
+            ? server.StartServerOn(handedOver.descriptor, handedOver.ipv6)
+            : server.StartServer();
         if (!listening) {
             status = 1;
         } else {

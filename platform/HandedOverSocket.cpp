@@ -33,10 +33,9 @@ QString unusableBecause(int descriptor)
         return QStringLiteral("descriptor %1 is not a stream socket").arg(descriptor);
     if (socketOption(descriptor, SO_ACCEPTCONN) != 1)
         return QStringLiteral("descriptor %1 is not listening").arg(descriptor);
-    // The server speaks IPv4 only (its peers' names are looked up over IPv4).
-    if (socketOption(descriptor, SO_DOMAIN) != AF_INET)
-        return QStringLiteral("descriptor %1 is not an IPv4 socket; listen on 0.0.0.0:79")
-            .arg(descriptor);
+    const int family = socketOption(descriptor, SO_DOMAIN);
+    if (family != AF_INET && family != AF_INET6)
+        return QStringLiteral("descriptor %1 is not an IPv4 or IPv6 socket").arg(descriptor);
     return QString();
 }
 
@@ -83,5 +82,6 @@ HandedOverSocket takeHandedOverSocket()
         return result;
     }
     result.descriptor = FirstHandedOver;
+    result.ipv6 = socketOption(FirstHandedOver, SO_DOMAIN) == AF_INET6;
     return result;
 }

@@ -10,13 +10,14 @@
 struct HandedOverSocket
 {
     int descriptor = -1; // -1: none was handed over (or it is unusable, see error)
+    bool ipv6 = false; // an IPv6 socket, which may take IPv4 clients too
     QString error; // set when one was announced but cannot be served on
 
     bool present() const { return descriptor >= 0; }
 };
 
 // Takes the socket announced for this process: it must be one listening IPv4
-// stream socket, and is made non-blocking and closed on exec. The variables
+// or IPv6 stream socket, and is made non-blocking and closed on exec. The variables
 // are removed from the environment either way, so no child of the program
 // takes them for its own.
 HandedOverSocket takeHandedOverSocket();

@@ -221,13 +221,13 @@ int listen(TSocketHandle s, int backlog)
     return 0;
 }
 
-TSocketHandle adoptListening(int descriptor)
+TSocketHandle adoptListening(int descriptor, bool ipv6)
 {
     if (!g_engine)
         return fail(WSANOTINITIALISED);
     if (descriptor < 0)
         return fail(WSAENOTSOCK);
-    const TSocketHandle handle = adopt(descriptor, false, false);
+    const TSocketHandle handle = adopt(descriptor, false, ipv6);
     Entry *e = find(handle);
     e->listening = true;
     refresh(*e);

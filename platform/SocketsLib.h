@@ -161,10 +161,10 @@ int bind(TSocketHandle s, const SockAddrIn6 *address, int length);
 int connect(TSocketHandle s, const SockAddrIn *address, int length);
 int connect(TSocketHandle s, const SockAddrIn6 *address, int length);
 int listen(TSocketHandle s, int backlog);
-// Takes a descriptor that already listens (an IPv4 stream socket, made
-// non-blocking, from the service manager) as a listening socket's handle; it
-// is closed with the handle.
-TSocketHandle adoptListening(int descriptor);
+// Takes a descriptor that already listens (a stream socket of the family,
+// made non-blocking, from the service manager) as a listening socket's
+// handle; it is closed with the handle.
+TSocketHandle adoptListening(int descriptor, bool ipv6);
 // On an IPv6 listening socket, a client that came over IPv4 is an IPv4
 // connection like any other: the IPv4 record takes its address, and its
 // socket answers getpeername with IPv4 records. Other IPv6 clients need the

@@ -116,7 +116,7 @@ bool FingerServer::StartServer()
     }
 }
 
-bool FingerServer::StartServerOn(int ListeningDescriptor)
+bool FingerServer::StartServerOn(int ListeningDescriptor, bool Ipv6)
 {
     if (!ServerSocket)
         return false;
@@ -124,7 +124,7 @@ bool FingerServer::StartServerOn(int ListeningDescriptor)
         ServerSocket->ClientOptions = {csoRead, csoWrite};
         ServerSocket->MaxConnections = 30;
         hookHandlers();
-        ServerSocket->ListenOn(ListeningDescriptor, TSocketClass::of<TSocket>());
+        ServerSocket->ListenOn(ListeningDescriptor, Ipv6, TSocketClass::of<TSocket>());
         return true;
     } catch (const std::exception &) {
         UserMessages::ShowMessage(QStringLiteral("Bind failed. Server is down."));

@@ -63,7 +63,7 @@ public:
     bool StartServer();
     // The same on a descriptor that listens already (handed over by the
     // service manager); FingerPort does not matter then.
-    bool StartServerOn(int ListeningDescriptor);
+    bool StartServerOn(int ListeningDescriptor, bool Ipv6);
     // ServerSocket's Close: stops listening; admitted connections go on.
     void StopServer();
     // The port actually listened on (FingerPort, or the one the system picked); 0 when down.

@@ -35,11 +35,11 @@ void TServerSocket::Listen(int Backlog, TSocketClass SocketClass)
     Socket()->Listen(host, addressRef(), service, Port(), Backlog);
 }
 
-void TServerSocket::ListenOn(int Descriptor, TSocketClass SocketClass)
+void TServerSocket::ListenOn(int Descriptor, bool Ipv6, TSocketClass SocketClass)
 {
     ClientClass = SocketClass;
     m_acceptStalled = false;
-    Socket()->ListenOn(Descriptor);
+    Socket()->ListenOn(Descriptor, Ipv6);
 }
 
 void TServerSocket::Close()

@@ -47,7 +47,8 @@ public:
 
     void Listen(int Backlog = 16, TSocketClass SocketClass = TSocketClass::of<TSocket>());
     // Accepts on a descriptor that listens already, whatever Host and Port say.
-    void ListenOn(int Descriptor, TSocketClass SocketClass = TSocketClass::of<TSocket>());
+    void ListenOn(
+        int Descriptor, bool Ipv6, TSocketClass SocketClass = TSocketClass::of<TSocket>());
     // Stops listening only; accepted connections go on.
     void Close();
 

@@ -145,7 +145,7 @@ void TSocket::Listen(
     }
 }
 
-void TSocket::ListenOn(int Descriptor)
+void TSocket::ListenOn(int Descriptor, bool Ipv6)
 {
     if (!SockLayer::state().Started)
         RaiseSockError(WSANOTINITIALISED, 0);
@@ -153,8 +153,8 @@ void TSocket::ListenOn(int Descriptor)
         closesocket(m_handle);
         m_handle = INVALID_SOCKET_HANDLE;
     }
-    m_ipv6 = false;
-    m_handle = CheckError(adoptListening(Descriptor), 0, SockOp::Listening);
+    m_ipv6 = Ipv6;
+    m_handle = CheckError(adoptListening(Descriptor, Ipv6), 0, SockOp::Listening);
     WSAAsyncSelect(m_handle, m_owner->WindowHandle(), WM_SOCKETEVENT, FD_ACCEPT | FD_CLOSE);
     m_owner->DoInfo(this, siListening);
 }

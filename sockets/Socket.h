@@ -51,7 +51,7 @@ public:
         int Backlog);
     // Listens on a descriptor that listens already (handed over at start):
     // no address, bind or listen of its own.
-    void ListenOn(int Descriptor);
+    void ListenOn(int Descriptor, bool Ipv6);
     // Returns with the connect pending; its outcome comes as OnConnect. A host
     // (or, without one, an address) that is an IPv6 literal, in brackets or
     // not, is connected to over IPv6 without a look-up, and Address gets the

@@ -31,8 +31,10 @@ struct Descriptor
     Descriptor &operator=(const Descriptor &) = delete;
 };
 
-// A loopback socket of the family, bound to a port the system picks; listening when asked.
-int loopbackSocket(int family, bool listening)
+// A loopback socket of the family (or, with everyAddress, an IPv6 socket on
+// :: that takes IPv4 clients too), bound to a port the system picks; listening
+// when asked.
+int loopbackSocket(int family, bool listening, bool everyAddress = false)
 {
     const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -47,8 +49,10 @@ int loopbackSocket(int family, bool listening)
     } else {
         auto *v6 = reinterpret_cast<sockaddr_in6 *>(&address);
         v6->sin6_family = AF_INET6;
-        v6->sin6_addr = in6addr_loopback;
+        v6->sin6_addr = everyAddress ? in6addr_any : in6addr_loopback;
         length = sizeof *v6;
+        const int v6only = everyAddress ? 0 : 1;
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6only, sizeof v6only);
     }
     if (::bind(fd, reinterpret_cast<sockaddr *>(&address), length) != 0
         || (listening && ::listen(fd, 16) != 0)) {
@@ -60,17 +64,19 @@ int loopbackSocket(int family, bool listening)
 
 uint16_t portOf(int fd)
 {
-    sockaddr_in address {};
+    sockaddr_storage address {};
     socklen_t length = sizeof address;
     if (::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
         return 0;
-    return ntohs(address.sin_port);
+    // Both families keep the port at the same place.
+    return ntohs(reinterpret_cast<const sockaddr_in &>(address).sin_port);
 }
 
-QByteArray query(uint16_t port, const QByteArray &request)
+QByteArray query(
+    uint16_t port, const QByteArray &request, const QString &host = QStringLiteral("127.0.0.1"))
 {
     QTcpSocket client;
-    client.connectToHost(QStringLiteral("127.0.0.1"), port);
+    client.connectToHost(host, port);
     if (!client.waitForConnected(5000))
         return "(no connection)";
     client.write(request);
@@ -88,6 +94,7 @@ class TestServeActivation : public QObject
 
 private slots:
     void init();
+    void servesOnHandedOverSocket_data();
     void servesOnHandedOverSocket();
     void announcementForAnotherProcessIsIgnored();
     void unusableDescriptorFails_data();
@@ -128,9 +135,27 @@ void TestServeActivation::startServe(QProcess &process, int handedOver, const QB
             QStringLiteral(TOLVANE_BINARY)});
 }
 
+void TestServeActivation::servesOnHandedOverSocket_data()
+{
+    QTest::addColumn<int>("family");
+    QTest::addColumn<bool>("everyAddress");
+    QTest::addColumn<QStringList>("clients"); // the addresses asked from, each answered
+    const QString v4 = QStringLiteral("127.0.0.1");
+    const QString v6 = QStringLiteral("::1");
+    QTest::newRow("IPv4") << int(AF_INET) << false << QStringList {v4};
+    QTest::newRow("IPv6") << int(AF_INET6) << false << QStringList {v6};
+    // What systemd makes of ListenStream=79: one socket for both families.
+    QTest::newRow("IPv6 taking IPv4") << int(AF_INET6) << true << QStringList {v4, v6};
+}
+
 void TestServeActivation::servesOnHandedOverSocket()
 {
-    const Descriptor listening(loopbackSocket(AF_INET, true));
+    QFETCH(int, family);
+    QFETCH(bool, everyAddress);
+    QFETCH(QStringList, clients);
+    const Descriptor listening(loopbackSocket(family, true, everyAddress));
+    if (family == AF_INET6 && listening.fd < 0)
+        QSKIP("no IPv6 loopback here");
     QVERIFY(listening.fd >= 0);
     // The settings name a port that is taken: binding it would fail.
     const Descriptor taken(loopbackSocket(AF_INET, true));
@@ -148,9 +173,11 @@ void TestServeActivation::servesOnHandedOverSocket()
     QVERIFY2(messages.contains("port " + QByteArray::number(portOf(listening.fd))),
         messages.constData());
 
-    QCOMPARE(query(portOf(listening.fd), "joe\r\n"), QByteArray("Joe is away.\r\n"));
-    QCOMPARE(
-        query(portOf(listening.fd), "ann\r\n"), QByteArray("Server is up. No file to send.\r\n"));
+    for (const QString &client : clients) {
+        QCOMPARE(query(portOf(listening.fd), "joe\r\n", client), QByteArray("Joe is away.\r\n"));
+        QCOMPARE(query(portOf(listening.fd), "ann\r\n", client),
+            QByteArray("Server is up. No file to send.\r\n"));
+    }
 
     serve.terminate();
     QVERIFY(serve.waitForFinished(10000));
@@ -188,7 +215,8 @@ void TestServeActivation::unusableDescriptorFails_data()
     QTest::newRow("none open") << QStringLiteral("none") << QByteArray("is not a socket");
     QTest::newRow("a plain file") << QStringLiteral("file") << QByteArray("is not a socket");
     QTest::newRow("not listening") << QStringLiteral("bound") << QByteArray("is not listening");
-    QTest::newRow("IPv6") << QStringLiteral("ipv6") << QByteArray("is not an IPv4 socket");
+    QTest::newRow("not a stream") << QStringLiteral("datagram")
+                                  << QByteArray("is not a stream socket");
 }
 
 void TestServeActivation::unusableDescriptorFails()
@@ -202,11 +230,9 @@ void TestServeActivation::unusableDescriptorFails()
             O_RDONLY | O_CLOEXEC);
     else if (kind == QStringLiteral("bound"))
         fd = loopbackSocket(AF_INET, false);
-    else if (kind == QStringLiteral("ipv6"))
-        fd = loopbackSocket(AF_INET6, true);
+    else if (kind == QStringLiteral("datagram"))
+        fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     const Descriptor handedOver(fd);
-    if (kind == QStringLiteral("ipv6") && fd < 0)
-        QSKIP("no IPv6 loopback here");
     QVERIFY(kind == QStringLiteral("none") || fd >= 0);
     QVERIFY(m_root->writeIni(0));
 
