@@ -2,7 +2,9 @@
 # Finger server benchmark: tolvane --serve on a high loopback port, loaded by
 # bench/fingerload, against three references:
 #   - bench/epollserver: the ceiling, a bare single-threaded epoll server that
-#     answers from memory and logs nothing;
+#     answers from memory and logs nothing; and the same server doing the file
+#     work of a Finger server (a log line appended and the plan read from its
+#     file for each request);
 #   - bench/forkserver: a daemon started per connection (fork + exec of sh and
 #     cat), as inetd would run one;
 #   - socat forking per connection with cat writing the plan into the socket.
@@ -19,6 +21,8 @@
 # a reset or a failed connection is counted and fails the run.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# socat is a reference, strace counts the system calls, taskset pins.
+"$here/scripts/install-deps.sh" socat strace util-linux
 build="$(cd "${1:-$here/build}" && pwd)"
 seconds="${2:-5}"
 rounds="${3:-3}"
@@ -144,7 +148,7 @@ pin=(taskset -c 0,1)
 echo
 echo "== Part 2: each server with its load on processors 0 and 1, $seconds s per run," \
     "median of $rounds rounds"
-ours=() ceil=() forked=() big=() socats=() p99s=() ourcpu=() ceilcpu=()
+ours=() ceil=() ceilfiles=() forked=() big=() socats=() p99s=() ourcpu=() ceilcpu=()
 for round in $(seq "$rounds"); do
     echo "-- round $round"
     start_tolvane "${pin[@]}"
@@ -164,6 +168,11 @@ for round in $(seq "$rounds"); do
     ceil+=("$(echo "$line" | rate)")
     ceilcpu+=("$(cpu_per_request "$before" "$(ticks "$ref")" "$line")")
     stop_ref
+    start_ref "${pin[@]}" "$ceiling" "$refport" "$work/plans/small.pln" "$work/plans/bare.log"
+    printf 'bare epoll + files,  200 B, 5 clients: '
+    line=$(run_load "$refport" 5 small "${pin[@]}"); echo "$line"
+    ceilfiles+=("$(echo "$line" | rate)")
+    stop_ref
     start_ref "${pin[@]}" "$fork" "$refport" "$work/plans/small.pln"
     printf 'fork per connection, 200 B, 5 clients: '
     line=$(run_load "$refport" 5 small "${pin[@]}"); echo "$line"
@@ -180,12 +189,16 @@ for round in $(seq "$rounds"); do
 done
 m_ours=$(printf '%s\n' "${ours[@]}" | median)
 m_ceil=$(printf '%s\n' "${ceil[@]}" | median)
+m_ceilfiles=$(printf '%s\n' "${ceilfiles[@]}" | median)
 m_fork=$(printf '%s\n' "${forked[@]}" | median)
 m_big=$(printf '%s\n' "${big[@]}" | median)
 m_p99=$(printf '%s\n' "${p99s[@]}" | median)
 echo "-- medians"
 echo "200 B, 5 clients: tolvane --serve $m_ours req/s, bare epoll server $m_ceil req/s:" \
     "$(ratio "$m_ours" "$m_ceil") of the ceiling (goal 0.9); p99 $m_p99 ms (goal under 1 ms)"
+echo "200 B, 5 clients: the bare epoll server with a log line and the plan read per request" \
+    "$m_ceilfiles req/s: $(ratio "$m_ceilfiles" "$m_ceil") of the ceiling;" \
+    "tolvane --serve $(ratio "$m_ours" "$m_ceilfiles") of it"
 m_ourcpu=$(printf '%s\n' "${ourcpu[@]}" | median)
 m_ceilcpu=$(printf '%s\n' "${ceilcpu[@]}" | median)
 echo "200 B, 5 clients: processor time per request $m_ourcpu us against $m_ceilcpu us for the" \

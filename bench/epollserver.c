@@ -3,7 +3,12 @@
  * No log, no look-up, no file access per request; the reference the server
  * benchmark measures tolvane --serve against.
  *
- *     epollserver PORT REPLYFILE      (listens on 127.0.0.1)
+ *     epollserver PORT REPLYFILE [LOGFILE]      (listens on 127.0.0.1)
+ *
+ * With LOGFILE it also does the file work a Finger server cannot leave out:
+ * before each answer it appends a log line to LOGFILE and reads the reply
+ * from REPLYFILE again (open, fstat, pread, close), so that an edited plan is
+ * served at once. That shows what the file work itself costs the ceiling.
  */
 #define _GNU_SOURCE
 #include <arpa/inet.h>
@@ -15,6 +20,8 @@
 #include <string.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 enum { MaxFds = 65536, MaxReply = 1 << 20 };
@@ -23,6 +30,37 @@ static char reply[MaxReply];
 static size_t replySize;
 /* Per descriptor: 0 reading the request, else bytes of the reply sent + 1. */
 static size_t progress[MaxFds];
+static const char *replyPath;
+static int logFd = -1;
+
+/* A log line (date, time, peer, request) appended before the answer, and the
+ * reply read from its file, as a Finger server does for each request. */
+static void fileWork(void)
+{
+    static time_t formatted;
+    static char stamp[32];
+    const time_t now = time(NULL);
+    if (now != formatted) {
+        struct tm local;
+        localtime_r(&now, &local);
+        strftime(stamp, sizeof stamp, "%m/%d/%y %H:%M:%S", &local);
+        formatted = now;
+    }
+    char line[128];
+    const int length = snprintf(line, sizeof line, "%s  localhost  small\n", stamp);
+    if (write(logFd, line, (size_t)length) != length)
+        perror("epollserver: log");
+    const int file = open(replyPath, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat status;
+    if (file < 0 || fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+        replySize = 0;
+    } else {
+        const ssize_t n = pread(file, reply, sizeof reply, 0);
+        replySize = n < 0 ? 0 : (size_t)n;
+    }
+    if (file >= 0)
+        close(file);
+}
 
 /* Closing the descriptor also takes it out of the epoll set. */
 static void finish(int fd)
@@ -61,13 +99,15 @@ static void readRequest(int epoll, int fd)
     if (line[n - 1] != '\n')
         return;
     progress[fd] = 1;
+    if (logFd >= 0)
+        fileWork();
     answer(epoll, fd);
 }
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        fprintf(stderr, "usage: epollserver PORT REPLYFILE\n");
+    if (argc != 3 && argc != 4) {
+        fprintf(stderr, "usage: epollserver PORT REPLYFILE [LOGFILE]\n");
         return 2;
     }
     const int file = open(argv[2], O_RDONLY);
@@ -78,6 +118,14 @@ int main(int argc, char **argv)
     }
     replySize = (size_t)size;
     close(file);
+    replyPath = argv[2];
+    if (argc == 4) {
+        logFd = open(argv[3], O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+        if (logFd < 0) {
+            perror("epollserver: log");
+            return 1;
+        }
+    }
 
     const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     const int on = 1;
