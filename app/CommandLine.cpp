@@ -14,6 +14,14 @@ std::optional<int> parseSeconds(const QByteArray &text)
     return seconds;
 }
 
+// The options that only a query takes, spelt as separate arguments: after
+// --query they are taken as options, not as the address (tolvane --query -6 ann@host).
+bool isQueryOption(const QByteArray &argument)
+{
+    return argument == "--raw" || argument == "-4" || argument == "--ipv4" || argument == "-6"
+        || argument == "--ipv6" || argument == "--timeout" || argument.startsWith("--timeout=");
+}
+
 } // namespace
 
 CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
@@ -21,6 +29,7 @@ CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
     CommandLine line;
     bool optionsEnded = false;
     QString queryOption; // the last option that only a query takes
+    bool addressAfterOptions = false; // --query was followed by options: the address comes later
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QByteArray &argument = arguments[i];
         if (optionsEnded) {
@@ -69,7 +78,12 @@ CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
                 return line;
             }
             line.mode = Mode::Query;
-            line.query = joined ? argument.sliced(8) : arguments[++i];
+            if (joined)
+                line.query = argument.sliced(8);
+            else if (isQueryOption(arguments[i + 1]))
+                addressAfterOptions = true;
+            else
+                line.query = arguments[++i];
             continue;
         }
         if (argument == "--timeout" || argument.startsWith("--timeout=")) {
@@ -103,6 +117,14 @@ CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
             return line;
         }
         line.positional.append(argument);
+    }
+    if (line.mode == Mode::Query && addressAfterOptions) {
+        if (line.positional.isEmpty()) {
+            line.mode = Mode::Error;
+            line.error = QStringLiteral("--query needs user@host or a finger:// address");
+            return line;
+        }
+        line.query = line.positional.takeFirst();
     }
     if (!queryOption.isEmpty() && line.mode != Mode::Query) {
         line.mode = Mode::Error;

@@ -451,6 +451,13 @@ void TestStartup::commandLine_data()
         << QList<QByteArray> {"--frobnicate"} << int(Mode::Error) << QList<QByteArray>();
     QTest::newRow("query options") << QList<QByteArray> {"-4", "--query", "a@b", "--raw", "-6"}
                                    << int(Mode::Query) << QList<QByteArray>();
+    QTest::newRow("options between --query and the address")
+        << QList<QByteArray> {"--query", "--raw", "-4", "--timeout", "3", "-6", "a@b"}
+        << int(Mode::Query) << QList<QByteArray>();
+    QTest::newRow("--query with options and no address")
+        << QList<QByteArray> {"--query", "--raw", "-6"} << int(Mode::Error) << QList<QByteArray>();
+    QTest::newRow("--query with options and two addresses") << QList<QByteArray> {"--query",
+        "--raw", "-6", "a@b", "c@d"} << int(Mode::Error) << QList<QByteArray> {"c@d"};
     QTest::newRow("--raw without --query")
         << QList<QByteArray> {"--raw", "a@b"} << int(Mode::Error) << QList<QByteArray> {"a@b"};
     QTest::newRow("-6 without --query")
@@ -475,8 +482,10 @@ void TestStartup::commandLine()
     if (line.mode == CommandLine::Mode::RenderScreenshots)
         QCOMPARE(line.directory, QStringLiteral("docs"));
     // The last of -4 and -6 counts.
-    if (line.mode == CommandLine::Mode::Query)
+    if (line.mode == CommandLine::Mode::Query) {
         QVERIFY(line.raw && line.family == QueryFamily::IPv6);
+        QCOMPARE(line.query, QByteArray("a@b"));
+    }
 }
 
 QTEST_MAIN(TestStartup)
