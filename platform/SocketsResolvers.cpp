@@ -50,41 +50,6 @@ Answer serviceAnswer(const servent *found)
 
 } // namespace
 
-Answer resolveHost(const QByteArray &name, const HostResolver &resolver)
-{
-    HostEnt host;
-    copyName(host.h_name, sizeof host.h_name, name.constData());
-    if (name.isEmpty() || isInvalidName(name))
-        return Answer {WSAHOST_NOT_FOUND, {}};
-    if (resolver) {
-        uint32_t address = 0;
-        const int error = resolver(name, &address);
-        if (error)
-            return Answer {error, {}};
-        host.h_addr_list[0] = address;
-        host.h_count = 1;
-        return Answer {0, bytesOf(host)};
-    }
-    addrinfo hints {};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_CANONNAME;
-    addrinfo *list = nullptr;
-    const int result = ::getaddrinfo(name.constData(), nullptr, &hints, &list);
-    if (result != 0)
-        return Answer {errorFromResolver(result, errno), {}};
-    if (list && list->ai_canonname)
-        copyName(host.h_name, sizeof host.h_name, list->ai_canonname);
-    for (addrinfo *a = list; a && host.h_count < 16; a = a->ai_next) {
-        const uint32_t address = reinterpret_cast<sockaddr_in *>(a->ai_addr)->sin_addr.s_addr;
-        if (std::find(host.h_addr_list, host.h_addr_list + host.h_count, address)
-            == host.h_addr_list + host.h_count)
-            host.h_addr_list[host.h_count++] = address;
-    }
-    ::freeaddrinfo(list);
-    return host.h_count ? Answer {0, bytesOf(host)} : Answer {WSANO_DATA, {}};
-}
-
 Answer resolveAddress(uint32_t address, const AddressResolver &resolver)
 {
     if (resolver) {
@@ -186,6 +151,22 @@ Answer resolveHostAddresses(const QByteArray &name, int family,
     }
     ::freeaddrinfo(list);
     return info.count ? Answer {0, bytesOf(info)} : Answer {WSANO_DATA, {}};
+}
+
+// The IPv4 look-up is the look-up of both families held to IPv4, in the
+// older record.
+Answer resolveHost(const QByteArray &name, const HostResolver &resolver)
+{
+    const Answer found = resolveHostAddresses(name, AF_INET_FAMILY, {}, resolver);
+    if (found.error)
+        return Answer {found.error, {}};
+    AddrInfoEnt info;
+    std::memcpy(&info, found.reply.constData(), sizeof info);
+    HostEnt host;
+    copyName(host.h_name, sizeof host.h_name, info.name);
+    for (int i = 0; i < info.count; ++i)
+        std::memcpy(&host.h_addr_list[host.h_count++], info.addresses[i].bytes, 4);
+    return Answer {0, bytesOf(host)};
 }
 
 Answer resolveAddress6(const uint8_t (&address)[16])
