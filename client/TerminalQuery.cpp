@@ -2,6 +2,7 @@
 
 #include "client/FingerQuery.h"
 #include "platform/AppTerminating.h"
+#include "platform/PosixIo.h"
 #include "platform/UserMessages.h"
 #include "platform/WindowTimer.h"
 #include "sockets/ClientSocket.h"
@@ -19,7 +20,6 @@
 #include <optional>
 
 #include <langinfo.h>
-#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -238,22 +238,12 @@ private:
     {
         if (m_writeFailed)
             return false;
-        const int fd = fileno(m_out);
-        while (!bytes.isEmpty()) {
-            const ssize_t n = ::write(fd, bytes.data(), size_t(bytes.size()));
-            if (n > 0) {
-                bytes = bytes.sliced(n);
-            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                pollfd ready {fd, POLLOUT, 0};
-                ::poll(&ready, 1, -1);
-            } else if (n == 0 || errno != EINTR) {
-                m_writeFailed = true;
-                UserMessages::ShowMessage(QStringLiteral("The reply could not be written: ")
-                    + QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO)));
-                return false;
-            }
-        }
-        return true;
+        if (writeAll(fileno(m_out), bytes))
+            return true;
+        m_writeFailed = true;
+        UserMessages::ShowMessage(QStringLiteral("The reply could not be written: ")
+            + QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
     }
 
     void finish(int status)

@@ -17,5 +17,7 @@ template<typename F> auto retryOnInterrupt(F call)
     return result;
 }
 
-// Writes all of bytes, retrying after signals; false when the file takes less.
+// Writes all of bytes, retrying after signals and waiting while a descriptor
+// left non-blocking is full; false, with errno set (EIO when the file took
+// nothing), when the file takes no more.
 bool writeAll(int fd, QByteArrayView bytes);
