@@ -102,10 +102,7 @@ int runServeMode(int argc, char **argv)
     int status = 0;
     {
         FingerServer server(state.LogFile, [] { return Program().ServerPath; });
-        server.FingerPort = ServerSettings::readServerPort(settings);
-        server.setIdleSeconds(ServerSettings::readServerIdle(settings));
-        server.ServerAddress = ServerSettings::readServerAddress(settings);
-        server.PerSourceLimit = ServerSettings::readServerPerSource(settings);
+        ServerSettings::configure(server, settings);
         const bool listening = handedOver.present()
             ? server.StartServerOn(handedOver.descriptor, handedOver.ipv6)
             : server.StartServer();

@@ -33,4 +33,12 @@ int readServerPerSource(const TIniFile &file)
     return std::max(limit, 0);
 }
 
+void configure(FingerServer &server, const TIniFile &file)
+{
+    server.FingerPort = readServerPort(file);
+    server.setIdleSeconds(readServerIdle(file));
+    server.ServerAddress = readServerAddress(file);
+    server.PerSourceLimit = readServerPerSource(file);
+}
+
 } // namespace ServerSettings

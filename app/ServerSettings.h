@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class FingerServer;
+
 // Settings of the Finger server beyond the switch and the directory. The
 // program reads them only; a user adds them to section "parameters" by hand.
 namespace ServerSettings {
@@ -20,5 +22,8 @@ ShortText readServerAddress(const TIniFile &file);
 // "serverpersource": the most connections one source address may hold at once,
 // 0 (no limit beyond the five) unless a number above 0 is given.
 int readServerPerSource(const TIniFile &file);
+
+// Gives server all four, as the window and tolvane --serve both start it.
+void configure(FingerServer &server, const TIniFile &file);
 
 } // namespace ServerSettings

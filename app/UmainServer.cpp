@@ -22,19 +22,15 @@ void TForm1::InitConnectionTable()
         Server->InitConnectionTable();
 }
 
-// The port and the idle limit are read at each start, so that a changed
-// settings file takes effect with the next Options.
+// The server's settings are read at each start, so that a changed settings
+// file takes effect with the next Options.
 void TForm1::StartServer()
 {
     if (!Server)
         return;
     Server->FingerPort = Program().FingerPort;
-    if (SettingsFile) {
-        Server->FingerPort = ServerSettings::readServerPort(*SettingsFile);
-        Server->setIdleSeconds(ServerSettings::readServerIdle(*SettingsFile));
-        Server->ServerAddress = ServerSettings::readServerAddress(*SettingsFile);
-        Server->PerSourceLimit = ServerSettings::readServerPerSource(*SettingsFile);
-    }
+    if (SettingsFile)
+        ServerSettings::configure(*Server, *SettingsFile);
     Server->StartServer();
 }
 
