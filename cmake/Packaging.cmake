@@ -24,10 +24,11 @@ foreach(_size 16 22 24 32 48 64 128 256)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_size}x${_size}/apps)
 endforeach()
 
-# The manual page names the installed program and sample unit. Their paths are
-# known only at install time (cmake --install --prefix, or cpack's /usr), so the
-# page is written then from the source page, which names /usr. Debian ships
-# manual pages compressed; -n keeps the archive reproducible.
+# The manual page and the sample units name the installed program (and the page
+# the units). Their paths are known only at install time (cmake --install
+# --prefix, or cpack's /usr), so these files are written then from the sources,
+# which name /usr. Debian ships manual pages compressed; -n keeps the archive
+# reproducible.
 find_program(TOLVANE_GZIP gzip)
 if(TOLVANE_GZIP)
     set(_compress TRUE)
@@ -36,16 +37,18 @@ else()
 endif()
 install(CODE "
     set(_prefix \"\${CMAKE_INSTALL_PREFIX}\")
-    file(READ \"${_res}/tolvane.1\" _page)
-    string(REPLACE \"/usr/bin/tolvane\" \"\${_prefix}/${CMAKE_INSTALL_BINDIR}/tolvane\" _page \"\${_page}\")
-    string(REPLACE \"/usr/share/doc/tolvane/\" \"\${_prefix}/${CMAKE_INSTALL_DOCDIR}/\" _page \"\${_page}\")
     # A folder of its own: installs and packaging may run side by side.
     string(RANDOM LENGTH 8 _tag)
     string(SHA1 _where \"\$ENV{DESTDIR}|\${_prefix}|\${_tag}\")
     string(SUBSTRING \"\${_where}\" 0 16 _tag)
-    set(_dir \"${CMAKE_CURRENT_BINARY_DIR}/manpage/\${_tag}\")
+    set(_dir \"${CMAKE_CURRENT_BINARY_DIR}/install-texts/\${_tag}\")
     file(MAKE_DIRECTORY \"\${_dir}\")
-    file(WRITE \"\${_dir}/tolvane.1\" \"\${_page}\")
+    foreach(_name tolvane.1 tolvane.service tolvane.socket tolvane-activated.service)
+        file(READ \"${_res}/\${_name}\" _text)
+        string(REPLACE \"/usr/bin/tolvane\" \"\${_prefix}/${CMAKE_INSTALL_BINDIR}/tolvane\" _text \"\${_text}\")
+        string(REPLACE \"/usr/share/doc/tolvane/\" \"\${_prefix}/${CMAKE_INSTALL_DOCDIR}/\" _text \"\${_text}\")
+        file(WRITE \"\${_dir}/\${_name}\" \"\${_text}\")
+    endforeach()
     set(_man \"\${_dir}/tolvane.1\")
     # (A plain if(TRUE) is not read as true in install scripts without policy CMP0012.)
     if(\"${_compress}\" STREQUAL \"TRUE\")
@@ -56,13 +59,14 @@ install(CODE "
         endif()
         set(_man \"\${_dir}/tolvane.1.gz\")
     endif()
-    file(INSTALL \"\${_man}\" DESTINATION \"\${_prefix}/${CMAKE_INSTALL_MANDIR}/man1\")
+    set(_mode PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    file(INSTALL \"\${_man}\" DESTINATION \"\${_prefix}/${CMAKE_INSTALL_MANDIR}/man1\" \${_mode})
+    # Samples only: enabling a network service is the administrator's decision.
+    file(INSTALL \"\${_dir}/tolvane.service\" \"\${_dir}/tolvane.socket\"
+                 \"\${_dir}/tolvane-activated.service\"
+         DESTINATION \"\${_prefix}/${CMAKE_INSTALL_DOCDIR}/examples\" \${_mode})
     file(REMOVE_RECURSE \"\${_dir}\")
 ")
-
-# Samples only: enabling a network service is the administrator's decision.
-install(FILES ${_res}/tolvane.service ${_res}/tolvane.socket ${_res}/tolvane-activated.service
-        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # The one place the package's maintainer is named: the package's control
 # data, its changelog and its copyright file all take it from here.

@@ -70,6 +70,14 @@ for prefix in /usr /opt/tolvane; do
         echo "the manual page's setcap example does not name $prefix/bin/tolvane" >&2
         status=1
     fi
+    # A sample unit copied to /etc/systemd/system must start the program installed.
+    for name in tolvane.service tolvane-activated.service; do
+        unit="$other$prefix/share/doc/tolvane/examples/$name"
+        if [ "$(grep '^ExecStart=' "$unit")" != "ExecStart=$prefix/bin/tolvane --serve" ]; then
+            echo "$name does not start $prefix/bin/tolvane: $(grep '^ExecStart=' "$unit")" >&2
+            status=1
+        fi
+    done
 done
 # The sample units, pointed at the staged program, must load without complaint,
 # the socket together with the service it starts.
