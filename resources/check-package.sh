@@ -2,7 +2,7 @@
 # Runs lintian on the Debian package that "cpack -G DEB" made in the build
 # folder and fails on any error or warning. Skipped (77) when lintian is
 # missing, when no package was made, or when the package is older than the
-# program (cpack was not run since the last build).
+# program or its window part (cpack was not run since the last build).
 # Usage: check-package.sh BUILD_DIR VERSION
 set -euo pipefail
 
@@ -20,12 +20,18 @@ if [ ${#packages[@]} -eq 0 ]; then
 fi
 status=0
 for package in "${packages[@]}"; do
-    if [ "$build/tolvane" -nt "$package" ]; then
+    if [ "$build/tolvane" -nt "$package" ] || [ "$build/tolvane-window" -nt "$package" ]; then
         echo "$package is older than the program; run cpack -G DEB again; skipping" >&2
         exit 77
     fi
     # Informational and pedantic notes are shown, but only errors and warnings fail.
-    if ! lintian --info --display-info --pedantic --fail-on error,warning "$package"; then
+    if ! report="$(lintian --info --display-info --pedantic --fail-on error,warning "$package")"; then
+        status=1
+    fi
+    printf '%s\n' "$report"
+    # The override of the quoted "recieving" must hold for every program that carries it.
+    if grep -E '^[EWIPX]: tolvane: spelling-error-in-binary recieving' <<<"$report"; then
+        echo "the lintian override of \"recieving\" misses a program" >&2
         status=1
     fi
 done
