@@ -46,6 +46,7 @@ install(CODE "
     foreach(_name tolvane.1 tolvane.service tolvane.socket tolvane-activated.service)
         file(READ \"${_res}/\${_name}\" _text)
         string(REPLACE \"/usr/bin/tolvane\" \"\${_prefix}/${CMAKE_INSTALL_BINDIR}/tolvane\" _text \"\${_text}\")
+        string(REPLACE \"/usr/libexec/tolvane/\" \"\${_prefix}/${CMAKE_INSTALL_LIBEXECDIR}/tolvane/\" _text \"\${_text}\")
         string(REPLACE \"/usr/share/doc/tolvane/\" \"\${_prefix}/${CMAKE_INSTALL_DOCDIR}/\" _text \"\${_text}\")
         file(WRITE \"\${_dir}/\${_name}\" \"\${_text}\")
     endforeach()

@@ -70,6 +70,10 @@ for prefix in /usr /opt/tolvane; do
         echo "the manual page's setcap example does not name $prefix/bin/tolvane" >&2
         status=1
     fi
+    if ! zcat -f "$page" | grep -qF "cap_net_bind_service=+ep' $prefix/libexec/tolvane/tolvane\-window"; then
+        echo "the manual page's setcap example does not name $prefix/libexec/tolvane/tolvane-window" >&2
+        status=1
+    fi
     # A sample unit copied to /etc/systemd/system must start the program installed.
     for name in tolvane.service tolvane-activated.service; do
         unit="$other$prefix/share/doc/tolvane/examples/$name"
