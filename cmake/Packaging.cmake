@@ -138,7 +138,7 @@ if(TOLVANE_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core")
 else()
     set(CPACK_DEBIAN_PACKAGE_DEPENDS
-        "libqt6widgets6 (>= 6.4), libqt6network6 (>= 6.4), libqt6gui6 (>= 6.4), \
+        "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), \
 libqt6core6 (>= 6.4), qt6-qpa-plugins, fonts-dejavu-core, libc6, libstdc++6")
 endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "finger")
