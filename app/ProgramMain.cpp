@@ -2,6 +2,7 @@
 
 #include "TolvaneVersion.h"
 #include "app/CommandLine.h"
+#include "app/DisplayCheck.h"
 #include "app/MessageBoxes.h"
 #include "app/ProgramModes.h"
 #include "app/ProgramState.h"
@@ -32,6 +33,10 @@ void CreateOptionsDialog(TForm1 &window)
 
 int runWindow(int argc, char **argv)
 {
+    if (!displayMayBeFound(argc, argv)) {
+        reportNoDisplay();
+        return 1;
+    }
     QApplication application(argc, argv);
     setUpApplication();
     installMessageBoxSinks();

@@ -1,6 +1,7 @@
 // tolvane --init writes a settings file with the defaults into the user's
 // settings directory, never over anything there, and the file takes a save;
-// tolvane --settings-file names the file in use.
+// tolvane --settings-file names the file in use; without a display the
+// window is refused with a message instead of Qt's abort.
 #include "app/Settings.h"
 #include "app/TIniFile.h"
 
@@ -23,6 +24,8 @@ private slots:
     void leavesAnythingInTheWayAlone();
     void directoryThatCannotBeMadeFails();
     void settingsFileNamesTheFileInUse();
+    void windowWithoutDisplaySaysWhatToDo_data();
+    void windowWithoutDisplaySaysWhatToDo();
 
 private:
     // Runs the program in an empty working directory with HOME and the XDG
@@ -31,6 +34,8 @@ private:
     QString path(const QString &relative) const { return m_root->filePath(relative); }
 
     std::unique_ptr<QTemporaryDir> m_root;
+    QStringList m_unset; // environment variables run() leaves out
+    QList<std::pair<QString, QString>> m_set; // and those it sets
     QByteArray m_out;
     QByteArray m_err;
 };
@@ -38,6 +43,8 @@ private:
 void TestInit::init()
 {
     m_root = std::make_unique<QTemporaryDir>();
+    m_unset.clear();
+    m_set.clear();
     QVERIFY(m_root->isValid());
     QVERIFY(QDir(m_root->path()).mkpath(QStringLiteral("work")));
     QVERIFY(QDir(m_root->path()).mkpath(QStringLiteral("home")));
@@ -51,6 +58,10 @@ int TestInit::run(const QStringList &arguments, const QString &configHome)
     env.insert(QStringLiteral("XDG_CONFIG_DIRS"), path(QStringLiteral("etc")));
     // No directory of PATH may offer a settings file of its own.
     env.insert(QStringLiteral("PATH"), path(QStringLiteral("bin")));
+    for (const QString &name : std::as_const(m_unset))
+        env.remove(name);
+    for (const auto &[name, value] : std::as_const(m_set))
+        env.insert(name, value);
     if (configHome == QStringLiteral("-"))
         env.remove(QStringLiteral("XDG_CONFIG_HOME"));
     else
@@ -174,6 +185,30 @@ void TestInit::settingsFileNamesTheFileInUse()
     QVERIFY(QFile::remove(path(QStringLiteral("config/tolvane/tolvane.ini"))));
     QCOMPARE(run({QStringLiteral("--init")}), 0);
     QVERIFY2(m_err.contains("work/tolvane.ini is found first"), m_err.constData());
+}
+
+void TestInit::windowWithoutDisplaySaysWhatToDo_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("emptyDisplay");
+    QTest::newRow("no argument") << QStringList {} << false;
+    QTest::newRow("a query to run in the window")
+        << QStringList {QStringLiteral("ann@localhost")} << false;
+    QTest::newRow("DISPLAY set but empty") << QStringList {} << true;
+}
+
+void TestInit::windowWithoutDisplaySaysWhatToDo()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, emptyDisplay);
+    m_unset = {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"),
+        QStringLiteral("QT_QPA_PLATFORM")};
+    if (emptyDisplay)
+        m_set = {{QStringLiteral("DISPLAY"), QString()}};
+    // An abort (Qt failing to load its platform plugin) gives -1 here.
+    QCOMPARE(run(arguments), 1);
+    QVERIFY2(m_err.contains("no display found"), m_err.constData());
+    QVERIFY2(m_err.contains("tolvane --query"), m_err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestInit)
