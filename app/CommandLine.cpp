@@ -180,7 +180,7 @@ QString CommandLine::usage()
         "                     Setup are kept; an existing file is never replaced\n"
         "  --settings-file    print the path of the settings file in use; status 1\n"
         "                     when there is none\n"
-        "  --help             show this text\n"
+        "  --help, -h         show this text\n"
         "  --version          show the version\n");
 }
 
