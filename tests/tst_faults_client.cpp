@@ -119,12 +119,7 @@ void TestClientFaults::cleanup()
     UserMessages::setMessageSink({});
     if (QTest::currentTestFailed())
         return;
-    QTRY_COMPARE_WITH_TIMEOUT(Resources::now().fds, m_before.fds, 3000);
-    const Resources after = Resources::now();
-    qInfo("descriptors %d -> %d, resident memory %lld KB -> %lld KB", m_before.fds, after.fds,
-        m_before.rssKb, after.rssKb);
-    if (MemoryChecksApply)
-        QVERIFY2(after.rssKb < m_before.rssKb + 32 * 1024, "memory did not come back");
+    verifyResourcesCameBack(m_before, 32 * 1024);
 }
 
 void TestClientFaults::startQuery(uint16_t port, int timeOutMs)

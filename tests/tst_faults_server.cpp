@@ -187,12 +187,7 @@ void TestServerFaults::cleanup()
     m_server.reset();
     if (failed)
         return;
-    QTRY_COMPARE_WITH_TIMEOUT(Resources::now().fds, m_before.fds, 3000);
-    const Resources after = Resources::now();
-    qInfo("descriptors %d -> %d, resident memory %lld KB -> %lld KB", m_before.fds, after.fds,
-        m_before.rssKb, after.rssKb);
-    if (MemoryChecksApply)
-        QVERIFY2(after.rssKb < m_before.rssKb + 64 * 1024, "memory did not come back");
+    verifyResourcesCameBack(m_before, 64 * 1024);
 }
 
 // 500 clients at once, which send their requests only after a while, so that

@@ -59,6 +59,18 @@ struct Resources
     }
 };
 
+// At the end of a fault case: every descriptor is closed again and resident
+// memory is back within slackKb of where it was before the case.
+inline void verifyResourcesCameBack(const Resources &before, qint64 slackKb)
+{
+    QTRY_COMPARE_WITH_TIMEOUT(Resources::now().fds, before.fds, 3000);
+    const Resources after = Resources::now();
+    qInfo("descriptors %d -> %d, resident memory %lld KB -> %lld KB", before.fds, after.fds,
+        before.rssKb, after.rssKb);
+    if (MemoryChecksApply)
+        QVERIFY2(after.rssKb < before.rssKb + slackKb, "memory did not come back");
+}
+
 // A Finger server that misbehaves, on its own thread with blocking calls, so
 // that it runs whatever the client's event loop does. It serves one
 // connection: reads the request line, then acts.
