@@ -76,6 +76,7 @@ TReplyMemo::TReplyMemo(QWidget *parent)
     viewport()->setMouseTracking(true);
     new ReplyHighlighter(document(), palette().color(QPalette::Link));
     createActions();
+    enableReplyActions();
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setInterval(RefreshDelayMs);
     connect(&m_refreshTimer, &QTimer::timeout, this,
@@ -131,6 +132,16 @@ void TReplyMemo::startReply(const QString &name)
     m_replyName = name;
     m_lines.clear();
     m_received.start();
+    enableReplyActions();
+}
+
+// Save Reply As... is also the window's Ctrl+S: its state follows the reply,
+// never the last context menu, or a menu opened before the first query would
+// leave the shortcut dead.
+void TReplyMemo::enableReplyActions()
+{
+    SaveAction->setEnabled(m_received.started());
+    RawBytesAction->setEnabled(m_received.started());
 }
 
 void TReplyMemo::appendReply(const char *buffer, int count)
@@ -188,8 +199,6 @@ QMenu *TReplyMemo::createReplyMenu(const QPoint &pos)
 
     CopyAction->setEnabled(selection.hasSelection());
     SelectAllAction->setEnabled(!document()->isEmpty());
-    SaveAction->setEnabled(m_received.started());
-    RawBytesAction->setEnabled(m_received.started());
     FingerNameAction->setEnabled(!m_menuName.isEmpty());
 
     auto *menu = new QMenu(this);

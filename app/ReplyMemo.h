@@ -96,6 +96,7 @@ protected:
 private:
     void linesChanged(qsizetype firstChanged);
     void createActions();
+    void enableReplyActions();
     // What lies at a document position: a link over the character there, or
     // the name that starts its line when the position is on it. atCursor
     // also takes the position just after the link or name (a text cursor).

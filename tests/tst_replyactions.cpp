@@ -51,6 +51,7 @@ private slots:
     void stopDuringSlowLookUp();
     void saveKeepsReceivedBytes();
     void saveFailureIsReported();
+    void saveShortcutAfterMenuOnEmptyArea();
     void rawBytesShowsReceivedBytes();
     void rawRowFormat_data();
     void rawRowFormat();
@@ -374,6 +375,30 @@ void TestReplyActions::saveFailureIsReported()
     QVERIFY2(m_messages.front().startsWith(QStringLiteral("I can not save the reply to ")),
         qPrintable(m_messages.front()));
     QVERIFY(!QFile::exists(m_savePath));
+}
+
+// Ctrl+S belongs to the window: a context menu opened on the empty reply
+// area, where Save Reply As... is greyed, does not leave it dead afterwards.
+void TestReplyActions::saveShortcutAfterMenuOnEmptyArea()
+{
+    m_server->reply = "ann\r\n";
+    TForm1 form;
+    form.FormCreate({});
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    {
+        const std::unique_ptr<QMenu> menu(form.EMemo->createReplyMenu(QPoint(5, 5)));
+        QVERIFY(!form.EMemo->SaveAction->isEnabled());
+    }
+    form.Query()->setPort(m_server->port());
+    form.CBHost->setEditText(QStringLiteral("127.0.0.1"));
+    form.BFinger->click();
+    QTRY_VERIFY_WITH_TIMEOUT(form.BFinger->isEnabled(), 5000);
+    QCOMPARE(form.EMemo->received().size(), qint64(5));
+    m_savePath = m_root->filePath(QStringLiteral("saved.txt"));
+    QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+    QFile saved(m_savePath);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("ann\r\n"));
 }
 
 void TestReplyActions::rawBytesShowsReceivedBytes()
