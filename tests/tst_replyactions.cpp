@@ -46,6 +46,8 @@ private slots:
     void noGestureWhileQueryRuns();
     void linkClicks_data();
     void linkClicks();
+    void followedLinkNamesItsPort_data();
+    void followedLinkNamesItsPort();
     void escapeStopsQuery();
     void stopDuringSlowLookUp_data();
     void stopDuringSlowLookUp();
@@ -285,6 +287,54 @@ void TestReplyActions::linkClicks()
         QCOMPARE(m_server->connections, 1);
     }
     QCOMPARE(m_opened, opens.isEmpty() ? QList<QUrl> {} : QList<QUrl> {QUrl(opens)});
+}
+
+void TestReplyActions::followedLinkNamesItsPort_data()
+{
+    QTest::addColumn<QString>("address"); // where the link's server listens
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("hostBox");
+    QTest::newRow("IPv4") << QStringLiteral("127.0.0.1")
+                          << QStringLiteral("finger://127.0.0.1:%1/ann")
+                          << QStringLiteral("127.0.0.1:%1");
+    QTest::newRow("IPv6") << QStringLiteral("::1") << QStringLiteral("finger://[::1]:%1/ann")
+                          << QStringLiteral("[::1]:%1");
+}
+
+// The window started on another port of the same host: Finger pressed again
+// after the link, and the query picked from the memo list, still ask the
+// server the link named.
+void TestReplyActions::followedLinkNamesItsPort()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, link);
+    QFETCH(QString, hostBox);
+    FingerFixture linked;
+    linked.reply = "Ann's plan\r\n";
+    QVERIFY(linked.listen(QHostAddress(address)));
+    link = link.arg(linked.port());
+    hostBox = hostBox.arg(linked.port());
+    const auto form = formWithReply("see " + link.toUtf8() + "\r\n");
+    QVERIFY(form);
+    QTest::mouseClick(form->EMemo->viewport(), Qt::LeftButton, Qt::ControlModifier,
+        pointOf(form->EMemo, QStringLiteral("ann")));
+    QTRY_COMPARE_WITH_TIMEOUT(linked.requests.size(), 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(form->BFinger->isEnabled(), 5000);
+    QCOMPARE(form->CBHost->currentText(), hostBox);
+    QCOMPARE(form->CBUser->currentText(), QStringLiteral("ann"));
+
+    form->BFinger->click();
+    QTRY_COMPARE_WITH_TIMEOUT(linked.requests.size(), 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(form->BFinger->isEnabled(), 5000);
+    form->CBHost->setEditText(QStringLiteral("elsewhere.invalid"));
+    const int memo = form->CBMemo->findText(QStringLiteral("ann@") + hostBox);
+    QVERIFY(memo >= 0);
+    form->CBMemoChange(memo);
+    form->BFinger->click();
+    QTRY_COMPARE_WITH_TIMEOUT(linked.requests.size(), 3, 5000);
+    QCOMPARE(linked.requests, QList<QByteArray>(3, "ann\r\n"));
+    QCOMPARE(m_server->connections, 1);
+    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'|')));
 }
 
 void TestReplyActions::escapeStopsQuery()
