@@ -74,7 +74,7 @@ TReplyMemo::TReplyMemo(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     viewport()->setMouseTracking(true);
-    new ReplyHighlighter(document(), palette().color(QPalette::Link));
+    m_highlighter = new ReplyHighlighter(document(), palette().color(QPalette::Link));
     createActions();
     enableReplyActions();
     m_refreshTimer.setSingleShot(true);
@@ -210,6 +210,13 @@ QMenu *TReplyMemo::createReplyMenu(const QPoint &pos)
     menu->addSeparator();
     menu->addAction(FingerNameAction);
     return menu;
+}
+
+void TReplyMemo::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_highlighter)
+        m_highlighter->setLinkColour(palette().color(QPalette::Link));
 }
 
 void TReplyMemo::contextMenuEvent(QContextMenuEvent *event)

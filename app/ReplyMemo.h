@@ -15,6 +15,7 @@
 class QAction;
 class QMenu;
 class QUrl;
+class ReplyHighlighter;
 
 // The reply area EMemo: a read-only plain-text view of a ReplyView's lines.
 // Text is never taken as markup. The lines change at once with each block of
@@ -86,6 +87,7 @@ signals:
     void fingerLinkChosen(const QString &address);
 
 protected:
+    void changeEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -104,6 +106,7 @@ private:
     std::optional<QString> nameAt(int position, bool atCursor) const;
     void followLink(const ReplyLink &link);
 
+    ReplyHighlighter *m_highlighter = nullptr;
     ReplyView m_lines;
     ReplyRecord m_received;
     QString m_replyName;

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -48,6 +49,7 @@ private slots:
     void linkClicks();
     void followedLinkNamesItsPort_data();
     void followedLinkNamesItsPort();
+    void linksTakeANewPalette();
     void escapeStopsQuery();
     void stopDuringSlowLookUp_data();
     void stopDuringSlowLookUp();
@@ -335,6 +337,26 @@ void TestReplyActions::followedLinkNamesItsPort()
     QCOMPARE(linked.requests, QList<QByteArray>(3, "ann\r\n"));
     QCOMPARE(m_server->connections, 1);
     QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'|')));
+}
+
+// A palette that comes after the reply (the desktop switched to a dark
+// theme) colours the links already drawn.
+void TestReplyActions::linksTakeANewPalette()
+{
+    const auto form = formWithReply("see finger://gate/ann and http://site.example/\r\n");
+    QVERIFY(form);
+    QPalette dark = form->palette();
+    dark.setColor(QPalette::Base, QColor(25, 25, 25));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Link, QColor(120, 180, 255));
+    form->setPalette(dark);
+    const QList<QTextLayout::FormatRange> formats
+        = form->EMemo->document()->firstBlock().layout()->formats();
+    QCOMPARE(formats.size(), 2);
+    for (const QTextLayout::FormatRange &range : formats) {
+        QCOMPARE(range.format.foreground().color(), QColor(120, 180, 255));
+        QVERIFY(range.format.fontUnderline());
+    }
 }
 
 void TestReplyActions::escapeStopsQuery()
