@@ -298,6 +298,7 @@ void TReplyMemo::keyPressEvent(QKeyEvent *event)
 void TReplyMemo::mousePressEvent(QMouseEvent *event)
 {
     m_pressPos = event->position().toPoint();
+    m_doubleClicked = false;
     QPlainTextEdit::mousePressEvent(event);
 }
 
@@ -307,8 +308,10 @@ void TReplyMemo::mouseReleaseEvent(QMouseEvent *event)
     const QPoint pos = event->position().toPoint();
     if (event->button() != Qt::LeftButton || event->modifiers() != Qt::ControlModifier)
         return;
-    // A drag selects; only a click follows.
-    if ((pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance())
+    // A drag selects; only a click follows, and a double-click only once,
+    // on its first click.
+    if ((pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance()
+        || std::exchange(m_doubleClicked, false))
         return;
     UserMessages::guarded([&] {
         if (const std::optional<ReplyLink> link = linkAt(characterAt(pos), false))
@@ -320,6 +323,7 @@ void TReplyMemo::mouseDoubleClickEvent(QMouseEvent *event)
 {
     // A plain double-click selects the word, as in any text area.
     QPlainTextEdit::mouseDoubleClickEvent(event);
+    m_doubleClicked = true;
     if (event->button() != Qt::LeftButton || event->modifiers() != Qt::ControlModifier)
         return;
     const int position = characterAt(event->position().toPoint());

@@ -115,5 +115,6 @@ private:
     QElapsedTimer m_sinceDrawn; // since the last redraw that showed text
     QString m_menuName; // what Finger This Name of the open menu fingers
     QPoint m_pressPos;
+    bool m_doubleClicked = false; // since the last press: the release ends a double-click
     QPointer<TRawBytesDialog> m_rawDialog;
 };

@@ -47,6 +47,7 @@ private slots:
     void noGestureWhileQueryRuns();
     void linkClicks_data();
     void linkClicks();
+    void controlDoubleClickOnLinkFollowsOnce();
     void followedLinkNamesItsPort_data();
     void followedLinkNamesItsPort();
     void linksTakeANewPalette();
@@ -289,6 +290,24 @@ void TestReplyActions::linkClicks()
         QCOMPARE(m_server->connections, 1);
     }
     QCOMPARE(m_opened, opens.isEmpty() ? QList<QUrl> {} : QList<QUrl> {QUrl(opens)});
+}
+
+// The gesture for a name, made on a link by habit: one page opened, not two.
+void TestReplyActions::controlDoubleClickOnLinkFollowsOnce()
+{
+    const auto form = formWithReply("see http://site.example/page\r\n");
+    QVERIFY(form);
+    const QPoint at = pointOf(form->EMemo, QStringLiteral("page"));
+    // As the platform delivers a double-click: press, release, press, double-click, release.
+    QWidget *viewport = form->EMemo->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, at);
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::ControlModifier, at);
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::ControlModifier, at);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::ControlModifier, at);
+    QCOMPARE(m_opened, QList<QUrl> {QUrl(QStringLiteral("http://site.example/page"))});
+    // The next click is a click again.
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, at, 1000);
+    QCOMPARE(m_opened.size(), 2);
 }
 
 void TestReplyActions::followedLinkNamesItsPort_data()
