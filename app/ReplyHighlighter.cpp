@@ -9,6 +9,14 @@ ReplyHighlighter::ReplyHighlighter(QTextDocument *document, const QColor &linkCo
     m_link.setFontUnderline(true);
 }
 
+void ReplyHighlighter::setLinkColour(const QColor &linkColour)
+{
+    if (m_link.foreground().color() == linkColour)
+        return;
+    m_link.setForeground(linkColour);
+    rehighlight();
+}
+
 void ReplyHighlighter::highlightBlock(const QString &text)
 {
     // Most lines hold no colon at all: they cost one scan.

@@ -9,6 +9,10 @@ class ReplyHighlighter : public QSyntaxHighlighter
 public:
     explicit ReplyHighlighter(QTextDocument *document, const QColor &linkColour);
 
+    // A new palette (the desktop switched to a dark theme, say): the links
+    // already drawn take its colour too.
+    void setLinkColour(const QColor &linkColour);
+
 protected:
     void highlightBlock(const QString &text) override;
 

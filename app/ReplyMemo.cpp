@@ -74,8 +74,9 @@ TReplyMemo::TReplyMemo(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     viewport()->setMouseTracking(true);
-    new ReplyHighlighter(document(), palette().color(QPalette::Link));
+    m_highlighter = new ReplyHighlighter(document(), palette().color(QPalette::Link));
     createActions();
+    enableReplyActions();
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setInterval(RefreshDelayMs);
     connect(&m_refreshTimer, &QTimer::timeout, this,
@@ -131,6 +132,16 @@ void TReplyMemo::startReply(const QString &name)
     m_replyName = name;
     m_lines.clear();
     m_received.start();
+    enableReplyActions();
+}
+
+// Save Reply As... is also the window's Ctrl+S: its state follows the reply,
+// never the last context menu, or a menu opened before the first query would
+// leave the shortcut dead.
+void TReplyMemo::enableReplyActions()
+{
+    SaveAction->setEnabled(m_received.started());
+    RawBytesAction->setEnabled(m_received.started());
 }
 
 void TReplyMemo::appendReply(const char *buffer, int count)
@@ -188,8 +199,6 @@ QMenu *TReplyMemo::createReplyMenu(const QPoint &pos)
 
     CopyAction->setEnabled(selection.hasSelection());
     SelectAllAction->setEnabled(!document()->isEmpty());
-    SaveAction->setEnabled(m_received.started());
-    RawBytesAction->setEnabled(m_received.started());
     FingerNameAction->setEnabled(!m_menuName.isEmpty());
 
     auto *menu = new QMenu(this);
@@ -201,6 +210,13 @@ QMenu *TReplyMemo::createReplyMenu(const QPoint &pos)
     menu->addSeparator();
     menu->addAction(FingerNameAction);
     return menu;
+}
+
+void TReplyMemo::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_highlighter)
+        m_highlighter->setLinkColour(palette().color(QPalette::Link));
 }
 
 void TReplyMemo::contextMenuEvent(QContextMenuEvent *event)
@@ -282,6 +298,7 @@ void TReplyMemo::keyPressEvent(QKeyEvent *event)
 void TReplyMemo::mousePressEvent(QMouseEvent *event)
 {
     m_pressPos = event->position().toPoint();
+    m_doubleClicked = false;
     QPlainTextEdit::mousePressEvent(event);
 }
 
@@ -291,8 +308,10 @@ void TReplyMemo::mouseReleaseEvent(QMouseEvent *event)
     const QPoint pos = event->position().toPoint();
     if (event->button() != Qt::LeftButton || event->modifiers() != Qt::ControlModifier)
         return;
-    // A drag selects; only a click follows.
-    if ((pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance())
+    // A drag selects; only a click follows, and a double-click only once,
+    // on its first click.
+    if ((pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance()
+        || std::exchange(m_doubleClicked, false))
         return;
     UserMessages::guarded([&] {
         if (const std::optional<ReplyLink> link = linkAt(characterAt(pos), false))
@@ -304,6 +323,7 @@ void TReplyMemo::mouseDoubleClickEvent(QMouseEvent *event)
 {
     // A plain double-click selects the word, as in any text area.
     QPlainTextEdit::mouseDoubleClickEvent(event);
+    m_doubleClicked = true;
     if (event->button() != Qt::LeftButton || event->modifiers() != Qt::ControlModifier)
         return;
     const int position = characterAt(event->position().toPoint());

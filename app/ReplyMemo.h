@@ -15,6 +15,7 @@
 class QAction;
 class QMenu;
 class QUrl;
+class ReplyHighlighter;
 
 // The reply area EMemo: a read-only plain-text view of a ReplyView's lines.
 // Text is never taken as markup. The lines change at once with each block of
@@ -86,6 +87,7 @@ signals:
     void fingerLinkChosen(const QString &address);
 
 protected:
+    void changeEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -96,6 +98,7 @@ protected:
 private:
     void linesChanged(qsizetype firstChanged);
     void createActions();
+    void enableReplyActions();
     // What lies at a document position: a link over the character there, or
     // the name that starts its line when the position is on it. atCursor
     // also takes the position just after the link or name (a text cursor).
@@ -103,6 +106,7 @@ private:
     std::optional<QString> nameAt(int position, bool atCursor) const;
     void followLink(const ReplyLink &link);
 
+    ReplyHighlighter *m_highlighter = nullptr;
     ReplyView m_lines;
     ReplyRecord m_received;
     QString m_replyName;
@@ -111,5 +115,6 @@ private:
     QElapsedTimer m_sinceDrawn; // since the last redraw that showed text
     QString m_menuName; // what Finger This Name of the open menu fingers
     QPoint m_pressPos;
+    bool m_doubleClicked = false; // since the last press: the release ends a double-click
     QPointer<TRawBytesDialog> m_rawDialog;
 };

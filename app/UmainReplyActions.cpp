@@ -54,7 +54,12 @@ void TForm1::FingerReplyLink(const QString &address)
         UserMessages::ShowMessage(parsed.error);
         return;
     }
-    fingerPinned(parsed.address.host, parsed.address.user, parsed.address.port);
+    // The host box names the link's port where the host alone would ask
+    // another, so that Finger pressed again, or the query picked later from
+    // the history, asks the same server.
+    const FingerAddress &link = parsed.address;
+    const bool portNamed = Query() && Query()->portFor(link.host) != link.port;
+    fingerPinned(portNamed ? JoinHostPort(link.host, link.port) : link.host, link.user, link.port);
 }
 
 void TForm1::StopQuery()

@@ -167,6 +167,14 @@ HostPortParse SplitHostPort(const ShortText &text)
     return result;
 }
 
+ShortText JoinHostPort(const ShortText &host, uint16_t port)
+{
+    const QByteArray bare = host.bytes();
+    const QByteArray joined
+        = (bare.contains(':') ? '[' + bare + ']' : bare) + ':' + QByteArray::number(port);
+    return joined.size() > ShortText::MaxLength ? host : ShortText(joined);
+}
+
 bool isFingerUrl(QByteArrayView text)
 {
     return text.size() >= Scheme.size()

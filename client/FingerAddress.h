@@ -44,6 +44,11 @@ struct HostPortParse
 };
 HostPortParse SplitHostPort(const ShortText &text);
 
+// The host box's text that SplitHostPort reads back as host and port:
+// host:port, an IPv6 literal in brackets. A text that would not fit a host
+// box is the host alone.
+ShortText JoinHostPort(const ShortText &host, uint16_t port);
+
 // True when text starts with the scheme "finger:" (in any case).
 bool isFingerUrl(QByteArrayView text);
 

@@ -13,6 +13,8 @@ private slots:
     void refuses();
     void hostBoxText_data();
     void hostBoxText();
+    void hostBoxTextOfAHostAndPort_data();
+    void hostBoxTextOfAHostAndPort();
 };
 
 void TestFingerAddress::parses_data()
@@ -159,6 +161,35 @@ void TestFingerAddress::hostBoxText()
             qPrintable(parsed.error));
         return;
     }
+    QCOMPARE(parsed.host.bytes(), host);
+    QCOMPARE(parsed.port.value_or(0), port);
+}
+
+void TestFingerAddress::hostBoxTextOfAHostAndPort_data()
+{
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("name") << QByteArray("gate") << 7979 << QByteArray("gate:7979");
+    QTest::newRow("port 79") << QByteArray("gate") << 79 << QByteArray("gate:79");
+    QTest::newRow("IPv6") << QByteArray("::1") << 7979 << QByteArray("[::1]:7979");
+    // The port would be cut off at the box's limit, and name another one.
+    const QByteArray longHost(ShortText::MaxLength - 3, 'h');
+    QTest::newRow("no room for the port") << longHost << 7979 << longHost;
+}
+
+// The text that names a host and port reads back as that host and port.
+void TestFingerAddress::hostBoxTextOfAHostAndPort()
+{
+    QFETCH(QByteArray, host);
+    QFETCH(int, port);
+    QFETCH(QByteArray, text);
+    const ShortText joined = JoinHostPort(ShortText(host), uint16_t(port));
+    QCOMPARE(joined.bytes(), text);
+    if (text == host)
+        return;
+    const HostPortParse parsed = SplitHostPort(joined);
+    QVERIFY(parsed.ok);
     QCOMPARE(parsed.host.bytes(), host);
     QCOMPARE(parsed.port.value_or(0), port);
 }

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -46,11 +47,16 @@ private slots:
     void noGestureWhileQueryRuns();
     void linkClicks_data();
     void linkClicks();
+    void controlDoubleClickOnLinkFollowsOnce();
+    void followedLinkNamesItsPort_data();
+    void followedLinkNamesItsPort();
+    void linksTakeANewPalette();
     void escapeStopsQuery();
     void stopDuringSlowLookUp_data();
     void stopDuringSlowLookUp();
     void saveKeepsReceivedBytes();
     void saveFailureIsReported();
+    void saveShortcutAfterMenuOnEmptyArea();
     void rawBytesShowsReceivedBytes();
     void rawRowFormat_data();
     void rawRowFormat();
@@ -286,6 +292,92 @@ void TestReplyActions::linkClicks()
     QCOMPARE(m_opened, opens.isEmpty() ? QList<QUrl> {} : QList<QUrl> {QUrl(opens)});
 }
 
+// The gesture for a name, made on a link by habit: one page opened, not two.
+void TestReplyActions::controlDoubleClickOnLinkFollowsOnce()
+{
+    const auto form = formWithReply("see http://site.example/page\r\n");
+    QVERIFY(form);
+    const QPoint at = pointOf(form->EMemo, QStringLiteral("page"));
+    // As the platform delivers a double-click: press, release, press, double-click, release.
+    QWidget *viewport = form->EMemo->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, at);
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::ControlModifier, at);
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::ControlModifier, at);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::ControlModifier, at);
+    QCOMPARE(m_opened, QList<QUrl> {QUrl(QStringLiteral("http://site.example/page"))});
+    // The next click is a click again.
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, at, 1000);
+    QCOMPARE(m_opened.size(), 2);
+}
+
+void TestReplyActions::followedLinkNamesItsPort_data()
+{
+    QTest::addColumn<QString>("address"); // where the link's server listens
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("hostBox");
+    QTest::newRow("IPv4") << QStringLiteral("127.0.0.1")
+                          << QStringLiteral("finger://127.0.0.1:%1/ann")
+                          << QStringLiteral("127.0.0.1:%1");
+    QTest::newRow("IPv6") << QStringLiteral("::1") << QStringLiteral("finger://[::1]:%1/ann")
+                          << QStringLiteral("[::1]:%1");
+}
+
+// The window started on another port of the same host: Finger pressed again
+// after the link, and the query picked from the memo list, still ask the
+// server the link named.
+void TestReplyActions::followedLinkNamesItsPort()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, link);
+    QFETCH(QString, hostBox);
+    FingerFixture linked;
+    linked.reply = "Ann's plan\r\n";
+    QVERIFY(linked.listen(QHostAddress(address)));
+    link = link.arg(linked.port());
+    hostBox = hostBox.arg(linked.port());
+    const auto form = formWithReply("see " + link.toUtf8() + "\r\n");
+    QVERIFY(form);
+    QTest::mouseClick(form->EMemo->viewport(), Qt::LeftButton, Qt::ControlModifier,
+        pointOf(form->EMemo, QStringLiteral("ann")));
+    QTRY_COMPARE_WITH_TIMEOUT(linked.requests.size(), 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(form->BFinger->isEnabled(), 5000);
+    QCOMPARE(form->CBHost->currentText(), hostBox);
+    QCOMPARE(form->CBUser->currentText(), QStringLiteral("ann"));
+
+    form->BFinger->click();
+    QTRY_COMPARE_WITH_TIMEOUT(linked.requests.size(), 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(form->BFinger->isEnabled(), 5000);
+    form->CBHost->setEditText(QStringLiteral("elsewhere.invalid"));
+    const int memo = form->CBMemo->findText(QStringLiteral("ann@") + hostBox);
+    QVERIFY(memo >= 0);
+    form->CBMemoChange(memo);
+    form->BFinger->click();
+    QTRY_COMPARE_WITH_TIMEOUT(linked.requests.size(), 3, 5000);
+    QCOMPARE(linked.requests, QList<QByteArray>(3, "ann\r\n"));
+    QCOMPARE(m_server->connections, 1);
+    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'|')));
+}
+
+// A palette that comes after the reply (the desktop switched to a dark
+// theme) colours the links already drawn.
+void TestReplyActions::linksTakeANewPalette()
+{
+    const auto form = formWithReply("see finger://gate/ann and http://site.example/\r\n");
+    QVERIFY(form);
+    QPalette dark = form->palette();
+    dark.setColor(QPalette::Base, QColor(25, 25, 25));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Link, QColor(120, 180, 255));
+    form->setPalette(dark);
+    const QList<QTextLayout::FormatRange> formats
+        = form->EMemo->document()->firstBlock().layout()->formats();
+    QCOMPARE(formats.size(), 2);
+    for (const QTextLayout::FormatRange &range : formats) {
+        QCOMPARE(range.format.foreground().color(), QColor(120, 180, 255));
+        QVERIFY(range.format.fontUnderline());
+    }
+}
+
 void TestReplyActions::escapeStopsQuery()
 {
     m_server->mode = FingerFixture::Mode::Silent;
@@ -374,6 +466,30 @@ void TestReplyActions::saveFailureIsReported()
     QVERIFY2(m_messages.front().startsWith(QStringLiteral("I can not save the reply to ")),
         qPrintable(m_messages.front()));
     QVERIFY(!QFile::exists(m_savePath));
+}
+
+// Ctrl+S belongs to the window: a context menu opened on the empty reply
+// area, where Save Reply As... is greyed, does not leave it dead afterwards.
+void TestReplyActions::saveShortcutAfterMenuOnEmptyArea()
+{
+    m_server->reply = "ann\r\n";
+    TForm1 form;
+    form.FormCreate({});
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    {
+        const std::unique_ptr<QMenu> menu(form.EMemo->createReplyMenu(QPoint(5, 5)));
+        QVERIFY(!form.EMemo->SaveAction->isEnabled());
+    }
+    form.Query()->setPort(m_server->port());
+    form.CBHost->setEditText(QStringLiteral("127.0.0.1"));
+    form.BFinger->click();
+    QTRY_VERIFY_WITH_TIMEOUT(form.BFinger->isEnabled(), 5000);
+    QCOMPARE(form.EMemo->received().size(), qint64(5));
+    m_savePath = m_root->filePath(QStringLiteral("saved.txt"));
+    QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+    QFile saved(m_savePath);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("ann\r\n"));
 }
 
 void TestReplyActions::rawBytesShowsReceivedBytes()
