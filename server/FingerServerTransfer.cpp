@@ -92,6 +92,17 @@ void FingerServer::sendNoFileAnswer(TSocket *Socket, int Number)
     endConnection(Socket, Number);
 }
 
+void FingerServer::resetIfTransferring(int Number, TSocket *Socket)
+{
+    // A transfer cut short ends with a reset, so that the client cannot take a
+    // part for the whole.
+    if (!Table.slot(Number).Plan.isOpen())
+        return;
+    const SocketsLib::Linger reset {1, 0};
+    SocketsLib::setsockopt(Socket->Handle(), SocketsLib::SOL_SOCKET_LEVEL,
+        SocketsLib::SO_LINGER_OPTION, reinterpret_cast<const char *>(&reset), int(sizeof reset));
+}
+
 void FingerServer::setIdleSeconds(int seconds)
 {
     m_idleSeconds = std::max(seconds, 0);
@@ -158,14 +169,8 @@ void FingerServer::checkIdleSlots()
             freeSlotOf(slot.SocketHandle);
             continue;
         }
-        // Ended silently: no answer and no log line. A transfer cut short ends
-        // with a reset, so that the client cannot take a part for the whole.
-        if (slot.Plan.isOpen()) {
-            const SocketsLib::Linger reset {1, 0};
-            SocketsLib::setsockopt(socket->Handle(), SocketsLib::SOL_SOCKET_LEVEL,
-                SocketsLib::SO_LINGER_OPTION, reinterpret_cast<const char *>(&reset),
-                int(sizeof reset));
-        }
+        // Ended silently: no answer and no log line.
+        resetIfTransferring(n, socket);
         endConnection(socket, n);
     }
     updateIdleTimer();

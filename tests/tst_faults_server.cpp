@@ -149,6 +149,7 @@ private slots:
     void slowReaderDoesNotHoldOthersUp();
     void steadySlowReaderGetsTheWholePlan();
     void stalledReaderIsResetNotClosed();
+    void serverEndedMidTransferResets();
     void endlessRequestStaysBounded();
     void deadReverseLookupsHoldUpNoOne();
     void perSourceLimit_data();
@@ -432,6 +433,40 @@ void TestServerFaults::stalledReaderIsResetNotClosed()
         10000));
     QVERIFY(reader.failed());
     QVERIFY(!reader.eof());
+}
+
+// The server ends (SIGTERM of --serve, the window closing) while a plan is on
+// its way: the reader is reset, as by the idle limit, instead of taking the
+// part for the whole plan.
+void TestServerFaults::serverEndedMidTransferResets()
+{
+    m_server->writePlan(QStringLiteral("big.pln"), QByteArray(8 << 20, 'p'));
+    RawClient reader(m_server->port());
+    reader.setReceiveBuffer(64 * 1024);
+    QVERIFY(pumpUntil([&] { return reader.writable(); }, 5000));
+    reader.send("big\r\n");
+    const auto sending = [&] {
+        for (int n = 1; n <= ConnectionTable::SlotCount; ++n) {
+            if (m_server->server->Table.slot(n).SendPending)
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(pumpUntil(sending, 5000));
+    m_server->server.reset();
+    QVERIFY(pumpUntil(
+        [&] {
+            reader.readSome();
+            return reader.finished();
+        },
+        10000));
+    QVERIFY(reader.failed());
+    QVERIFY(!reader.eof());
+    QVERIFY(reader.received.size() < (8 << 20));
+
+    // A server again for the checks after each case.
+    m_server = std::make_unique<Server>();
+    QVERIFY(m_server->start(1));
 }
 
 // A megabyte without a line feed: the request keeps 255 bytes, nothing is
