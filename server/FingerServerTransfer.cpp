@@ -43,6 +43,10 @@ bool FingerServer::SendPlanChunks(TSocket *Socket, int Number)
             markActivity(Number);
         switch (slot.afterSend(sent, Socket->LastError() == SocketsLib::WSAEWOULDBLOCK)) {
         case TransferStep::Done:
+            // Read short of the size the plan had when opened (cut down
+            // meanwhile, or a read error): the reply is not the whole plan.
+            if (slot.BytesSent < slot.PlanSize)
+                resetIfTransferring(Number, Socket);
             endConnection(Socket, Number);
             return false;
         case TransferStep::WaitForWrite:

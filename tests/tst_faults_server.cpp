@@ -22,6 +22,16 @@
 namespace {
 
 constexpr QByteArrayView Busy = "Server is busy.\r\n";
+
+// Whether a transfer waits for the client to take what was sent.
+bool anySendPending(const FingerServer &server)
+{
+    for (int n = 1; n <= ConnectionTable::SlotCount; ++n) {
+        if (server.Table.slot(n).SendPending)
+            return true;
+    }
+    return false;
+}
 const QByteArray JoePlan = "Joe's plan\r\n";
 
 // The server with its directory, log and recorded messages.
@@ -150,6 +160,7 @@ private slots:
     void steadySlowReaderGetsTheWholePlan();
     void stalledReaderIsResetNotClosed();
     void serverEndedMidTransferResets();
+    void planCutDownMidTransferResets();
     void endlessRequestStaysBounded();
     void deadReverseLookupsHoldUpNoOne();
     void perSourceLimit_data();
@@ -445,14 +456,7 @@ void TestServerFaults::serverEndedMidTransferResets()
     reader.setReceiveBuffer(64 * 1024);
     QVERIFY(pumpUntil([&] { return reader.writable(); }, 5000));
     reader.send("big\r\n");
-    const auto sending = [&] {
-        for (int n = 1; n <= ConnectionTable::SlotCount; ++n) {
-            if (m_server->server->Table.slot(n).SendPending)
-                return true;
-        }
-        return false;
-    };
-    QVERIFY(pumpUntil(sending, 5000));
+    QVERIFY(pumpUntil([&] { return anySendPending(*m_server->server); }, 5000));
     m_server->server.reset();
     QVERIFY(pumpUntil(
         [&] {
@@ -467,6 +471,28 @@ void TestServerFaults::serverEndedMidTransferResets()
     // A server again for the checks after each case.
     m_server = std::make_unique<Server>();
     QVERIFY(m_server->start(1));
+}
+
+// The plan is cut down while it is being sent: the reader is reset when the
+// file ends short of the size it had when opened, instead of being told by an
+// orderly close that it has the whole plan.
+void TestServerFaults::planCutDownMidTransferResets()
+{
+    m_server->writePlan(QStringLiteral("big.pln"), QByteArray(8 << 20, 'p'));
+    RawClient reader(m_server->port());
+    reader.setReceiveBuffer(64 * 1024);
+    QVERIFY(pumpUntil([&] { return reader.writable(); }, 5000));
+    reader.send("big\r\n");
+    QVERIFY(pumpUntil([&] { return anySendPending(*m_server->server); }, 5000));
+    QVERIFY(QFile::resize(m_server->dir.filePath(QStringLiteral("big.pln")), 1000));
+    QVERIFY(pumpUntil(
+        [&] {
+            reader.readSome();
+            return reader.finished();
+        },
+        10000));
+    QVERIFY(reader.failed());
+    QVERIFY(!reader.eof());
 }
 
 // A megabyte without a line feed: the request keeps 255 bytes, nothing is
