@@ -30,7 +30,13 @@ FingerServer::FingerServer(
 
 FingerServer::~FingerServer()
 {
-    // Freeing the component closes every connection without events.
+    // Freeing the component closes every connection without events; the
+    // transfers still under way (the program is ending) are cut off as the
+    // idle limit cuts one off.
+    for (int n = 1; n <= ConnectionTable::SlotCount; ++n) {
+        if (TSocket *socket = socketOf(Table.slot(n).SocketHandle))
+            resetIfTransferring(n, socket);
+    }
     delete ServerSocket;
     ServerSocket = nullptr;
 }

@@ -97,6 +97,9 @@ private:
     // The slot side alone, after the socket layer has closed Socket itself.
     void freeSlotOf(TSocketHandle Handle);
     void sendNoFileAnswer(TSocket *Socket, int Number);
+    // Makes the coming close of slot Number's connection a reset when its plan
+    // is still being sent.
+    void resetIfTransferring(int Number, TSocket *Socket);
     void completeRequest(TSocket *Socket, int Number);
     // The peer's name of slot Number's completed request has come (or not in
     // time): the log line, then the answer.

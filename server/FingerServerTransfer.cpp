@@ -43,6 +43,10 @@ bool FingerServer::SendPlanChunks(TSocket *Socket, int Number)
             markActivity(Number);
         switch (slot.afterSend(sent, Socket->LastError() == SocketsLib::WSAEWOULDBLOCK)) {
         case TransferStep::Done:
+            // Read short of the size the plan had when opened (cut down
+            // meanwhile, or a read error): the reply is not the whole plan.
+            if (slot.BytesSent < slot.PlanSize)
+                resetIfTransferring(Number, Socket);
             endConnection(Socket, Number);
             return false;
         case TransferStep::WaitForWrite:
@@ -90,6 +94,17 @@ void FingerServer::sendNoFileAnswer(TSocket *Socket, int Number)
     if (Table.slot(Number).SocketHandle != handle)
         return;
     endConnection(Socket, Number);
+}
+
+void FingerServer::resetIfTransferring(int Number, TSocket *Socket)
+{
+    // A transfer cut short ends with a reset, so that the client cannot take a
+    // part for the whole.
+    if (!Table.slot(Number).Plan.isOpen())
+        return;
+    const SocketsLib::Linger reset {1, 0};
+    SocketsLib::setsockopt(Socket->Handle(), SocketsLib::SOL_SOCKET_LEVEL,
+        SocketsLib::SO_LINGER_OPTION, reinterpret_cast<const char *>(&reset), int(sizeof reset));
 }
 
 void FingerServer::setIdleSeconds(int seconds)
@@ -158,14 +173,8 @@ void FingerServer::checkIdleSlots()
             freeSlotOf(slot.SocketHandle);
             continue;
         }
-        // Ended silently: no answer and no log line. A transfer cut short ends
-        // with a reset, so that the client cannot take a part for the whole.
-        if (slot.Plan.isOpen()) {
-            const SocketsLib::Linger reset {1, 0};
-            SocketsLib::setsockopt(socket->Handle(), SocketsLib::SOL_SOCKET_LEVEL,
-                SocketsLib::SO_LINGER_OPTION, reinterpret_cast<const char *>(&reset),
-                int(sizeof reset));
-        }
+        // Ended silently: no answer and no log line.
+        resetIfTransferring(n, socket);
         endConnection(socket, n);
     }
     updateIdleTimer();

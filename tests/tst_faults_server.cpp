@@ -24,6 +24,16 @@ namespace {
 constexpr QByteArrayView Busy = "Server is busy.\r\n";
 const QByteArray JoePlan = "Joe's plan\r\n";
 
+// Whether a transfer waits for the client to take what was sent.
+bool anySendPending(const FingerServer &server)
+{
+    for (int n = 1; n <= ConnectionTable::SlotCount; ++n) {
+        if (server.Table.slot(n).SendPending)
+            return true;
+    }
+    return false;
+}
+
 // The server with its directory, log and recorded messages.
 class Server
 {
@@ -149,6 +159,8 @@ private slots:
     void slowReaderDoesNotHoldOthersUp();
     void steadySlowReaderGetsTheWholePlan();
     void stalledReaderIsResetNotClosed();
+    void cutOffMidTransferIsReset_data();
+    void cutOffMidTransferIsReset();
     void endlessRequestStaysBounded();
     void deadReverseLookupsHoldUpNoOne();
     void perSourceLimit_data();
@@ -427,6 +439,47 @@ void TestServerFaults::stalledReaderIsResetNotClosed()
         10000));
     QVERIFY(reader.failed());
     QVERIFY(!reader.eof());
+}
+
+// A transfer that cannot go on is ended with a reset, as by the idle limit,
+// so that the reader does not take the part for the whole plan: the server
+// ends (SIGTERM of --serve, the window closing), or the plan is cut down on
+// disk and ends short of the size it had when opened.
+void TestServerFaults::cutOffMidTransferIsReset_data()
+{
+    QTest::addColumn<bool>("serverEnds");
+    QTest::newRow("server ended") << true;
+    QTest::newRow("plan cut down") << false;
+}
+
+void TestServerFaults::cutOffMidTransferIsReset()
+{
+    QFETCH(bool, serverEnds);
+    m_server->writePlan(QStringLiteral("big.pln"), QByteArray(8 << 20, 'p'));
+    RawClient reader(m_server->port());
+    reader.setReceiveBuffer(64 * 1024);
+    QVERIFY(pumpUntil([&] { return reader.writable(); }, 5000));
+    reader.send("big\r\n");
+    QVERIFY(pumpUntil([&] { return anySendPending(*m_server->server); }, 5000));
+    if (serverEnds)
+        m_server->server.reset();
+    else
+        QVERIFY(QFile::resize(m_server->dir.filePath(QStringLiteral("big.pln")), 1000));
+    QVERIFY(pumpUntil(
+        [&] {
+            reader.readSome();
+            return reader.finished();
+        },
+        10000));
+    QVERIFY(reader.failed());
+    QVERIFY(!reader.eof());
+    QVERIFY(reader.received.size() < (8 << 20));
+
+    if (serverEnds) {
+        // A server again for the checks after each case.
+        m_server = std::make_unique<Server>();
+        QVERIFY(m_server->start(1));
+    }
 }
 
 // A megabyte without a line feed: the request keeps 255 bytes, nothing is
