@@ -14,6 +14,24 @@ int openRetrying(const char *path, int flags)
     return retryOnInterrupt([&] { return ::open(path, flags); });
 }
 
+// What a symbolic link names is looked at before it is opened: opening a
+// device or a pipe can act by itself (a watchdog starts, a tape rewinds, a
+// writer waiting on a pipe goes on), and anyone who can write the directory can
+// make a link to one. A handle that only names the file (O_PATH) is judged,
+// and the same file is then opened through it.
+int openRegularTarget(const QByteArray &link, int flags)
+{
+    const int handle = openRetrying(link.constData(), O_PATH | O_CLOEXEC);
+    if (handle < 0)
+        return -1;
+    int fd = -1;
+    struct stat info = {};
+    if (::fstat(handle, &info) == 0 && S_ISREG(info.st_mode))
+        fd = openRetrying(("/proc/self/fd/" + QByteArray::number(handle)).constData(), flags);
+    ::close(handle);
+    return fd;
+}
+
 QByteArray directoryOf(const QByteArray &path)
 {
     const qsizetype slash = path.lastIndexOf('/');
@@ -64,7 +82,7 @@ bool PlanFile::open(const ShortText &path)
     int fd = openRetrying(bytes.constData(), flags | O_NOFOLLOW);
     if (fd < 0 && errno == ELOOP) {
         viaLink = true;
-        fd = openRetrying(bytes.constData(), flags);
+        fd = openRegularTarget(bytes, flags);
     }
     if (fd < 0)
         return false;

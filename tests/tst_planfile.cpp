@@ -6,7 +6,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -52,6 +55,7 @@ private slots:
     void refusesWhatIsNoPlan();
     void linkRule_data();
     void linkRule();
+    void linkTargetIsNotOpenedUnlessRegular();
     void noticesDeletedFile();
     void transferSendsEveryByteOnce_data();
     void transferSendsEveryByteOnce();
@@ -202,6 +206,35 @@ void TestPlanFile::linkRule()
     QCOMPARE(opened.isOpen(), served);
     if (served)
         QCOMPARE(opened.size(), 4);
+}
+
+// Opening a pipe for reading lets a writer that waits in its open go on: the
+// plan behind a link must be judged without opening it.
+void TestPlanFile::linkTargetIsNotOpenedUnlessRegular()
+{
+    const QByteArray fifo = QFile::encodeName(m_dir->filePath(QStringLiteral("pipe")));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    const QByteArray plan = QFile::encodeName(m_dir->filePath(QStringLiteral("x.pln")));
+    QCOMPARE(::symlink(fifo.constData(), plan.constData()), 0);
+    std::atomic<bool> writerOpened = false;
+    std::thread writer([&] {
+        const int fd = ::open(fifo.constData(), O_WRONLY | O_CLOEXEC);
+        writerOpened = true;
+        if (fd >= 0)
+            ::close(fd);
+    });
+
+    QTest::qWait(200); // the writer waits in its open by now
+    PlanFile opened;
+    QVERIFY(!opened.open(ShortText(plan)));
+    QTest::qWait(300);
+    const bool openedByThePlan = writerOpened;
+    // Lets the writer go on in any case.
+    const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.join();
+    if (reader >= 0)
+        ::close(reader);
+    QVERIFY(!openedByThePlan);
 }
 
 void TestPlanFile::noticesDeletedFile()
