@@ -88,13 +88,13 @@ void ConnectionTable::ResetSlot(int number)
     s.SendPending = false;
 }
 
-int ConnectionTable::countFrom(uint32_t source) const
+int ConnectionTable::countFrom(uint64_t source) const
 {
     return int(std::count_if(m_slots.begin(), m_slots.end(),
         [source](const ConnectionSlot &s) { return !s.isFree() && s.Source == source; }));
 }
 
-int ConnectionTable::admit(TSocketHandle handle, uint32_t source, int perSource)
+int ConnectionTable::admit(TSocketHandle handle, uint64_t source, int perSource)
 {
     if (handle == INVALID_SOCKET_HANDLE || ActiveConnections >= SlotCount)
         return -1;

@@ -30,8 +30,9 @@ struct ConnectionSlot
     std::array<char, ChunkSize> ChunkBuffer {};
     PlanFile Plan; // open while a plan file is being answered
     bool SendPending = false;
-    // The peer's IPv4 address (network order), for the limit per source.
-    uint32_t Source = 0;
+    // Where the peer comes from, for the limit per source: its IPv4 address
+    // or its IPv6 /64 network, as the server keys them.
+    uint64_t Source = 0;
 
     bool isFree() const { return SocketHandle == INVALID_SOCKET_HANDLE; }
 
@@ -71,9 +72,9 @@ public:
     // Admits a connection from source into the highest-numbered free slot and
     // counts it. -1 when five are already served, or when perSource (above 0)
     // slots already hold connections from source: the caller sends the busy text.
-    int admit(TSocketHandle handle, uint32_t source = 0, int perSource = 0);
+    int admit(TSocketHandle handle, uint64_t source = 0, int perSource = 0);
     // Slots that hold a connection from source.
-    int countFrom(uint32_t source) const;
+    int countFrom(uint64_t source) const;
     // The slot side of ending a connection: closes the plan file, frees the slot
     // and lowers ActiveConnections. Call it before the socket's Close. Does
     // nothing (and returns false) for a free slot, so it counts only once.

@@ -68,15 +68,17 @@ bool isAddressLiteral(const ShortText &text)
 namespace {
 
 // An IPv6 client counts by its /64 network, the block one subscriber holds:
-// each of its addresses is no new source.
-uint32_t sourceOf(const TSocket &Socket)
+// each of its addresses is no new source. An IPv4 client's key starts with
+// ffff:ffff, which begins no /64 a client can come from (ff00::/8 is
+// multicast), so the two families never share a key.
+uint64_t sourceOf(const TSocket &Socket)
 {
     if (!Socket.IsIpv6())
-        return Socket.Addr().sin_addr;
-    uint32_t key = 2166136261u;
+        return 0xFFFFFFFF00000000u | Socket.Addr().sin_addr;
+    uint64_t network = 0;
     for (int i = 0; i < 8; ++i)
-        key = (key ^ Socket.Addr6().sin6_addr[i]) * 16777619u;
-    return key;
+        network = network << 8 | Socket.Addr6().sin6_addr[i];
+    return network;
 }
 
 ShortText addressText(const TSocket &Socket)
