@@ -6,10 +6,14 @@
 #include "app/TIniFile.h"
 #include "client/FingerAddress.h"
 #include "client/TerminalQuery.h"
+#include "platform/ProcessStart.h"
 #include "platform/SearchFile.h"
 #include "platform/UserMessages.h"
 
 #include <QCoreApplication>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -33,6 +37,12 @@ int runQueryMode(int argc, char **argv, const CommandLine &line)
     if (!parsed.ok) {
         UserMessages::ShowMessage(parsed.error);
         return TerminalExit::Failed;
+    }
+    if (ProcessStart::standardOutputWasClosed()) {
+        // Nowhere to put the reply: no query is run for nothing.
+        UserMessages::ShowMessage(QStringLiteral("The reply could not be written: ")
+            + QString::fromLocal8Bit(std::strerror(EBADF)));
+        return TerminalExit::NotWritten;
     }
     const int32_t timeOutMs
         = line.timeoutSeconds ? *line.timeoutSeconds * 1000 : settingsTimeOutMs();

@@ -9,6 +9,8 @@ namespace ProcessStart {
 
 namespace {
 
+bool g_outputWasClosed = false;
+
 bool isOpen(int fd)
 {
     return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF;
@@ -32,8 +34,14 @@ void openStandardDescriptors()
 
 void prepare()
 {
+    g_outputWasClosed = !isOpen(STDOUT_FILENO);
     openStandardDescriptors();
     ::signal(SIGPIPE, SIG_IGN);
+}
+
+bool standardOutputWasClosed()
+{
+    return g_outputWasClosed;
 }
 
 } // namespace ProcessStart

@@ -10,4 +10,8 @@ namespace ProcessStart {
 // of ending the process.
 void prepare();
 
+// Whether standard output was closed when prepare() ran: a reply written there
+// would be lost (it now goes to /dev/null).
+bool standardOutputWasClosed();
+
 } // namespace ProcessStart

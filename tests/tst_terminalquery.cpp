@@ -107,6 +107,7 @@ private:
         Pipe, // read by the test
         ClosedPipe, // a pipe whose reader has gone
         FullDisk, // /dev/full
+        Closed, // no standard output at all
         NonBlockingPipe, // read by the test, left non-blocking for the program
         Terminal, // a pseudo-terminal, read by the test
     };
@@ -174,6 +175,8 @@ bool TestTerminalQuery::run(
         const int writeEnd = closedPipe[1];
         process.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
     }
+    if (output == Output::Closed)
+        process.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
     if (output == Output::NonBlockingPipe) {
         process.setChildProcessModifier(
             [] { ::fcntl(STDOUT_FILENO, F_SETFL, ::fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK); });
@@ -441,6 +444,7 @@ void TestTerminalQuery::unwritableOutput_data()
     QTest::addColumn<QByteArray>("reason");
     QTest::newRow("full disk") << int(Output::FullDisk) << QByteArray("No space left on device");
     QTest::newRow("closed pipe") << int(Output::ClosedPipe) << QByteArray("Broken pipe");
+    QTest::newRow("closed output") << int(Output::Closed) << QByteArray("Bad file descriptor");
 }
 
 // A reply that cannot be written is a failure, reported as one: never status
