@@ -107,6 +107,9 @@ int runServeMode(int argc, char **argv)
             ? server.StartServerOn(handedOver.descriptor, handedOver.ipv6)
             : server.StartServer();
         if (!listening) {
+            // The window says only what the box has room for; here the reason follows.
+            if (!server.startFailure().isEmpty())
+                UserMessages::ShowMessage(server.startFailure().toDisplayString());
             status = 1;
         } else {
             UserMessages::ShowMessage(QStringLiteral("Serving Finger on port %1 from %2")

@@ -96,7 +96,7 @@ bool FingerServer::StartServer()
     try {
         // A mistyped address must not widen what the admin restricted.
         if (!ServerAddress.isEmpty() && !isAddressLiteral(ServerAddress))
-            throw ESockError(ShortText("not an address"));
+            throw ESockError(ShortText("serveraddress is not an IPv4 or IPv6 address"));
         const bool everyAddress = ServerAddress.isEmpty();
         ServerSocket->SetAddress(everyAddress ? ShortText("::") : ServerAddress);
         ServerSocket->ClientOptions = {csoRead, csoWrite};
@@ -118,7 +118,8 @@ bool FingerServer::StartServer()
             ServerSocket->Listen(16, TSocketClass::of<TSocket>());
         }
         return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &failure) {
+        m_startFailure = ShortText(failure.what());
         UserMessages::ShowMessage(QStringLiteral("Bind failed. Server is down."));
         return false;
     }
@@ -134,7 +135,8 @@ bool FingerServer::StartServerOn(int ListeningDescriptor, bool Ipv6)
         hookHandlers();
         ServerSocket->ListenOn(ListeningDescriptor, Ipv6, TSocketClass::of<TSocket>());
         return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &failure) {
+        m_startFailure = ShortText(failure.what());
         UserMessages::ShowMessage(QStringLiteral("Bind failed. Server is down."));
         return false;
     }

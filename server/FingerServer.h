@@ -68,6 +68,9 @@ public:
     void StopServer();
     // The port actually listened on (FingerPort, or the one the system picked); 0 when down.
     uint16_t listeningPort() const;
+    // Why the last start failed (the socket layer's message), for a log that
+    // has room for more than "Bind failed. Server is down.".
+    ShortText startFailure() const { return m_startFailure; }
 
     // ServerSocket's events.
     void ServerSocketAccept(QObject *Sender, TSocket *Socket);
@@ -120,6 +123,7 @@ private:
     ConnectionLog &m_log;
     std::function<ShortText()> m_serverPath;
     int m_idleSeconds = DefaultIdleSeconds;
+    ShortText m_startFailure;
     QTimer *m_idleTimer = nullptr;
     QElapsedTimer m_clock;
     // When each slot was admitted, completed its request or had a byte taken.

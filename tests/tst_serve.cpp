@@ -135,7 +135,9 @@ void TestServe::portInUseFails()
     QVERIFY(serve.waitForFinished(10000));
     QCOMPARE(serve.exitStatus(), QProcess::NormalExit);
     QVERIFY(serve.exitCode() != 0);
-    QVERIFY(serve.readAllStandardError().contains("Bind failed. Server is down."));
+    const QByteArray messages = serve.readAllStandardError();
+    QVERIFY2(messages.contains("Bind failed. Server is down."), messages.constData());
+    QVERIFY2(messages.contains("(Address already in use)"), messages.constData());
 }
 
 // Started with 0, 1 and 2 closed, the server must not take them for its own
