@@ -152,11 +152,14 @@ void FingerQuery::ClientSocketDisconnect(QObject *, TSocket *Socket)
     if (m_timer)
         m_timer->setEnabled(false);
     end();
-    if (closeError != 0)
-        m_host.queryFinished(
-            FingerOutcome::ReceiveFailed, SockErrorMessage(closeError, SockOp::Receiving));
-    else
+    if (closeError == 0) {
         m_host.queryFinished(FingerOutcome::Closed, ShortText());
+        return;
+    }
+    // Said in the window as in the terminal: what came may look complete.
+    const ShortText message = SockErrorMessage(closeError, SockOp::Receiving);
+    UserMessages::ShowMessage(message);
+    m_host.queryFinished(FingerOutcome::Reset, message);
 }
 
 void FingerQuery::ClientSocketInfo(QObject *, TSockInfo, TSocket *) { }

@@ -17,9 +17,12 @@ enum class FingerOutcome {
     OpenFailed, // the host name could not be resolved, or no socket could be made
     SendFailed, // the request could not be sent; the query ended silently
     ConnectFailed, // the connect failed (refused, unreachable); its message was shown
-    // Reading the reply failed (the query waits for the time-out), or the
-    // connection was reset (the query has ended).
+    // Reading the reply failed: the layer shows why once the read handler has
+    // left, and the query waits for the time-out.
     ReceiveFailed,
+    // The server reset the connection, so the reply may be cut short: the
+    // query has ended and its message was shown.
+    Reset,
     Stopped, // the user stopped it; the reply so far stays
 };
 

@@ -220,6 +220,7 @@ public:
             finish(TerminalExit::Failed);
             break;
         case FingerOutcome::ConnectFailed:
+        case FingerOutcome::Reset:
             finish(TerminalExit::Failed);
             break;
         case FingerOutcome::ReceiveFailed:

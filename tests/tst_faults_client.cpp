@@ -168,10 +168,14 @@ void TestClientFaults::abruptServers_data()
 {
     QTest::addColumn<int>("act");
     QTest::addColumn<int>("outcome");
+    QTest::addColumn<QStringList>("messages");
     QTest::newRow("closes at once")
-        << int(HostileServer::Act::CloseAtOnce) << int(FingerOutcome::Closed);
-    // A reset is no normal end: the reply may have been cut short.
-    QTest::newRow("resets") << int(HostileServer::Act::Reset) << int(FingerOutcome::ReceiveFailed);
+        << int(HostileServer::Act::CloseAtOnce) << int(FingerOutcome::Closed) << QStringList();
+    // A reset is no normal end: the reply may have been cut short, and the
+    // window says so as the terminal does, instead of looking like a whole reply.
+    QTest::newRow("resets") << int(HostileServer::Act::Reset) << int(FingerOutcome::Reset)
+                            << QStringList {QStringLiteral(
+                                   "Error 10054 (Connection reset by peer) recieving")};
 }
 
 // The query ends, the button comes back, and nothing is left running.
@@ -179,6 +183,7 @@ void TestClientFaults::abruptServers()
 {
     QFETCH(int, act);
     QFETCH(int, outcome);
+    QFETCH(QStringList, messages);
     HostileServer server {HostileServer::Act(act)};
     startQuery(server.port(), 500);
     QTRY_VERIFY_WITH_TIMEOUT(!m_host.outcomes.isEmpty(), 5000);
@@ -186,13 +191,10 @@ void TestClientFaults::abruptServers()
     QCOMPARE(m_host.bytesShown, 0);
     QTRY_VERIFY_WITH_TIMEOUT(server.done(), 5000);
     QCOMPARE(m_host.outcomes, QList {FingerOutcome(outcome)});
-    if (HostileServer::Act(act) == HostileServer::Act::CloseAtOnce)
-        QVERIFY(m_messages.isEmpty());
     // Whatever it ended with, it ends once: no later time-out or second message.
     QTest::qWait(800);
     QCOMPARE(m_host.outcomes.size(), 1);
-    QVERIFY(m_messages.size() <= 1);
-    qInfo() << "outcome" << int(m_host.outcomes.first()) << "messages" << m_messages;
+    QCOMPARE(m_messages, messages);
     QVERIFY(!m_timer->isCounting());
 }
 
