@@ -25,13 +25,28 @@ std::optional<QByteArray> readWhole(const QString &fileName)
     return content;
 }
 
-// A read-only file is refused even for root, who could otherwise write it:
-// the write bits are the user's statement that the file is not to change.
+constexpr mode_t AnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
+
+QByteArray directoryOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash > 0 ? path.left(slash) : QByteArrayLiteral("/");
+}
+
+// A read-only file, or a file in a read-only directory (where the new file
+// would be made), is refused even for root, who could otherwise write it: the
+// write bits are the user's statement that the file is not to change.
 bool mayWrite(const QByteArray &path, const struct stat &info)
 {
     if (!S_ISREG(info.st_mode))
         return false;
-    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    if ((info.st_mode & AnyWriteBit) == 0)
+        return false;
+    struct stat directory
+    {
+    };
+    if (::stat(directoryOf(path).constData(), &directory) != 0
+        || (directory.st_mode & AnyWriteBit) == 0)
         return false;
     return ::access(path.constData(), W_OK) == 0;
 }
@@ -49,9 +64,8 @@ void syncDirectory(const QByteArray &directory)
 // same directory, same mode and owner, synced, then renamed over path.
 bool replaceFile(const QByteArray &path, const struct stat &info, QByteArrayView content)
 {
-    const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray directory = slash > 0 ? path.left(slash) : QByteArrayLiteral("/");
-    QByteArray temporary = directory + "/." + path.mid(slash + 1) + ".XXXXXX";
+    const QByteArray directory = directoryOf(path);
+    QByteArray temporary = directory + "/." + path.mid(path.lastIndexOf('/') + 1) + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         return false;

@@ -4,6 +4,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/UserMessages.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -335,13 +336,16 @@ void TestSettings::readOnlyFileRefusesSave()
 
 void TestSettings::readOnlyDirectoryRefusesSave()
 {
-    if (::geteuid() == 0)
-        QSKIP("root writes into read-only directories");
+    // Root too: it could make the new file there, but the directory says no.
     const QByteArray before = "[parameters]\ntimeout=5\n";
     TIniFile file(writeFile(before));
     QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0555), 0);
     QVERIFY_THROWS_EXCEPTION(EIniFileError, file.WriteInteger("parameters", "timeout", 7));
+    QVERIFY(!Settings::saveParameters(file, true, 9000, ShortText("Mono"), 8, ShortText("/x")));
+    QCOMPARE(m_messages, QStringList {QStringLiteral("I can not save the changes")});
     QCOMPARE(readFile(file.FileName()), before);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList {QStringLiteral("tolvane.ini")});
 }
 
 void TestSettings::missingFileIsNeverCreated()
