@@ -125,6 +125,11 @@ FingerAddressParse parseUrl(QByteArrayView whole)
     // The request is one line: a second one would go to the server unasked.
     if (holdsLineBreakOrNul(*user))
         return failure(whole, QStringLiteral("the user name holds a line break or a NUL byte"));
+    // Cut to fit, they would ask another user, or another host.
+    if (user->size() > ShortText::MaxLength)
+        return failure(whole, QStringLiteral("the user name is longer than 255 bytes"));
+    if (host.size() > ShortText::MaxLength)
+        return failure(whole, QStringLiteral("the host name is longer than 255 bytes"));
 
     FingerAddressParse result;
     result.ok = true;
@@ -185,6 +190,10 @@ FingerAddressParse ParseFingerAddress(QByteArrayView text)
 {
     if (isFingerUrl(text))
         return parseUrl(text);
+    // Cut to fit, the text would lose the end of its host (a host "gate.example.org"
+    // becoming "gate"), or its host and port as a whole.
+    if (text.size() > ShortText::MaxLength)
+        return failure(text, QStringLiteral("it is longer than 255 bytes"));
     const UserHost parts = SplitUserHost(ShortText(text));
     // As in a finger: address, the request stays one line.
     if (holdsLineBreakOrNul(parts.user.bytes()))

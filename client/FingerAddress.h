@@ -17,7 +17,8 @@
 //     finger:user@host              without the two slashes
 // The user part of a finger: address is percent-decoded. In either form, a
 // user or host that holds a line break or a NUL byte is refused: the request
-// must stay one line.
+// must stay one line. So is a user@host longer than 255 bytes, and a user or
+// host of a finger: address that is: cut to fit, it would ask someone else.
 struct FingerAddress
 {
     ShortText user;
@@ -53,6 +54,7 @@ ShortText JoinHostPort(const ShortText &host, uint16_t port);
 bool isFingerUrl(QByteArrayView text);
 
 // user@host is split by SplitUserHost and fails only on a line break or a NUL
-// byte (an empty host is left to the query, which then does nothing); a
+// byte or when longer than 255 bytes (an empty host is left to the query,
+// which then does nothing); a
 // finger: address fails with a message when it is malformed or names no host.
 FingerAddressParse ParseFingerAddress(QByteArrayView text);

@@ -25,10 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     if (!isFingerUrl(text)) {
         // user@host is split as the window splits it, and fails only when a
-        // part would put a second line into the request.
+        // part would put a second line into the request, or when it would be cut.
         const UserHost parts = SplitUserHost(ShortText(text));
         const bool oneLine = !holdsLineBreakOrNul(parts.user) && !holdsLineBreakOrNul(parts.host);
-        FUZZ_CHECK(parsed.ok == oneLine);
+        FUZZ_CHECK(parsed.ok == (oneLine && text.size() <= ShortText::MaxLength));
         if (!parsed.ok) {
             FUZZ_CHECK(!parsed.error.isEmpty());
             return 0;

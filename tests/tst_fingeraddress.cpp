@@ -26,6 +26,11 @@ void TestFingerAddress::parses_data()
 
     QTest::newRow("user@host") << QByteArray("ann@gate") << QByteArray("ann") << QByteArray("gate")
                                << 79;
+    QTest::newRow("user@host of 255 bytes")
+        << QByteArray(250, 'a') + "@gate" << QByteArray(250, 'a') << QByteArray("gate") << 79;
+    QTest::newRow("finger: user of 255 bytes")
+        << "finger://gate/" + QByteArray(253, 'a') + "%20b" << QByteArray(253, 'a') + " b"
+        << QByteArray("gate") << 79;
     QTest::newRow("user@host: second @ dropped")
         << QByteArray("ann@ga@te") << QByteArray("ann") << QByteArray("gate") << 79;
     QTest::newRow("no @: all user")
@@ -110,6 +115,18 @@ void TestFingerAddress::refuses_data()
         << QByteArray("ann@ga\rte") << QStringLiteral("host name");
     QTest::newRow("no host: LF in the user")
         << QByteArray("ann\r\nroot") << QStringLiteral("line break");
+    // Cut at 255 bytes, these would ask another host (gate.example.org as
+    // "gate.exa"), another port, or another user.
+    QTest::newRow("user@host over 255 bytes")
+        << QByteArray(247, 'a') + "@gate.example.org" << QStringLiteral("longer than 255 bytes");
+    QTest::newRow("user@host:port over 255 bytes")
+        << QByteArray(245, 'a') + "@127.0.0.1:7979" << QStringLiteral("longer than 255 bytes");
+    QTest::newRow("finger: user over 255 bytes")
+        << "finger://gate/" + QByteArray(256, 'a') << QStringLiteral("user name is longer");
+    QTest::newRow("finger: decoded user over 255 bytes") << "finger://gate/" + QByteArray(254, 'a')
+            + "%20%20" << QStringLiteral("user name is longer");
+    QTest::newRow("finger: host over 255 bytes") << "finger://" + QByteArray(250, 'g')
+            + ".example.org/ann" << QStringLiteral("host name is longer");
 }
 
 void TestFingerAddress::refuses()
