@@ -26,11 +26,26 @@ QString xdgDirectory(const char *variable, const QString &fallback)
     return value;
 }
 
-QString programDirectory()
+QString runningProgram()
 {
     if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2);
+        return QCoreApplication::applicationFilePath();
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+// The directory of the tolvane program. The window part runs as tolvane-window,
+// which once installed is in libexec/tolvane, not beside tolvane: it looks in
+// tolvane's directory, as tolvane --settings-file, --query and --serve do.
+QString programDirectory()
+{
+    const QFileInfo running(runningProgram());
+    const QString own = running.absolutePath();
+    if (running.fileName() != QLatin1StringView("tolvane-window")
+        || QFileInfo(QDir(own), QStringLiteral("tolvane")).isFile())
+        return own;
+    const QString launcher
+        = QDir::cleanPath(own + u'/' + QLatin1StringView(TOLVANE_BINDIR_FROM_WINDOWDIR));
+    return QFileInfo(QDir(launcher), QStringLiteral("tolvane")).isFile() ? launcher : own;
 }
 
 } // namespace

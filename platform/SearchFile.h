@@ -7,7 +7,8 @@
 // its full path, or an empty text when no directory holds it. The order is
 // the working directory, $XDG_CONFIG_HOME/tolvane (normally ~/.config/tolvane),
 // each $XDG_CONFIG_DIRS entry + /tolvane (normally /etc/xdg/tolvane), the
-// program's own directory, then each directory of PATH.
+// directory of the tolvane program (also for its window part, installed apart
+// from it), then each directory of PATH.
 QString SearchFile(const QString &name);
 
 // The directories SearchFile looks in, in order (tests and the README use it).

@@ -49,6 +49,21 @@ fi
 [ -x "$root/libexec/tolvane/tolvane-window" ] \
     || { echo "libexec/tolvane/tolvane-window is not executable" >&2; status=1; }
 
+# Both programs find the settings file beside tolvane (fourth in the search
+# order), although the window part is installed apart from it.
+probe="$stage/probe"
+mkdir -p "$probe/home" "$probe/cwd"
+printf '[parameters]\ntimeout=5\n' >"$root/bin/tolvane.ini"
+for program in "$root/bin/tolvane" "$root/libexec/tolvane/tolvane-window"; do
+    found="$(cd "$probe/cwd" && env -i HOME="$probe/home" PATH=/usr/bin:/bin \
+        XDG_CONFIG_DIRS="$probe/none" "$program" --settings-file 2>&1 || true)"
+    if [ "$found" != "$root/bin/tolvane.ini" ]; then
+        echo "$program --settings-file: \"$found\", not $root/bin/tolvane.ini" >&2
+        status=1
+    fi
+done
+rm "$root/bin/tolvane.ini"
+
 desktop-file-validate "$root/share/applications/tolvane.desktop" || status=1
 # The metainfo's launchable must name a desktop entry installed beside it.
 appstreamcli validate-tree --no-net "$root" || status=1
