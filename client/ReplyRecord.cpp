@@ -10,8 +10,9 @@ constexpr qint64 CopyChunk = 64 * 1024;
 
 } // namespace
 
-ReplyRecord::ReplyRecord(QObject *parent)
+ReplyRecord::ReplyRecord(QObject *parent, qint64 keepLimit)
     : QObject(parent)
+    , m_keepLimit(keepLimit)
 { }
 
 ReplyRecord::~ReplyRecord() = default;
@@ -56,6 +57,12 @@ void ReplyRecord::append(const char *buffer, int count)
 {
     if (count <= 0 || incomplete())
         return;
+    if (m_size + count > m_keepLimit) {
+        count = int(m_keepLimit - m_size);
+        m_failure = QStringLiteral("a reply is kept up to %1 bytes").arg(m_keepLimit);
+        if (count <= 0)
+            return;
+    }
     if (!m_inFile && m_size + count <= MemoryLimit) {
         m_memory.append(buffer, count);
     } else {

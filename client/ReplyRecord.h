@@ -13,15 +13,17 @@ class QTemporaryFile;
 // A reply is kept in memory up to MemoryLimit bytes and goes on in a private
 // temporary file beyond, so a long reply costs disk, not memory (and a short
 // one no file operation); the file is emptied when the next query starts and
-// removed with the record.
+// removed with the record. At most KeepLimit bytes are kept, so a server that
+// never stops sending cannot fill the temporary directory (often memory).
 class ReplyRecord : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr qint64 MemoryLimit = 64 * 1024;
+    static constexpr qint64 KeepLimit = 64 * 1024 * 1024;
 
-    explicit ReplyRecord(QObject *parent = nullptr);
+    explicit ReplyRecord(QObject *parent = nullptr, qint64 keepLimit = KeepLimit);
     ~ReplyRecord() override;
 
     // A new query: the bytes of the one before are dropped.
@@ -31,7 +33,8 @@ public:
     // Whether any query has started since the record was made.
     bool started() const { return m_started; }
     qint64 size() const { return m_size; }
-    // Some bytes could not be kept (the temporary file failed); the text says why.
+    // Some bytes could not be kept (the temporary file failed, or the reply
+    // went beyond the limit); the text says why.
     bool incomplete() const { return !m_failure.isEmpty(); }
     QString failure() const { return m_failure; }
 
@@ -55,6 +58,7 @@ private:
     std::unique_ptr<QTemporaryFile> m_file; // holds every byte once they did not
     bool m_inFile = false;
     qint64 m_size = 0;
+    qint64 m_keepLimit = KeepLimit;
     bool m_started = false;
     QString m_failure;
 };

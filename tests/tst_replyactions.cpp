@@ -3,6 +3,7 @@
 #include "app/ReplyMemo.h"
 #include "app/Umain.h"
 #include "client/FingerQuery.h"
+#include "client/ReplyRecord.h"
 #include "platform/SocketsLib.h"
 #include "platform/UserMessages.h"
 #include "sockets/ClientSocket.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QMenu>
@@ -56,6 +58,7 @@ private slots:
     void stopDuringSlowLookUp();
     void saveKeepsReceivedBytes();
     void saveFailureIsReported();
+    void recordKeepsAtMostItsLimit();
     void saveShortcutAfterMenuOnEmptyArea();
     void rawBytesShowsReceivedBytes();
     void rawRowFormat_data();
@@ -470,6 +473,29 @@ void TestReplyActions::saveFailureIsReported()
 
 // Ctrl+S belongs to the window: a context menu opened on the empty reply
 // area, where Save Reply As... is greyed, does not leave it dead afterwards.
+// A server that never stops sending fills no more of the temporary directory
+// than the limit; what was kept is said to be only a part.
+void TestReplyActions::recordKeepsAtMostItsLimit()
+{
+    const qint64 limit = 3 * ReplyRecord::MemoryLimit; // beyond memory, in the file
+    ReplyRecord record(nullptr, limit);
+    record.start();
+    const QByteArray block(int(ReplyRecord::MemoryLimit) / 2 + 7, 'x');
+    for (int i = 0; i < 10; ++i)
+        record.append(block.constData(), int(block.size()));
+    QCOMPARE(record.size(), limit);
+    QVERIFY(record.incomplete());
+    QCOMPARE(record.read(limit - 1, 10), QByteArray("x"));
+    const QString saved = m_root->filePath(QStringLiteral("kept"));
+    QCOMPARE(record.saveTo(saved), QString());
+    QCOMPARE(QFileInfo(saved).size(), limit);
+    // The next reply is kept again.
+    record.start();
+    record.append("ann", 3);
+    QVERIFY(!record.incomplete());
+    QCOMPARE(record.size(), 3);
+}
+
 void TestReplyActions::saveShortcutAfterMenuOnEmptyArea()
 {
     m_server->reply = "ann\r\n";
