@@ -42,8 +42,6 @@ enum TSockInfo : uint8_t {
     siAccepted = 9,
     siUnknownSocket = 10,
 };
-// "siCreated" ... "siUnknownSocket"; empty for any other value.
-const char *SockInfoName(TSockInfo code);
 
 enum TAsyncOptionsType : uint8_t { csoRead, csoWrite, csoOOB };
 
