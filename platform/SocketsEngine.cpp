@@ -83,13 +83,11 @@ void refresh(Entry &e, bool recheck)
         return;
     if (wanted == 0) {
         ::epoll_ctl(g_engine->epollFd, EPOLL_CTL_DEL, e.fd, nullptr);
-        e.registered = false;
     } else {
         epoll_event ev {};
         ev.events = wanted;
         ev.data.u64 = uint64_t(uint32_t(e.handle));
-        ::epoll_ctl(g_engine->epollFd, e.registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, e.fd, &ev);
-        e.registered = true;
+        ::epoll_ctl(g_engine->epollFd, e.watched != 0 ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, e.fd, &ev);
     }
     e.watched = wanted;
 }

@@ -35,8 +35,7 @@ struct Entry
     bool closeReported = false;
     bool acceptPending = false; // FD_ACCEPT reported, no accept since
     bool acceptHeld = false; // ... and the listener came up again: not watched until then
-    bool registered = false; // in the epoll set
-    uint32_t watched = 0; // the epoll interest now registered, 0 = none
+    uint32_t watched = 0; // the epoll interest now registered, 0 = not in the epoll set
 };
 
 struct Engine
