@@ -81,9 +81,9 @@ void fromSystem(const sockaddr_in6 &s, SockAddrIn6 *a)
 template<typename Address>
 int startConnect(TSocketHandle s, const Address *address, int length, bool ipv6)
 {
-    Entry *e = find(s);
+    Entry *e = findOrFail(s);
     if (!e)
-        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+        return SOCKET_ERROR;
     if (!address || length < int(sizeof(Address)))
         return fail(WSAEFAULT);
     if (e->ipv6 != ipv6)
@@ -143,9 +143,9 @@ template<typename Address>
 int askAddress(TSocketHandle s, Address *address, int *length, bool ipv6,
     int (*call)(int, sockaddr *, socklen_t *))
 {
-    Entry *e = find(s);
+    Entry *e = findOrFail(s);
     if (!e)
-        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+        return SOCKET_ERROR;
     if (!address || !length || *length < int(sizeof(Address)) || e->ipv6 != ipv6)
         return fail(WSAEFAULT);
     sockaddr_storage found {};
@@ -162,9 +162,9 @@ int askAddress(TSocketHandle s, Address *address, int *length, bool ipv6,
 
 int bind(TSocketHandle s, const SockAddrIn *address, int length)
 {
-    Entry *e = find(s);
+    Entry *e = findOrFail(s);
     if (!e)
-        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+        return SOCKET_ERROR;
     if (!address || length < int(sizeof(SockAddrIn)))
         return fail(WSAEFAULT);
     if (address->sin_family != AF_INET_FAMILY || e->ipv6)
@@ -181,9 +181,9 @@ int bind(TSocketHandle s, const SockAddrIn *address, int length)
 
 int bind(TSocketHandle s, const SockAddrIn6 *address, int length)
 {
-    Entry *e = find(s);
+    Entry *e = findOrFail(s);
     if (!e)
-        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+        return SOCKET_ERROR;
     if (!address || length < int(sizeof(SockAddrIn6)))
         return fail(WSAEFAULT);
     if (address->sin6_family != AF_INET6_FAMILY || !e->ipv6)
@@ -211,9 +211,9 @@ int connect(TSocketHandle s, const SockAddrIn6 *address, int length)
 
 int listen(TSocketHandle s, int backlog)
 {
-    Entry *e = find(s);
+    Entry *e = findOrFail(s);
     if (!e)
-        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+        return SOCKET_ERROR;
     if (::listen(e->fd, backlog) != 0)
         return failErrno();
     e->listening = true;
@@ -238,9 +238,9 @@ namespace {
 
 template<typename Address> TSocketHandle acceptInto(TSocketHandle s, Address *address, int *length)
 {
-    Entry *e = find(s);
+    Entry *e = findOrFail(s);
     if (!e)
-        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+        return SOCKET_ERROR;
     if (!e->listening)
         return fail(WSAEINVAL);
     // Any accept re-enables FD_ACCEPT, whatever its outcome.
@@ -292,9 +292,9 @@ TSocketHandle accept(TSocketHandle s, SockAddrIn6 *address, int *length)
 
 int send(TSocketHandle s, const char *buffer, int length, int flags)
 {
-    Entry *e = find(s);
+    Entry *e = findOrFail(s);
     if (!e)
-        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+        return SOCKET_ERROR;
     if (length < 0)
         return fail(WSAEINVAL);
     const ssize_t sent = retryOnInterrupt(
@@ -311,9 +311,9 @@ int send(TSocketHandle s, const char *buffer, int length, int flags)
 
 int recv(TSocketHandle s, char *buffer, int length, int flags)
 {
-    Entry *e = find(s);
+    Entry *e = findOrFail(s);
     if (!e)
-        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+        return SOCKET_ERROR;
     if (length < 0)
         return fail(WSAEINVAL);
     const int received
@@ -335,9 +335,9 @@ int recv(TSocketHandle s, char *buffer, int length, int flags)
 
 int closesocket(TSocketHandle s)
 {
-    Entry *e = find(s);
+    Entry *e = findOrFail(s);
     if (!e)
-        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+        return SOCKET_ERROR;
     closeEntryFd(*e);
     g_engine->entries.erase(s);
     return 0;
@@ -345,9 +345,9 @@ int closesocket(TSocketHandle s)
 
 int ioctlsocket(TSocketHandle s, long command, uint32_t *argument)
 {
-    Entry *e = find(s);
+    Entry *e = findOrFail(s);
     if (!e)
-        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+        return SOCKET_ERROR;
     if ((command != FIONREAD_CMD && command != SIOCOUTQ_CMD) || !argument)
         return fail(WSAEINVAL);
     // A listening socket has no buffers; WinSock answers 0.
@@ -361,9 +361,9 @@ int ioctlsocket(TSocketHandle s, long command, uint32_t *argument)
 
 int setsockopt(TSocketHandle s, int level, int name, const char *value, int length)
 {
-    Entry *e = find(s);
+    Entry *e = findOrFail(s);
     if (!e)
-        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+        return SOCKET_ERROR;
     if (level != SOL_SOCKET_LEVEL || name != SO_LINGER_OPTION || !value
         || length != int(sizeof(Linger)))
         return fail(WSAEINVAL);

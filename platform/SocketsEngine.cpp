@@ -65,6 +65,14 @@ Entry *find(TSocketHandle s)
     return it == g_engine->entries.end() ? nullptr : &it->second;
 }
 
+Entry *findOrFail(TSocketHandle s)
+{
+    Entry *e = find(s);
+    if (!e)
+        fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+    return e;
+}
+
 int unreadBytes(const Entry &e)
 {
     int count = 0;
@@ -124,11 +132,6 @@ TSocketHandle adopt(int fd, bool connected, bool ipv6)
 bool started()
 {
     return g_startCount > 0;
-}
-
-void setLastError(int error)
-{
-    g_lastError = error;
 }
 
 } // namespace detail
@@ -273,9 +276,9 @@ int openSocketCount()
 
 int WSAAsyncSelect(TSocketHandle s, TWindowHandle window, unsigned msg, long events)
 {
-    Entry *e = find(s);
+    Entry *e = findOrFail(s);
     if (!e)
-        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+        return SOCKET_ERROR;
     const bool firstTime = e->events == 0;
     e->window = window;
     e->msg = msg;
