@@ -323,11 +323,7 @@ TTaskHandle WSAAsyncGetHostByAddr(TWindowHandle window, unsigned msg, const char
         // As short a deadline as for IPv4 peers: a dead resolver must not hold one long.
         return startTask(
             window, msg, buffer, bufferLength,
-            [question] {
-                uint8_t copy[16];
-                std::memcpy(copy, question, 16);
-                return detail::resolveAddress6(copy);
-            },
+            [question] { return detail::resolveAddress6(question); },
             std::min(g_deadline, ReverseLookupDeadline));
     }
     if (!address || length != 4 || type != AF_INET_FAMILY) {
