@@ -17,8 +17,8 @@ class QTimer;
 class TServerSocket;
 
 // The Finger server: listens on FingerPort of every local address (IPv4 and
-// IPv6) or of ServerAddress, admits up
-// to five connections into the ConnectionTable, reads each one's request line,
+// IPv6), of ServerAddress, or on a socket handed over at start; admits up to
+// five connections into the ConnectionTable, reads each one's request line,
 // logs it and answers with the bytes of its plan file. It needs no window, so
 // the main window and the headless --serve mode both run it; whoever makes it
 // owns it and frees ServerSocket by freeing it.
@@ -92,6 +92,9 @@ public:
 
 private:
     void hookHandlers();
+    // Runs the steps of a start; on any failure keeps its reason, shows "Bind
+    // failed. Server is down." and returns false.
+    bool startOrReport(const std::function<void()> &startSteps);
     // The slot of Socket, or -1; a closed socket holds none.
     int slotOf(const TSocket *Socket) const;
     // Frees slot Number (closing its plan file), then closes Socket, in that
@@ -99,6 +102,9 @@ private:
     void endConnection(TSocket *Socket, int Number);
     // The slot side alone, after the socket layer has closed Socket itself.
     void freeSlotOf(TSocketHandle Handle);
+    // Frees slot Number (-1: none) with what it held back: its look-up and the
+    // reads and disconnect waiting for it.
+    void releaseSlot(int Number);
     void sendNoFileAnswer(TSocket *Socket, int Number);
     // Makes the coming close of slot Number's connection a reset when its plan
     // is still being sent.
