@@ -105,6 +105,10 @@ private:
     // Frees slot Number (-1: none) with what it held back: its look-up and the
     // reads and disconnect waiting for it.
     void releaseSlot(int Number);
+    // Runs send, a send on the connection Handle: what the layer still
+    // delivers while a failed send closes it is discarded, and the slot is
+    // freed before the failure goes on.
+    template<typename Send> void sendOn(TSocketHandle Handle, const Send &send);
     void sendNoFileAnswer(TSocket *Socket, int Number);
     // Makes the coming close of slot Number's connection a reset when its plan
     // is still being sent.
