@@ -158,45 +158,51 @@ int askAddress(TSocketHandle s, Address *address, int *length, bool ipv6,
     return 0;
 }
 
-} // namespace
+int16_t familyOf(const SockAddrIn &address)
+{
+    return address.sin_family;
+}
 
-int bind(TSocketHandle s, const SockAddrIn *address, int length)
+int16_t familyOf(const SockAddrIn6 &address)
+{
+    return address.sin6_family;
+}
+
+template<typename Address>
+int bindTo(TSocketHandle s, const Address *address, int length, bool ipv6)
 {
     Entry *e = findOrFail(s);
     if (!e)
         return SOCKET_ERROR;
-    if (!address || length < int(sizeof(SockAddrIn)))
+    if (!address || length < int(sizeof(Address)))
         return fail(WSAEFAULT);
-    if (address->sin_family != AF_INET_FAMILY || e->ipv6)
+    if (familyOf(*address) != (ipv6 ? AF_INET6_FAMILY : AF_INET_FAMILY) || e->ipv6 != ipv6)
         return fail(WSAEAFNOSUPPORT);
     // Only listening sockets are bound here: they may listen again on their port
     // while connections accepted earlier are still open or in TIME_WAIT.
     int yes = 1;
     ::setsockopt(e->fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    const sockaddr_in sa = toSystem(*address);
+    if (ipv6) {
+        // Both families on the any-address, whatever the system's default.
+        int no = 0;
+        ::setsockopt(e->fd, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof no);
+    }
+    const auto sa = toSystem(*address);
     if (::bind(e->fd, reinterpret_cast<const sockaddr *>(&sa), sizeof sa) != 0)
         return failErrno();
     return 0;
 }
 
+} // namespace
+
+int bind(TSocketHandle s, const SockAddrIn *address, int length)
+{
+    return bindTo(s, address, length, false);
+}
+
 int bind(TSocketHandle s, const SockAddrIn6 *address, int length)
 {
-    Entry *e = findOrFail(s);
-    if (!e)
-        return SOCKET_ERROR;
-    if (!address || length < int(sizeof(SockAddrIn6)))
-        return fail(WSAEFAULT);
-    if (address->sin6_family != AF_INET6_FAMILY || !e->ipv6)
-        return fail(WSAEAFNOSUPPORT);
-    int yes = 1;
-    ::setsockopt(e->fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    // Both families on the any-address, whatever the system's default.
-    int no = 0;
-    ::setsockopt(e->fd, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof no);
-    const sockaddr_in6 sa = toSystem(*address);
-    if (::bind(e->fd, reinterpret_cast<const sockaddr *>(&sa), sizeof sa) != 0)
-        return failErrno();
-    return 0;
+    return bindTo(s, address, length, true);
 }
 
 int connect(TSocketHandle s, const SockAddrIn *address, int length)
