@@ -1,26 +1,10 @@
 #include "client/TerminalFilter.h"
 
+#include "client/ControlNotation.h"
+
 #include <clocale>
 
 #include <langinfo.h>
-
-namespace {
-
-void appendCaret(char byte, QByteArray &out)
-{
-    out.append('^');
-    out.append(byte == 0x7F ? '?' : char(byte + 0x40));
-}
-
-void appendHex(unsigned char byte, QByteArray &out)
-{
-    static constexpr char digits[] = "0123456789ABCDEF";
-    out.append("\\x");
-    out.append(digits[byte >> 4]);
-    out.append(digits[byte & 0xF]);
-}
-
-} // namespace
 
 TerminalFilter::Encoding TerminalFilter::localeEncoding()
 {
@@ -80,10 +64,8 @@ void TerminalFilter::take(unsigned char byte, QByteArray &out)
         m_pendingCr = true;
     } else if (byte == '\t' || byte == '\n') {
         out.append(char(byte));
-    } else if (byte < 0x20 || byte == 0x7F) {
-        appendCaret(char(byte), out);
-    } else if (byte >= 0x80 && byte <= 0x9F) {
-        appendHex(byte, out);
+    } else if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F)) {
+        appendControlNotation(byte, out);
     } else if (m_encoding == Encoding::Utf8 && byte == 0xC2) {
         m_pendingC2 = true; // U+0080 to U+009F are C1 controls
     } else {
@@ -99,7 +81,7 @@ bool TerminalFilter::continuesSequence(unsigned char byte, QByteArray &out)
     if (m_pendingC2) {
         m_pendingC2 = false;
         if (byte >= 0x80 && byte <= 0x9F) {
-            appendHex(byte, out);
+            appendControlNotation(byte, out);
             return true;
         }
         out.append('\xC2');
