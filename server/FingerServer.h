@@ -46,8 +46,9 @@ public:
     int idleSeconds() const { return m_idleSeconds; }
     void setIdleSeconds(int seconds);
 
-    // The most slots one source address may hold at once; 0: no limit beyond
-    // the five of the table. A client over it gets the busy answer.
+    // The most slots one source (an IPv4 address, or an IPv6 /64 network) may
+    // hold at once; 0: no limit beyond the five of the table. A client over it
+    // gets the busy answer.
     int PerSourceLimit = 0;
 
     TServerSocket *ServerSocket = nullptr;
