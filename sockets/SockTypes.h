@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/SocketHandle.h"
 #include "platform/SocketsLib.h"
 
 #include <cstddef>
