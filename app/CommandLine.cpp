@@ -22,6 +22,38 @@ bool isQueryOption(const QByteArray &argument)
         || argument == "--ipv6" || argument == "--timeout" || argument.startsWith("--timeout=");
 }
 
+// After the arguments are read: the address of a --query given after its
+// options, and the arguments that do not go with the mode chosen.
+void checkModeArguments(CommandLine &line, bool addressAfterOptions, const QString &queryOption)
+{
+    using Mode = CommandLine::Mode;
+    if (line.mode == Mode::Query && addressAfterOptions) {
+        if (line.positional.isEmpty()) {
+            line.mode = Mode::Error;
+            line.error = QStringLiteral("--query needs user@host or a finger:// address");
+            return;
+        }
+        line.query = line.positional.takeFirst();
+    }
+    if (!queryOption.isEmpty() && line.mode != Mode::Query) {
+        line.mode = Mode::Error;
+        line.error = queryOption + QStringLiteral(" goes with --query");
+    } else if ((line.mode == Mode::Serve || line.mode == Mode::Init
+                   || line.mode == Mode::SettingsFile)
+        && !line.positional.isEmpty()) {
+        const char *option = line.mode == Mode::Serve ? "--serve"
+            : line.mode == Mode::Init                 ? "--init"
+                                                      : "--settings-file";
+        line.mode = Mode::Error;
+        line.error = QString::fromLatin1(option) + QStringLiteral(" takes no address; unexpected ")
+            + QString::fromLocal8Bit(line.positional.front());
+    } else if (line.mode == Mode::Query && !line.positional.isEmpty()) {
+        line.mode = Mode::Error;
+        line.error = QStringLiteral("--query takes one address; unexpected ")
+            + QString::fromLocal8Bit(line.positional.front());
+    }
+}
+
 } // namespace
 
 CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
@@ -118,31 +150,7 @@ CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
         }
         line.positional.append(argument);
     }
-    if (line.mode == Mode::Query && addressAfterOptions) {
-        if (line.positional.isEmpty()) {
-            line.mode = Mode::Error;
-            line.error = QStringLiteral("--query needs user@host or a finger:// address");
-            return line;
-        }
-        line.query = line.positional.takeFirst();
-    }
-    if (!queryOption.isEmpty() && line.mode != Mode::Query) {
-        line.mode = Mode::Error;
-        line.error = queryOption + QStringLiteral(" goes with --query");
-    } else if ((line.mode == Mode::Serve || line.mode == Mode::Init
-                   || line.mode == Mode::SettingsFile)
-        && !line.positional.isEmpty()) {
-        const char *option = line.mode == Mode::Serve ? "--serve"
-            : line.mode == Mode::Init                 ? "--init"
-                                                      : "--settings-file";
-        line.mode = Mode::Error;
-        line.error = QString::fromLatin1(option) + QStringLiteral(" takes no address; unexpected ")
-            + QString::fromLocal8Bit(line.positional.front());
-    } else if (line.mode == Mode::Query && !line.positional.isEmpty()) {
-        line.mode = Mode::Error;
-        line.error = QStringLiteral("--query takes one address; unexpected ")
-            + QString::fromLocal8Bit(line.positional.front());
-    }
+    checkModeArguments(line, addressAfterOptions, queryOption);
     return line;
 }
 

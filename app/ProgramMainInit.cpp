@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "platform/FileSystem.h"
 #include "platform/SearchFile.h"
+#include "platform/UserMessages.h"
 #include "server/FingerServer.h"
 
 #include <QDir>
@@ -17,8 +18,7 @@ constexpr auto SettingsName = "tolvane.ini";
 
 void print(std::FILE *stream, const QString &text)
 {
-    const QByteArray bytes = text.toLocal8Bit() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    UserMessages::printText(stream, text + u'\n');
 }
 
 // The five keys Setup saves, with their defaults, and the ones a user adds by

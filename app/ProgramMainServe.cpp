@@ -23,7 +23,7 @@ int g_signalPipe[2] = {-1, -1};
 constexpr char StopByte = 's';
 constexpr char ReopenLogByte = 'h';
 
-extern "C" void onStopSignal(int signal)
+extern "C" void onSignal(int signal)
 {
     const int savedErrno = errno;
     const char byte = signal == SIGHUP ? ReopenLogByte : StopByte;
@@ -31,12 +31,12 @@ extern "C" void onStopSignal(int signal)
     errno = savedErrno;
 }
 
-bool installStopSignals()
+bool installSignalHandlers()
 {
     if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return false;
     struct sigaction action = {};
-    action.sa_handler = onStopSignal;
+    action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0
@@ -63,20 +63,20 @@ void handleSignalBytes()
         UserMessages::ShowMessage(Program().LogFile.failureText());
 }
 
-} // namespace
-
 // A server answers thousands of requests a second on one thread, so two
 // per-request costs of the defaults are avoided: without TZ the C library
 // looks at /etc/localtime again for every log line's date, and the GLib event
 // loop writes a wake-up for every posted notification. An explicit TZ or
 // QT_NO_GLIB of the caller is kept.
-static void tuneForServing()
+void tuneForServing()
 {
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
         qputenv("QT_NO_GLIB", "1");
 }
+
+} // namespace
 
 int runServeMode(int argc, char **argv)
 {
@@ -86,7 +86,7 @@ int runServeMode(int argc, char **argv)
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tolvane"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
-    if (!installStopSignals()) {
+    if (!installSignalHandlers()) {
         UserMessages::ShowMessage(QStringLiteral("Cannot watch for SIGINT, SIGTERM and SIGHUP"));
         return 1;
     }

@@ -5,31 +5,23 @@
 #include "app/ProgramMainInit.h"
 #include "app/ProgramMainQuery.h"
 #include "app/ProgramMainServe.h"
+#include "platform/UserMessages.h"
 
 #include <cstdio>
-
-namespace {
-
-void print(std::FILE *stream, const QString &text)
-{
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-}
-
-} // namespace
 
 int runProgramModes(int argc, char **argv, TWindowStart startWindow)
 {
     const CommandLine line = CommandLine::parse(CommandLine::argumentsOf(argc, argv));
     switch (line.mode) {
     case CommandLine::Mode::Help:
-        print(stdout, CommandLine::usage());
+        UserMessages::printText(stdout, CommandLine::usage());
         return 0;
     case CommandLine::Mode::Version:
-        print(stdout, QStringLiteral("tolvane " TOLVANE_VERSION "\n"));
+        UserMessages::printText(stdout, QStringLiteral("tolvane " TOLVANE_VERSION "\n"));
         return 0;
     case CommandLine::Mode::Error:
-        print(stderr, QStringLiteral("tolvane: ") + line.error + u'\n' + CommandLine::usage());
+        UserMessages::printText(
+            stderr, QStringLiteral("tolvane: ") + line.error + u'\n' + CommandLine::usage());
         return 2;
     case CommandLine::Mode::Query:
         return runQueryMode(argc, argv, line);

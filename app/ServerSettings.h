@@ -19,8 +19,9 @@ int readServerIdle(const TIniFile &file);
 // "serveraddress": the one address to listen on (127.0.0.1, ::1, 0.0.0.0 for
 // IPv4 only ...); empty (the default) for every address of both families.
 ShortText readServerAddress(const TIniFile &file);
-// "serverpersource": the most connections one source address may hold at once,
-// 0 (no limit beyond the five) unless a number above 0 is given.
+// "serverpersource": the most connections one source (an IPv4 address, or an
+// IPv6 /64 network) may hold at once, 0 (no limit beyond the five) unless a
+// number above 0 is given.
 int readServerPerSource(const TIniFile &file);
 
 // Gives server all four, as the window and tolvane --serve both start it.

@@ -1,5 +1,7 @@
 #include "client/ReplyView.h"
 
+#include "client/ControlNotation.h"
+
 #include <algorithm>
 
 namespace {
@@ -87,11 +89,10 @@ QString ReplyView::displayLine(const ShortText &line)
     text.reserve(decoded.size());
     for (const QChar c : decoded) {
         const char16_t code = c.unicode();
-        if ((code < 0x20 && code != u'\t') || code == 0x7F) {
-            text += u'^';
-            text += code == 0x7F ? u'?' : QChar(char16_t(code + 0x40));
-        } else if (code >= 0x80 && code < 0xA0) {
-            text += QStringLiteral("\\x") + hexDigits(code, 2);
+        if ((code < 0x20 && code != u'\t') || code == 0x7F || (code >= 0x80 && code < 0xA0)) {
+            QByteArray form;
+            appendControlNotation(code, form);
+            text += QLatin1StringView(form);
         } else if (code == 0x2028 || code == 0x2029) {
             text += QStringLiteral("\\u") + hexDigits(code, 4);
         } else {

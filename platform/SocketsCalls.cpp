@@ -81,9 +81,9 @@ void fromSystem(const sockaddr_in6 &s, SockAddrIn6 *a)
 template<typename Address>
 int startConnect(TSocketHandle s, const Address *address, int length, bool ipv6)
 {
-    Entry *e = find(s);
+    Entry *e = findOrFail(s);
     if (!e)
-        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+        return SOCKET_ERROR;
     if (!address || length < int(sizeof(Address)))
         return fail(WSAEFAULT);
     if (e->ipv6 != ipv6)
@@ -143,9 +143,9 @@ template<typename Address>
 int askAddress(TSocketHandle s, Address *address, int *length, bool ipv6,
     int (*call)(int, sockaddr *, socklen_t *))
 {
-    Entry *e = find(s);
+    Entry *e = findOrFail(s);
     if (!e)
-        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+        return SOCKET_ERROR;
     if (!address || !length || *length < int(sizeof(Address)) || e->ipv6 != ipv6)
         return fail(WSAEFAULT);
     sockaddr_storage found {};
@@ -158,45 +158,51 @@ int askAddress(TSocketHandle s, Address *address, int *length, bool ipv6,
     return 0;
 }
 
-} // namespace
-
-int bind(TSocketHandle s, const SockAddrIn *address, int length)
+int16_t familyOf(const SockAddrIn &address)
 {
-    Entry *e = find(s);
+    return address.sin_family;
+}
+
+int16_t familyOf(const SockAddrIn6 &address)
+{
+    return address.sin6_family;
+}
+
+template<typename Address>
+int bindTo(TSocketHandle s, const Address *address, int length, bool ipv6)
+{
+    Entry *e = findOrFail(s);
     if (!e)
-        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
-    if (!address || length < int(sizeof(SockAddrIn)))
+        return SOCKET_ERROR;
+    if (!address || length < int(sizeof(Address)))
         return fail(WSAEFAULT);
-    if (address->sin_family != AF_INET_FAMILY || e->ipv6)
+    if (familyOf(*address) != (ipv6 ? AF_INET6_FAMILY : AF_INET_FAMILY) || e->ipv6 != ipv6)
         return fail(WSAEAFNOSUPPORT);
     // Only listening sockets are bound here: they may listen again on their port
     // while connections accepted earlier are still open or in TIME_WAIT.
     int yes = 1;
     ::setsockopt(e->fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    const sockaddr_in sa = toSystem(*address);
+    if (ipv6) {
+        // Both families on the any-address, whatever the system's default.
+        int no = 0;
+        ::setsockopt(e->fd, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof no);
+    }
+    const auto sa = toSystem(*address);
     if (::bind(e->fd, reinterpret_cast<const sockaddr *>(&sa), sizeof sa) != 0)
         return failErrno();
     return 0;
 }
 
+} // namespace
+
+int bind(TSocketHandle s, const SockAddrIn *address, int length)
+{
+    return bindTo(s, address, length, false);
+}
+
 int bind(TSocketHandle s, const SockAddrIn6 *address, int length)
 {
-    Entry *e = find(s);
-    if (!e)
-        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
-    if (!address || length < int(sizeof(SockAddrIn6)))
-        return fail(WSAEFAULT);
-    if (address->sin6_family != AF_INET6_FAMILY || !e->ipv6)
-        return fail(WSAEAFNOSUPPORT);
-    int yes = 1;
-    ::setsockopt(e->fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    // Both families on the any-address, whatever the system's default.
-    int no = 0;
-    ::setsockopt(e->fd, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof no);
-    const sockaddr_in6 sa = toSystem(*address);
-    if (::bind(e->fd, reinterpret_cast<const sockaddr *>(&sa), sizeof sa) != 0)
-        return failErrno();
-    return 0;
+    return bindTo(s, address, length, true);
 }
 
 int connect(TSocketHandle s, const SockAddrIn *address, int length)
@@ -211,9 +217,9 @@ int connect(TSocketHandle s, const SockAddrIn6 *address, int length)
 
 int listen(TSocketHandle s, int backlog)
 {
-    Entry *e = find(s);
+    Entry *e = findOrFail(s);
     if (!e)
-        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+        return SOCKET_ERROR;
     if (::listen(e->fd, backlog) != 0)
         return failErrno();
     e->listening = true;
@@ -238,9 +244,9 @@ namespace {
 
 template<typename Address> TSocketHandle acceptInto(TSocketHandle s, Address *address, int *length)
 {
-    Entry *e = find(s);
+    Entry *e = findOrFail(s);
     if (!e)
-        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+        return SOCKET_ERROR;
     if (!e->listening)
         return fail(WSAEINVAL);
     // Any accept re-enables FD_ACCEPT, whatever its outcome.
@@ -292,9 +298,9 @@ TSocketHandle accept(TSocketHandle s, SockAddrIn6 *address, int *length)
 
 int send(TSocketHandle s, const char *buffer, int length, int flags)
 {
-    Entry *e = find(s);
+    Entry *e = findOrFail(s);
     if (!e)
-        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+        return SOCKET_ERROR;
     if (length < 0)
         return fail(WSAEINVAL);
     const ssize_t sent = retryOnInterrupt(
@@ -311,9 +317,9 @@ int send(TSocketHandle s, const char *buffer, int length, int flags)
 
 int recv(TSocketHandle s, char *buffer, int length, int flags)
 {
-    Entry *e = find(s);
+    Entry *e = findOrFail(s);
     if (!e)
-        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+        return SOCKET_ERROR;
     if (length < 0)
         return fail(WSAEINVAL);
     const int received
@@ -335,9 +341,9 @@ int recv(TSocketHandle s, char *buffer, int length, int flags)
 
 int closesocket(TSocketHandle s)
 {
-    Entry *e = find(s);
+    Entry *e = findOrFail(s);
     if (!e)
-        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+        return SOCKET_ERROR;
     closeEntryFd(*e);
     g_engine->entries.erase(s);
     return 0;
@@ -345,9 +351,9 @@ int closesocket(TSocketHandle s)
 
 int ioctlsocket(TSocketHandle s, long command, uint32_t *argument)
 {
-    Entry *e = find(s);
+    Entry *e = findOrFail(s);
     if (!e)
-        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+        return SOCKET_ERROR;
     if ((command != FIONREAD_CMD && command != SIOCOUTQ_CMD) || !argument)
         return fail(WSAEINVAL);
     // A listening socket has no buffers; WinSock answers 0.
@@ -361,9 +367,9 @@ int ioctlsocket(TSocketHandle s, long command, uint32_t *argument)
 
 int setsockopt(TSocketHandle s, int level, int name, const char *value, int length)
 {
-    Entry *e = find(s);
+    Entry *e = findOrFail(s);
     if (!e)
-        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+        return SOCKET_ERROR;
     if (level != SOL_SOCKET_LEVEL || name != SO_LINGER_OPTION || !value
         || length != int(sizeof(Linger)))
         return fail(WSAEINVAL);

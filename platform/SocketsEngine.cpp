@@ -65,6 +65,14 @@ Entry *find(TSocketHandle s)
     return it == g_engine->entries.end() ? nullptr : &it->second;
 }
 
+Entry *findOrFail(TSocketHandle s)
+{
+    Entry *e = find(s);
+    if (!e)
+        fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+    return e;
+}
+
 int unreadBytes(const Entry &e)
 {
     int count = 0;
@@ -83,13 +91,11 @@ void refresh(Entry &e, bool recheck)
         return;
     if (wanted == 0) {
         ::epoll_ctl(g_engine->epollFd, EPOLL_CTL_DEL, e.fd, nullptr);
-        e.registered = false;
     } else {
         epoll_event ev {};
         ev.events = wanted;
         ev.data.u64 = uint64_t(uint32_t(e.handle));
-        ::epoll_ctl(g_engine->epollFd, e.registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, e.fd, &ev);
-        e.registered = true;
+        ::epoll_ctl(g_engine->epollFd, e.watched != 0 ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, e.fd, &ev);
     }
     e.watched = wanted;
 }
@@ -126,11 +132,6 @@ TSocketHandle adopt(int fd, bool connected, bool ipv6)
 bool started()
 {
     return g_startCount > 0;
-}
-
-void setLastError(int error)
-{
-    g_lastError = error;
 }
 
 } // namespace detail
@@ -275,9 +276,9 @@ int openSocketCount()
 
 int WSAAsyncSelect(TSocketHandle s, TWindowHandle window, unsigned msg, long events)
 {
-    Entry *e = find(s);
+    Entry *e = findOrFail(s);
     if (!e)
-        return fail(g_engine ? WSAENOTSOCK : WSANOTINITIALISED);
+        return SOCKET_ERROR;
     const bool firstTime = e->events == 0;
     e->window = window;
     e->msg = msg;

@@ -13,7 +13,6 @@
 namespace SocketsLib::detail {
 
 bool started();
-void setLastError(int error);
 void startLookups();
 void stopLookups();
 
@@ -35,8 +34,7 @@ struct Entry
     bool closeReported = false;
     bool acceptPending = false; // FD_ACCEPT reported, no accept since
     bool acceptHeld = false; // ... and the listener came up again: not watched until then
-    bool registered = false; // in the epoll set
-    uint32_t watched = 0; // the epoll interest now registered, 0 = none
+    uint32_t watched = 0; // the epoll interest now registered, 0 = not in the epoll set
 };
 
 struct Engine
@@ -51,6 +49,9 @@ extern Engine *g_engine;
 
 int fail(int error);
 Entry *find(TSocketHandle s);
+// find for a call on s: without an entry, the last error says why (no such
+// socket, or the library not started) and the caller returns SOCKET_ERROR.
+Entry *findOrFail(TSocketHandle s);
 int unreadBytes(const Entry &e);
 void refresh(Entry &e, bool recheck = false);
 void report(Entry &e, uint16_t event, int error = 0);

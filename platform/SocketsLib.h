@@ -227,9 +227,10 @@ int openSocketCount();
 
 // A reverse look-up (WSAAsyncGetHostByAddr) ends with 11002 after this at the
 // latest: a server logs every peer, and a dead resolver must not hold a
-// connection for long. Its answer, a failure too, is kept for a while, and
-// while one look-up of an address runs, later ones for it wait for the same
-// answer instead of starting another.
+// connection for long. For an IPv4 address its answer, a failure too, is kept
+// for a while, and while one look-up of that address runs, later ones for it
+// wait for the same answer instead of starting another; an IPv6 address is
+// looked up afresh each time.
 constexpr std::chrono::milliseconds ReverseLookupDeadline {2000};
 
 // Hooks for tests: a look-up that has had no answer after the deadline ends

@@ -197,11 +197,11 @@ void finish(TTaskHandle task, const Answer &answer)
 bool mayStart(TWindowHandle window, const char *buffer, int length)
 {
     if (!detail::started() || !g_dispatcher) {
-        detail::setLastError(WSANOTINITIALISED);
+        WSASetLastError(WSANOTINITIALISED);
         return false;
     }
     if (!window || !buffer || length <= 0) {
-        detail::setLastError(WSAEFAULT);
+        WSASetLastError(WSAEFAULT);
         return false;
     }
     return true;
@@ -239,7 +239,7 @@ TTaskHandle startTask(TWindowHandle window, unsigned msg, char *buffer, int leng
         });
     } catch (const std::system_error &) {
         g_pending.erase(task);
-        detail::setLastError(WSAENOBUFS);
+        WSASetLastError(WSAENOBUFS);
         return 0;
     }
     if (!g_deadlineTimer->isActive() || g_pending[task].deadline < g_timerTarget)
@@ -304,7 +304,7 @@ TTaskHandle WSAAsyncGetAddrInfo(TWindowHandle window, unsigned msg, const char *
     char *buffer, int bufferLength)
 {
     if (family != 0 && family != AF_INET_FAMILY && family != AF_INET6_FAMILY) {
-        detail::setLastError(WSAEAFNOSUPPORT);
+        WSASetLastError(WSAEAFNOSUPPORT);
         return 0;
     }
     const QByteArray question(name ? name : "");
@@ -323,15 +323,11 @@ TTaskHandle WSAAsyncGetHostByAddr(TWindowHandle window, unsigned msg, const char
         // As short a deadline as for IPv4 peers: a dead resolver must not hold one long.
         return startTask(
             window, msg, buffer, bufferLength,
-            [question] {
-                uint8_t copy[16];
-                std::memcpy(copy, question, 16);
-                return detail::resolveAddress6(copy);
-            },
+            [question] { return detail::resolveAddress6(question); },
             std::min(g_deadline, ReverseLookupDeadline));
     }
     if (!address || length != 4 || type != AF_INET_FAMILY) {
-        detail::setLastError(WSAEINVAL);
+        WSASetLastError(WSAEINVAL);
         return 0;
     }
     uint32_t question = 0;
@@ -373,7 +369,7 @@ TTaskHandle WSAAsyncGetServByPort(TWindowHandle window, unsigned msg, int port,
 int WSACancelAsyncRequest(TTaskHandle task)
 {
     if (g_pending.erase(task) == 0) {
-        detail::setLastError(WSAEINVAL);
+        WSASetLastError(WSAEINVAL);
         return SOCKET_ERROR;
     }
     return 0;

@@ -48,34 +48,42 @@ Answer serviceAnswer(const servent *found)
     return Answer {0, bytesOf(service)};
 }
 
+// A host record of one name; the address list is the caller's.
+Answer hostAnswer(const char *name, HostEnt host)
+{
+    copyName(host.h_name, sizeof host.h_name, name);
+    return Answer {0, bytesOf(host)};
+}
+
+// The name the system's resolver has for an address, as a host record.
+template<typename SystemAddress> Answer systemReverseLookup(const SystemAddress &sa, HostEnt host)
+{
+    char name[NI_MAXHOST] = {};
+    const int result = ::getnameinfo(reinterpret_cast<const sockaddr *>(&sa), sizeof sa, name,
+        sizeof name, nullptr, 0, NI_NAMEREQD);
+    if (result != 0)
+        return Answer {errorFromResolver(result, errno), {}};
+    return hostAnswer(name, host);
+}
+
 } // namespace
 
 Answer resolveAddress(uint32_t address, const AddressResolver &resolver)
 {
+    HostEnt host;
+    host.h_addr_list[0] = address;
+    host.h_count = 1;
     if (resolver) {
         QByteArray found;
         const int error = resolver(address, &found);
         if (error)
             return Answer {error, {}};
-        HostEnt host;
-        copyName(host.h_name, sizeof host.h_name, found.constData());
-        host.h_addr_list[0] = address;
-        host.h_count = 1;
-        return Answer {0, bytesOf(host)};
+        return hostAnswer(found.constData(), host);
     }
     sockaddr_in sa {};
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = address;
-    char name[NI_MAXHOST] = {};
-    const int result = ::getnameinfo(
-        reinterpret_cast<sockaddr *>(&sa), sizeof sa, name, sizeof name, nullptr, 0, NI_NAMEREQD);
-    if (result != 0)
-        return Answer {errorFromResolver(result, errno), {}};
-    HostEnt host;
-    copyName(host.h_name, sizeof host.h_name, name);
-    host.h_addr_list[0] = address;
-    host.h_count = 1;
-    return Answer {0, bytesOf(host)};
+    return systemReverseLookup(sa, host);
 }
 
 namespace {
@@ -163,10 +171,9 @@ Answer resolveHost(const QByteArray &name, const HostResolver &resolver)
     AddrInfoEnt info;
     std::memcpy(&info, found.reply.constData(), sizeof info);
     HostEnt host;
-    copyName(host.h_name, sizeof host.h_name, info.name);
     for (int i = 0; i < info.count; ++i)
         std::memcpy(&host.h_addr_list[host.h_count++], info.addresses[i].bytes, 4);
-    return Answer {0, bytesOf(host)};
+    return hostAnswer(info.name, host);
 }
 
 Answer resolveAddress6(const uint8_t (&address)[16])
@@ -174,17 +181,10 @@ Answer resolveAddress6(const uint8_t (&address)[16])
     sockaddr_in6 sa {};
     sa.sin6_family = AF_INET6;
     std::memcpy(&sa.sin6_addr, address, 16);
-    char name[NI_MAXHOST] = {};
-    const int result = ::getnameinfo(
-        reinterpret_cast<sockaddr *>(&sa), sizeof sa, name, sizeof name, nullptr, 0, NI_NAMEREQD);
-    if (result != 0)
-        return Answer {errorFromResolver(result, errno), {}};
     HostEnt host;
-    copyName(host.h_name, sizeof host.h_name, name);
     host.h_addrtype = AF_INET6_FAMILY;
     host.h_length = 16;
-    host.h_count = 0;
-    return Answer {0, bytesOf(host)};
+    return systemReverseLookup(sa, host);
 }
 
 Answer resolveServiceName(const QByteArray &name, const QByteArray &protocol)

@@ -8,8 +8,7 @@ namespace {
 
 void writeToStandardError(const QString &text)
 {
-    const QByteArray line = text.toLocal8Bit() + '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    printText(stderr, text + u'\n');
     std::fflush(stderr);
 }
 
@@ -27,6 +26,12 @@ ConfirmSink &confirmSink()
 }
 
 } // namespace
+
+void printText(std::FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
 
 MessageSink setMessageSink(MessageSink sink)
 {

@@ -2,6 +2,7 @@
 
 #include "platform/ShortText.h"
 
+#include <cstdio>
 #include <exception>
 #include <functional>
 
@@ -24,6 +25,11 @@ void ShowMessage(const QString &text);
 
 // The system's OK/Cancel box (only the close confirmation uses it).
 bool ConfirmOkCancel(const QString &caption, const QString &text);
+
+// Writes text to a terminal stream in the locale's encoding, as is; the
+// headless modes' help, version and --init lines go this way, as do messages
+// without a window.
+void printText(std::FILE *stream, const QString &text);
 
 // The standard display of an exception nobody else caught.
 void ShowException(const std::exception &error);

@@ -9,9 +9,10 @@
 
 // The server's connection log: one line per completed request, written and
 // flushed at once so that the line is on disk before the request is answered.
-// The main window opens it at start-up and closes it at exit; the read handler
-// writes the lines. A log that failed to open stays closed for the run, and its
-// lines are dropped.
+// The start-up steps (of the window and of tolvane --serve alike) open it, the
+// program closes it at exit, and the server writes a request's line once the
+// peer's name is known. A log that failed to open stays closed for the run (or
+// until tolvane --serve reopens it on SIGHUP), and its lines are dropped.
 //
 // The log lies in a directory that others may write to, and is written with
 // text peers choose, so it is only ever opened as a regular file of the user

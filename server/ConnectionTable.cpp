@@ -45,14 +45,10 @@ TransferStep ConnectionSlot::afterSend(int sentCount, bool wouldBlock)
 
 void ConnectionTable::InitConnectionTable()
 {
-    for (ConnectionSlot &s : m_slots) {
-        s.SocketHandle = INVALID_SOCKET_HANDLE;
-        s.Plan.close();
-        s.BytesSent = 0;
-        s.PlanSize = 0;
-        s.PlanPath = {};
-        s.Request = {};
-        s.SendPending = false;
+    for (int n = 1; n <= SlotCount; ++n) {
+        slot(n).SocketHandle = INVALID_SOCKET_HANDLE;
+        slot(n).Plan.close();
+        ResetSlot(n);
     }
     ActiveConnections = 0;
 }

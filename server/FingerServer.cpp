@@ -91,9 +91,7 @@ ShortText addressText(const TSocket &Socket)
 
 bool FingerServer::StartServer()
 {
-    if (!ServerSocket)
-        return false;
-    try {
+    return startOrReport([this] {
         // A mistyped address must not widen what the admin restricted.
         if (!ServerAddress.isEmpty() && !isAddressLiteral(ServerAddress))
             throw ESockError(ShortText("serveraddress is not an IPv4 or IPv6 address"));
@@ -117,23 +115,25 @@ bool FingerServer::StartServer()
             ServerSocket->SetPort(FingerPort);
             ServerSocket->Listen(16, TSocketClass::of<TSocket>());
         }
-        return true;
-    } catch (const std::exception &failure) {
-        m_startFailure = ShortText(failure.what());
-        UserMessages::ShowMessage(QStringLiteral("Bind failed. Server is down."));
-        return false;
-    }
+    });
 }
 
 bool FingerServer::StartServerOn(int ListeningDescriptor, bool Ipv6)
 {
-    if (!ServerSocket)
-        return false;
-    try {
+    return startOrReport([this, ListeningDescriptor, Ipv6] {
         ServerSocket->ClientOptions = {csoRead, csoWrite};
         ServerSocket->MaxConnections = 30;
         hookHandlers();
         ServerSocket->ListenOn(ListeningDescriptor, Ipv6, TSocketClass::of<TSocket>());
+    });
+}
+
+bool FingerServer::startOrReport(const std::function<void()> &startSteps)
+{
+    if (!ServerSocket)
+        return false;
+    try {
+        startSteps();
         return true;
     } catch (const std::exception &failure) {
         m_startFailure = ShortText(failure.what());
@@ -288,12 +288,7 @@ int FingerServer::slotOf(const TSocket *Socket) const
 
 void FingerServer::endConnection(TSocket *Socket, int Number)
 {
-    if (Number != -1 && Table.endConnection(Number)) {
-        lookupOf(Number).cancel();
-        m_readHeld[size_t(Number - 1)] = false;
-        m_disconnectHeld[size_t(Number - 1)] = false;
-    }
-    updateIdleTimer();
+    releaseSlot(Number);
     Socket->Close();
 }
 
@@ -301,11 +296,15 @@ void FingerServer::freeSlotOf(TSocketHandle Handle)
 {
     if (Handle == INVALID_SOCKET_HANDLE)
         return;
-    const int n = Table.FindSlotBySocket(Handle);
-    if (n != -1 && Table.endConnection(n)) {
-        lookupOf(n).cancel();
-        m_readHeld[size_t(n - 1)] = false;
-        m_disconnectHeld[size_t(n - 1)] = false;
+    releaseSlot(Table.FindSlotBySocket(Handle));
+}
+
+void FingerServer::releaseSlot(int Number)
+{
+    if (Number != -1 && Table.endConnection(Number)) {
+        lookupOf(Number).cancel();
+        m_readHeld[size_t(Number - 1)] = false;
+        m_disconnectHeld[size_t(Number - 1)] = false;
     }
     updateIdleTimer();
 }

@@ -17,8 +17,8 @@ class QTimer;
 class TServerSocket;
 
 // The Finger server: listens on FingerPort of every local address (IPv4 and
-// IPv6) or of ServerAddress, admits up
-// to five connections into the ConnectionTable, reads each one's request line,
+// IPv6), of ServerAddress, or on a socket handed over at start; admits up to
+// five connections into the ConnectionTable, reads each one's request line,
 // logs it and answers with the bytes of its plan file. It needs no window, so
 // the main window and the headless --serve mode both run it; whoever makes it
 // owns it and frees ServerSocket by freeing it.
@@ -46,8 +46,9 @@ public:
     int idleSeconds() const { return m_idleSeconds; }
     void setIdleSeconds(int seconds);
 
-    // The most slots one source address may hold at once; 0: no limit beyond
-    // the five of the table. A client over it gets the busy answer.
+    // The most slots one source (an IPv4 address, or an IPv6 /64 network) may
+    // hold at once; 0: no limit beyond the five of the table. A client over it
+    // gets the busy answer.
     int PerSourceLimit = 0;
 
     TServerSocket *ServerSocket = nullptr;
@@ -92,6 +93,9 @@ public:
 
 private:
     void hookHandlers();
+    // Runs the steps of a start; on any failure keeps its reason, shows "Bind
+    // failed. Server is down." and returns false.
+    bool startOrReport(const std::function<void()> &startSteps);
     // The slot of Socket, or -1; a closed socket holds none.
     int slotOf(const TSocket *Socket) const;
     // Frees slot Number (closing its plan file), then closes Socket, in that
@@ -99,6 +103,13 @@ private:
     void endConnection(TSocket *Socket, int Number);
     // The slot side alone, after the socket layer has closed Socket itself.
     void freeSlotOf(TSocketHandle Handle);
+    // Frees slot Number (-1: none) with what it held back: its look-up and the
+    // reads and disconnect waiting for it.
+    void releaseSlot(int Number);
+    // Runs send, a send on the connection Handle: what the layer still
+    // delivers while a failed send closes it is discarded, and the slot is
+    // freed before the failure goes on.
+    template<typename Send> void sendOn(TSocketHandle Handle, const Send &send);
     void sendNoFileAnswer(TSocket *Socket, int Number);
     // Makes the coming close of slot Number's connection a reset when its plan
     // is still being sent.

@@ -9,6 +9,19 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+template<typename Send> void FingerServer::sendOn(TSocketHandle Handle, const Send &send)
+{
+    m_sendingOn = Handle;
+    const auto sendDone = qScopeGuard([this] { m_sendingOn = INVALID_SOCKET_HANDLE; });
+    try {
+        send();
+    } catch (...) {
+        // The layer has closed the connection: the transfer ends as at its end.
+        freeSlotOf(Handle);
+        throw;
+    }
+}
+
 void FingerServer::StartSending(TSocket *Socket, int Number)
 {
     if (!Table.slot(Number).Plan.isOpen()) {
@@ -26,17 +39,7 @@ bool FingerServer::SendPlanChunks(TSocket *Socket, int Number)
         ConnectionSlot &slot = Table.slot(Number);
         const int count = slot.readNextChunk();
         int sent = 0;
-        m_sendingOn = handle;
-        {
-            const auto sendDone = qScopeGuard([this] { m_sendingOn = INVALID_SOCKET_HANDLE; });
-            try {
-                sent = Socket->Send(slot.ChunkBuffer.data(), count);
-            } catch (...) {
-                // The layer has closed the connection: the transfer ends as at its end.
-                freeSlotOf(handle);
-                throw;
-            }
-        }
+        sendOn(handle, [&] { sent = Socket->Send(slot.ChunkBuffer.data(), count); });
         if (slot.SocketHandle != handle)
             return false;
         if (sent > 0)
@@ -81,16 +84,7 @@ void FingerServer::ServerSocketWrite(QObject *Sender, TSocket *Socket)
 void FingerServer::sendNoFileAnswer(TSocket *Socket, int Number)
 {
     const TSocketHandle handle = Socket->Handle();
-    m_sendingOn = handle;
-    {
-        const auto sendDone = qScopeGuard([this] { m_sendingOn = INVALID_SOCKET_HANDLE; });
-        try {
-            Socket->SendText(ShortText(NoFileAnswer));
-        } catch (...) {
-            freeSlotOf(handle);
-            throw;
-        }
-    }
+    sendOn(handle, [Socket] { Socket->SendText(ShortText(NoFileAnswer)); });
     if (Table.slot(Number).SocketHandle != handle)
         return;
     endConnection(Socket, Number);

@@ -18,8 +18,8 @@ class TSocket;
 class PeerNameLookup : public QObject
 {
 public:
-    // The peer's host name; empty when it is not known (no name, no answer in
-    // time, an IPv6 peer).
+    // The peer's host name (of an IPv4 or an IPv6 peer); empty when it is not
+    // known (no name, no answer in time).
     using Done = std::function<void(const ShortText &Name)>;
 
     explicit PeerNameLookup(QObject *owner = nullptr);

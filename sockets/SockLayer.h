@@ -23,7 +23,9 @@
 // set, e.g. 10061, when it failed); OnWrite once there is room; OnRead while
 // data waits; OnDisconnect when the peer closes. The handler calls the socket
 // object's Close, which first hands unread bytes to OnRead, then fires OnInfo 7.
-// A server: SetAddress("0.0.0.0"), SetPort(79), Listen(16). Each connection
+// A server: SetAddress("0.0.0.0") (IPv4) or SetAddress("::") (IPv6, which
+// takes IPv4 clients too), SetPort(79), Listen(16); or ListenOn a descriptor
+// that listens already (a socket handed over at start). Each connection
 // fires OnInfo 9 and OnAccept with a new socket object listed in Clients; then
 // OnRead / OnWrite / OnDisconnect with that object. After its Close, the object
 // stays valid until the handler returns; the server frees it afterwards.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/SocketHandle.h"
 #include "platform/SocketsLib.h"
 
 #include <cstddef>
@@ -42,8 +41,6 @@ enum TSockInfo : uint8_t {
     siAccepted = 9,
     siUnknownSocket = 10,
 };
-// "siCreated" ... "siUnknownSocket"; empty for any other value.
-const char *SockInfoName(TSockInfo code);
 
 enum TAsyncOptionsType : uint8_t { csoRead, csoWrite, csoOOB };
 

@@ -1,5 +1,6 @@
 #include "sockets/SockWindow.h"
 
+#include "platform/UserMessages.h"
 #include "sockets/SockCtrl.h"
 
 void TSockWindow::release()

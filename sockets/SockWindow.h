@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/SocketsMessages.h"
-#include "platform/UserMessages.h"
 
 #include <QObject>
 

@@ -2,7 +2,6 @@
 #include "platform/UserMessages.h"
 #include "sockets/SockCtrl.h"
 #include "sockets/SockLayerState.h"
-#include "sockets/SockWindow.h"
 #include "sockets/Socket.h"
 
 namespace {

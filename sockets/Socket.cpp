@@ -51,13 +51,17 @@ int TSocket::CheckError(int Status, int Ignored, int Operation)
     return Status;
 }
 
+void TSocket::dropHandle()
+{
+    if (m_handle != INVALID_SOCKET_HANDLE)
+        closesocket(m_handle);
+    m_handle = INVALID_SOCKET_HANDLE;
+}
+
 void TSocket::openHandle(int Family)
 {
     // A handle left open by an earlier set-up that failed is closed, not leaked.
-    if (m_handle != INVALID_SOCKET_HANDLE) {
-        closesocket(m_handle);
-        m_handle = INVALID_SOCKET_HANDLE;
-    }
+    dropHandle();
     m_ipv6 = Family == AF_INET6_FAMILY;
     m_handle
         = CheckError(SocketsLib::socket(Family, SOCK_STREAM_TYPE, 0), 0, SockOp::CreatingSocket);
@@ -149,10 +153,7 @@ void TSocket::ListenOn(int Descriptor, bool Ipv6)
 {
     if (!SockLayer::state().Started)
         RaiseSockError(WSANOTINITIALISED, 0);
-    if (m_handle != INVALID_SOCKET_HANDLE) {
-        closesocket(m_handle);
-        m_handle = INVALID_SOCKET_HANDLE;
-    }
+    dropHandle();
     m_ipv6 = Ipv6;
     m_handle = CheckError(adoptListening(Descriptor, Ipv6), 0, SockOp::Listening);
     WSAAsyncSelect(m_handle, m_owner->WindowHandle(), WM_SOCKETEVENT, FD_ACCEPT | FD_CLOSE);
@@ -255,9 +256,7 @@ bool TSocket::ConnectNextAddress(ShortText &Address)
         const HostAddress next = m_untried.front();
         m_untried.erase(m_untried.begin());
         // The failed handle goes without events: the attempt goes on.
-        if (m_handle != INVALID_SOCKET_HANDLE)
-            closesocket(m_handle);
-        m_handle = INVALID_SOCKET_HANDLE;
+        dropHandle();
         try {
             openHandle(next.family == AF_INET6_FAMILY ? AF_INET6_FAMILY : AF_INET_FAMILY);
             useAddress(next, m_untriedPort, Address);

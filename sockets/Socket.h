@@ -89,6 +89,10 @@ public:
     TLifeWatch watch() const { return m_life.watch(); }
 
 private:
+    // Closes the handle without events: a set-up or an attempt that is given
+    // up, not a Close.
+    void dropHandle();
+    // A new handle of Family, after dropping one left from an earlier try.
     void openHandle(int Family);
     uint16_t servicePort(const ShortText &Service, uint16_t Port);
     void setupIpv6Address(

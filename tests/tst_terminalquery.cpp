@@ -1,3 +1,4 @@
+#include "client/TerminalFilter.h"
 #include "client/TerminalQuery.h"
 #include "tst_peers.h"
 
