@@ -9,17 +9,7 @@ gui=1
 for arg in "$@"; do
     case "$arg" in --query|--serve|--init|--settings-file|--help|-h|--version) gui=0 ;; esac
 done
-if [ "$gui" = 1 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] \
-    && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-    cat >&2 <<'MSG'
-No display found (neither DISPLAY nor WAYLAND_DISPLAY is set), so the window cannot open.
-Alternatives:
-  xvfb-run ./run.sh                     the window on a virtual display (apt-get install xvfb)
-  ./run.sh --query user@host            the Finger client in the terminal
-  ./run.sh --serve                      the Finger server without a window
-MSG
-    exit 1
-fi
+# (Without a display the program itself says what to use instead.)
 # The program never makes a settings file itself, and without one Setup has
 # nowhere to save: a first start writes one with the defaults, and says so.
 if [ "$gui" = 1 ] && ! "$here/build/tolvane" --settings-file >/dev/null 2>&1; then

@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace SocketsLib {
@@ -168,9 +169,9 @@ int16_t familyOf(const SockAddrIn6 &address)
     return address.sin6_family;
 }
 
-template<typename Address>
-int bindTo(TSocketHandle s, const Address *address, int length, bool ipv6)
+template<typename Address> int bindTo(TSocketHandle s, const Address *address, int length)
 {
+    constexpr bool ipv6 = std::is_same_v<Address, SockAddrIn6>;
     Entry *e = findOrFail(s);
     if (!e)
         return SOCKET_ERROR;
@@ -182,7 +183,7 @@ int bindTo(TSocketHandle s, const Address *address, int length, bool ipv6)
     // while connections accepted earlier are still open or in TIME_WAIT.
     int yes = 1;
     ::setsockopt(e->fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    if (ipv6) {
+    if constexpr (ipv6) {
         // Both families on the any-address, whatever the system's default.
         int no = 0;
         ::setsockopt(e->fd, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof no);
@@ -197,12 +198,12 @@ int bindTo(TSocketHandle s, const Address *address, int length, bool ipv6)
 
 int bind(TSocketHandle s, const SockAddrIn *address, int length)
 {
-    return bindTo(s, address, length, false);
+    return bindTo(s, address, length);
 }
 
 int bind(TSocketHandle s, const SockAddrIn6 *address, int length)
 {
-    return bindTo(s, address, length, true);
+    return bindTo(s, address, length);
 }
 
 int connect(TSocketHandle s, const SockAddrIn *address, int length)
