@@ -7,9 +7,6 @@
 
 #include <cstdint>
 
-class TForm1;
-class TFOptions;
-
 // The state the whole program shares for its run. The start-up steps set it
 // up; afterwards only the options dialog changes the settings in it. The
 // reply font, which needs the window's libraries, is TextFont().
@@ -32,7 +29,3 @@ struct TProgramState
 };
 
 TProgramState &Program();
-
-// The main window and the options dialog, created at start.
-extern TForm1 *Form1;
-extern TFOptions *FOptions;

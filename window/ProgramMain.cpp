@@ -3,7 +3,6 @@
 #include "TolvaneVersion.h"
 #include "core/CommandLine.h"
 #include "core/ProgramModes.h"
-#include "core/ProgramState.h"
 #include "platform/UserMessages.h"
 #include "resources/ResourcePaths.h"
 #include "window/DisplayCheck.h"

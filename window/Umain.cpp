@@ -1,6 +1,5 @@
 #include "window/Umain.h"
 
-#include "core/ProgramState.h"
 #include "platform/UserMessages.h"
 #include "platform/WindowTimer.h"
 #include "resources/ResourcePaths.h"
@@ -55,6 +54,8 @@ QComboBox *makeCombo(QWidget *parent, const char *name, bool editable)
 }
 
 } // namespace
+
+TForm1 *Form1 = nullptr;
 
 TForm1::TForm1(QWidget *parent)
     : QWidget(parent)

@@ -141,3 +141,6 @@ private:
     bool m_closed = false;
     WindowFingerQuery *m_query = nullptr;
 };
+
+// The main window of the run, set while it exists.
+extern TForm1 *Form1;

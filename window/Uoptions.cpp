@@ -63,6 +63,8 @@ QString directoryName(const ShortText &path)
 
 } // namespace
 
+TFOptions *FOptions = nullptr;
+
 TFOptions::TFOptions(QWidget *parent)
     : QDialog(parent,
         Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint

@@ -71,3 +71,6 @@ private:
     // The directory last shown on each drive, taken again when the drive is chosen.
     QHash<QString, QString> m_driveDirectories;
 };
+
+// The options dialog, created hidden once the main window exists.
+extern TFOptions *FOptions;
