@@ -2,6 +2,7 @@
 
 #include <dtl/dtl.hpp>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@ namespace {
 using Lines = std::vector<std::string>;
 using LineDiff = dtl::Diff<std::string, Lines>;
 using LineChange = std::pair<std::string, dtl::elemInfo>;
+
+constexpr long long ContextLines = dtl::DTL_CONTEXT_SIZE;
 
 Lines splitLines(QByteArrayView text)
 {
@@ -66,13 +69,22 @@ QByteArray UnifiedPlanDiff(QByteArrayView before, QByteArrayView after)
     diff.composeUnifiedHunks();
     QByteArray out;
     for (const auto &hunk : diff.getUniHunks()) {
+        std::vector<LineChange> lines = hunk.common[0];
+        lines.insert(lines.end(), hunk.change.begin(), hunk.change.end());
+        lines.insert(lines.end(), hunk.common[1].begin(), hunk.common[1].end());
+        // The library can end a hunk that reaches the last line with one
+        // line of context too many.
+        long long trailing = 0;
+        for (auto line = lines.rbegin(); line != lines.rend() && line->second.type == dtl::SES_COMMON;
+             ++line)
+            ++trailing;
+        const long long extra = std::max(0LL, trailing - ContextLines);
+        lines.resize(lines.size() - size_t(extra));
         out += "@@";
-        appendRange(out, '-', hunk.a, hunk.b);
-        appendRange(out, '+', hunk.c, hunk.d);
+        appendRange(out, '-', hunk.a, hunk.b - extra);
+        appendRange(out, '+', hunk.c, hunk.d - extra);
         out += " @@\n";
-        appendLines(out, hunk.common[0]);
-        appendLines(out, hunk.change);
-        appendLines(out, hunk.common[1]);
+        appendLines(out, lines);
     }
     return out;
 }
