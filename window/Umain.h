@@ -21,6 +21,7 @@ class FingerServer;
 class TAboutBoxDlg;
 class TClientSocket;
 class TReplyMemo;
+class TWatchController;
 class WindowFingerQuery;
 class WindowTimer;
 
@@ -103,6 +104,11 @@ public:
     void FingerReplyLink(const QString &address);
     void StopQuery();
     QAction *StopAction = nullptr;
+    // The watch list (WatchController.cpp): Watch This Plan and the Watched
+    // Plans window (Ctrl+Shift+D).
+    void WatchShownPlan();
+    TWatchController *WatchList = nullptr;
+    QAction *WatchedPlansAction = nullptr;
 
 protected:
     // First in the start-up: create ClientSocket and ServerSocket, bind their events.

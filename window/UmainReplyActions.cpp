@@ -6,6 +6,8 @@
 #include "platform/UserMessages.h"
 #include "window/QueryHistory.h"
 #include "window/ReplyMemo.h"
+#include "window/WatchController.h"
+#include "core/ProgramState.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -25,6 +27,38 @@ void TForm1::connectReplyActions()
     addAction(StopAction);
     connect(StopAction, &QAction::triggered, this,
         [this] { UserMessages::guarded([&] { StopQuery(); }); });
+
+    WatchList = new TWatchController(
+        this, [this] { return Query() && Query()->running(); }, [] { return Program().TimeOutMs; });
+    connect(EMemo, &TReplyMemo::watchChosen, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { UserMessages::guarded([&] { WatchShownPlan(); }); }, Qt::QueuedConnection);
+    });
+    WatchedPlansAction = new QAction(this);
+    WatchedPlansAction->setObjectName(QStringLiteral("WatchedPlansAction"));
+    WatchedPlansAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+    WatchedPlansAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(WatchedPlansAction);
+    connect(WatchedPlansAction, &QAction::triggered, this, [this] {
+        QMetaObject::invokeMethod(
+            WatchList, [this] { UserMessages::guarded([&] { WatchList->showWindow(); }); },
+            Qt::QueuedConnection);
+    });
+}
+
+// The address of the reply shown: the user it sent, the host and the port it
+// asked, in the form --watch takes.
+void TForm1::WatchShownPlan()
+{
+    if (!Query() || Query()->lastHost().isEmpty())
+        return;
+    const HostPortParse target = SplitHostPort(Query()->lastHost());
+    if (!target.ok)
+        return;
+    const uint16_t port = Query()->lastPort();
+    const ShortText host
+        = port == FingerQuery::DefaultPort ? target.host : JoinHostPort(target.host, port);
+    WatchList->watch(Query()->lastUser().bytes() + '@' + host.bytes());
 }
 
 // The boxes are filled as if the user had typed the query, so that it is
