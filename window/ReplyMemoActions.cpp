@@ -137,6 +137,7 @@ QMenu *TReplyMemo::createReplyMenu(const QPoint &pos)
     menu->addAction(RawBytesAction);
     menu->addSeparator();
     menu->addAction(FingerNameAction);
+    menu->addSeparator();
     menu->addAction(WatchAction);
     return menu;
 }
