@@ -69,6 +69,8 @@ TWatchedPlansWindow::TWatchedPlansWindow(TWatchController &controller, QWidget *
     createControls();
     connectControls();
     resize(720, 420);
+    // The list would choose its first plan when it took the focus at opening.
+    CheckNowButton->setFocus();
     reloadList();
 }
 
@@ -139,7 +141,7 @@ void TWatchedPlansWindow::connectControls()
     connect(PlanList, &QListWidget::currentRowChanged, this,
         [this] { later(&TWatchedPlansWindow::showSelected); });
     connect(CurrentReplyButton, &QPushButton::toggled, this,
-        [this] { later(&TWatchedPlansWindow::showSelected); });
+        [this] { later(&TWatchedPlansWindow::refreshSelected); });
     connect(CheckNowButton, &QPushButton::clicked, this, [this] {
         QMetaObject::invokeMethod(
             &m_controller, [this] { UserMessages::guarded([&] { m_controller.checkNow(); }); },
@@ -207,22 +209,32 @@ void TWatchedPlansWindow::reloadList()
         if (plan.id == selected)
             PlanList->setCurrentItem(item);
     }
+    if (selected == 0)
+        PlanList->setCurrentRow(-1);
     StopWatchingButton->setEnabled(selectedPlan() != 0);
-    if (selectedPlan() == 0 || selectedPlan() == m_shownPlan)
-        showSelected();
+    refreshSelected();
 }
 
 void TWatchedPlansWindow::showSelected()
 {
+    showPlan(true);
+}
+
+void TWatchedPlansWindow::refreshSelected()
+{
+    showPlan(false);
+}
+
+void TWatchedPlansWindow::showPlan(bool markSeen)
+{
     WatchStore *store = m_controller.store();
     const qint64 id = selectedPlan();
     StopWatchingButton->setEnabled(id != 0);
-    m_shownPlan = id;
     if (!store || id == 0) {
         PlanFacts->clear();
-        DiffView->setPlainText(
-            m_planIds.isEmpty() ? tr("No plan is watched. Choose Watch This Plan in the reply's menu.")
-                                : QString());
+        DiffView->setPlainText(m_planIds.isEmpty()
+                ? tr("No plan is watched. Choose Watch This Plan in the reply's menu.")
+                : tr("Choose a plan to see what changed in it."));
         return;
     }
     try {
@@ -247,6 +259,7 @@ void TWatchedPlansWindow::showSelected()
                 if (const std::optional<PlanVersion> seen = store->version(plan->seenVersion))
                     before = seen->reply;
             } else if (versions.size() > 1) {
+                // Seen already: its last change.
                 before = versions[1].reply;
             } else {
                 before = versions.front().reply;
@@ -257,7 +270,7 @@ void TWatchedPlansWindow::showSelected()
             else
                 showDiff(diff);
         }
-        if (plan->unseen) {
+        if (plan->unseen && markSeen) {
             store->markSeen(id, QDateTime::currentDateTime());
             if (QListWidgetItem *item = PlanList->currentItem()) {
                 item->setText(QString::fromUtf8(plan->address));
@@ -327,5 +340,5 @@ void TWatchedPlansWindow::changeEvent(QEvent *event)
     // A dark theme chosen while the window is open: the diff takes its colours.
     if (event->type() == QEvent::PaletteChange && CurrentReplyButton
         && !CurrentReplyButton->isChecked())
-        later(&TWatchedPlansWindow::showSelected);
+        later(&TWatchedPlansWindow::refreshSelected);
 }

@@ -16,7 +16,8 @@ class TWatchController;
 // changes marked; on the right what changed in the selected plan since it
 // was last seen (or, once seen, in its last change), removed and added lines
 // in colours made from the palette, and a click away the whole reply as it
-// came. Selecting a plan marks its change seen. Below: Check Now, Stop
+// came. Choosing a plan marks its change seen; nothing is chosen when the
+// window opens, so the marks stay until the user looks. Below: Check Now, Stop
 // Watching, and the periodic check and notification, both off at first.
 class TWatchedPlansWindow : public QWidget
 {
@@ -47,7 +48,11 @@ private:
     // Each runs from the event loop, never inside the handler that asked for it.
     void later(void (TWatchedPlansWindow::*step)());
     void reloadList();
+    // The user chose a plan: its change is shown and seen.
     void showSelected();
+    // The list changed under the plan shown: it is shown again as it is now.
+    void refreshSelected();
+    void showPlan(bool markSeen);
     void stopWatching();
     void saveCheckSettings();
     void showDiff(const QByteArray &diff);
@@ -55,5 +60,4 @@ private:
 
     TWatchController &m_controller;
     QList<qint64> m_planIds; // the list's rows
-    qint64 m_shownPlan = 0;
 };
