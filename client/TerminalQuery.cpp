@@ -16,7 +16,6 @@
 #include <memory>
 #include <optional>
 
-
 namespace {
 
 // The terminal as the query's place: the address stands in for the boxes,

@@ -119,15 +119,16 @@ int printChanges(WatchStore &store, const CommandLine &line)
     bool fetchFailed = false;
     runRound(store, line, store.plans(), [&](const PlanCheck &check) {
         if (!check.ok) {
-            UserMessages::ShowMessage(addressText(check.plan.address) + QStringLiteral(": ")
-                + check.error);
+            UserMessages::ShowMessage(
+                addressText(check.plan.address) + QStringLiteral(": ") + check.error);
             fetchFailed = true;
             return;
         }
         if (!check.recorded.changedSinceSeen)
             return;
-        QString header = QStringLiteral("%1 (last seen %2)")
-                             .arg(addressText(check.plan.address), localTimeText(check.plan.lastSeen));
+        QString header
+            = QStringLiteral("%1 (last seen %2)")
+                  .arg(addressText(check.plan.address), localTimeText(check.plan.lastSeen));
         if (check.cut)
             header += QStringLiteral(" (the reply is kept cut at 1 MB)");
         out.write((header + u'\n').toLocal8Bit());

@@ -43,9 +43,8 @@ void TestPlanDiff::unifiedDiff_data()
     QTest::newRow("invalid UTF-8 and controls kept as bytes")
         << QByteArray("ok\n\xff\xfe bad\n") << QByteArray("ok\n\xc3\x28 \x1b[2J\n")
         << QByteArray("@@ -1,2 +1,2 @@\n ok\n-\xff\xfe bad\n+\xc3\x28 \x1b[2J\n");
-    QTest::newRow("NUL bytes inside a line")
-        << QByteArray("a\0b\n", 4) << QByteArray("a\0c\n", 4)
-        << QByteArray("@@ -1 +1 @@\n-a\0b\n+a\0c\n", 22);
+    QTest::newRow("NUL bytes inside a line") << QByteArray("a\0b\n", 4) << QByteArray("a\0c\n", 4)
+                                             << QByteArray("@@ -1 +1 @@\n-a\0b\n+a\0c\n", 22);
 }
 
 void TestPlanDiff::unifiedDiff()

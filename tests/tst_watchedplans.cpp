@@ -109,7 +109,8 @@ std::unique_ptr<TWatchController> TestWatchedPlans::watchedController()
     controller->setParent(nullptr);
     controller->setNotifier([this](const QString &summary) { m_notes << summary; });
     controller->watch(m_address);
-    if (!QTest::qWaitFor([&] { return m_server->connections == 1 && !controller->checking(); }, 10000))
+    if (!QTest::qWaitFor(
+            [&] { return m_server->connections == 1 && !controller->checking(); }, 10000))
         return nullptr;
     return controller;
 }
@@ -128,13 +129,14 @@ void TestWatchedPlans::changeShownMarkedAndSeen()
     window->CheckNowButton->click();
     QTRY_COMPARE_WITH_TIMEOUT(m_server->connections, 2, 10000);
     QVERIFY(waitForRound(*controller));
-    QTRY_COMPARE(window->PlanList->item(0)->text(), QStringLiteral("* ") + QString::fromLatin1(m_address));
+    QTRY_COMPARE(
+        window->PlanList->item(0)->text(), QStringLiteral("* ") + QString::fromLatin1(m_address));
     QVERIFY(window->PlanList->item(0)->font().bold());
 
     window->PlanList->setCurrentRow(0);
     QTRY_VERIFY(window->DiffView->toPlainText().contains(QStringLiteral("+new")));
-    QCOMPARE(window->DiffView->toPlainText(),
-        QStringLiteral("@@ -1,3 +1,3 @@\n one\n two\n-old\n+new"));
+    QCOMPARE(
+        window->DiffView->toPlainText(), QStringLiteral("@@ -1,3 +1,3 @@\n one\n two\n-old\n+new"));
     // Looked at: no longer marked, here and in the list itself.
     QCOMPARE(window->PlanList->item(0)->text(), QString::fromLatin1(m_address));
     QVERIFY(!controller->store()->plans().front().unseen);
@@ -186,8 +188,8 @@ void TestWatchedPlans::diffColoursFollowThePalette()
     QVERIFY(removed.redF() > removed.greenF());
     // The text stays readable on both: far lighter or darker than its background.
     for (const QColor &background : {added, removed})
-        QVERIFY2(qAbs(background.lightnessF() - text.lightnessF()) > 0.5,
-            qPrintable(background.name()));
+        QVERIFY2(
+            qAbs(background.lightnessF() - text.lightnessF()) > 0.5, qPrintable(background.name()));
 }
 
 void TestWatchedPlans::checksWaitForTheUsersQuery()

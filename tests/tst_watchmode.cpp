@@ -103,7 +103,10 @@ private slots:
 
 private:
     Run run(const QStringList &arguments);
-    QString dataFile() const { return m_dir->filePath(QStringLiteral("data/tolvane/watch.sqlite")); }
+    QString dataFile() const
+    {
+        return m_dir->filePath(QStringLiteral("data/tolvane/watch.sqlite"));
+    }
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -123,7 +126,8 @@ Run TestWatchMode::run(const QStringList &arguments)
     process.setWorkingDirectory(m_dir->path());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), m_dir->filePath(QStringLiteral("home")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
+    environment.insert(
+        QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_dir->filePath(QStringLiteral("etc")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir->filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
@@ -195,10 +199,13 @@ void TestWatchMode::deadServerFailsTheOthersChecked()
     QVERIFY(ann.listen());
     ann.reply = "old\n";
     const QByteArray dead = addressAt("gone", closedPort());
-    QCOMPARE(run({QStringLiteral("--watch"), QString::fromLatin1(addressAt("ann", ann.port()))}).status, 0);
+    QCOMPARE(
+        run({QStringLiteral("--watch"), QString::fromLatin1(addressAt("ann", ann.port()))}).status,
+        0);
     const Run added = run({QStringLiteral("--watch"), QString::fromLatin1(dead)});
     QCOMPARE(added.status, 2);
-    QVERIFY2(added.err.contains("is watched, but its plan could not be fetched"), added.err.constData());
+    QVERIFY2(
+        added.err.contains("is watched, but its plan could not be fetched"), added.err.constData());
 
     ann.reply = "new\n";
     const Run changes = run({QStringLiteral("--changes")});
@@ -259,7 +266,8 @@ void TestWatchMode::hostileReplies()
     QCOMPARE(changes.status, status);
     QVERIFY2(changes.out.endsWith(output), changes.out.left(200).constData());
     if (server.mode == PlanServer::Mode::Endless)
-        QVERIFY2(changes.out.startsWith(address.toLatin1() + " (last seen 20"), changes.out.left(200).constData());
+        QVERIFY2(changes.out.startsWith(address.toLatin1() + " (last seen 20"),
+            changes.out.left(200).constData());
     if (server.mode == PlanServer::Mode::Endless)
         QVERIFY(changes.out.contains("(the reply is kept cut at 1 MB)\n@@ -1 +1,"));
     if (server.mode == PlanServer::Mode::Reset) {

@@ -93,16 +93,16 @@ void TestWatchStore::addressesNameOnePlan_data()
     QTest::addColumn<QByteArray>("first");
     QTest::addColumn<QByteArray>("second");
     QTest::addColumn<bool>("same");
-    QTest::newRow("user@host and finger://host/user") << QByteArray("ann@Example.org")
-                                                      << QByteArray("finger://example.org/ann") << true;
-    QTest::newRow("the port 79 named") << QByteArray("ann@example.org")
-                                       << QByteArray("ann@example.org:79") << true;
+    QTest::newRow("user@host and finger://host/user")
+        << QByteArray("ann@Example.org") << QByteArray("finger://example.org/ann") << true;
+    QTest::newRow("the port 79 named")
+        << QByteArray("ann@example.org") << QByteArray("ann@example.org:79") << true;
     QTest::newRow("another port") << QByteArray("ann@example.org")
                                   << QByteArray("finger://example.org:7979/ann") << false;
-    QTest::newRow("IPv6 in brackets") << QByteArray("ann@[::1]:7979")
-                                      << QByteArray("finger://[::1]:7979/ann") << true;
-    QTest::newRow("another user") << QByteArray("ann@example.org")
-                                  << QByteArray("Ann@example.org") << false;
+    QTest::newRow("IPv6 in brackets")
+        << QByteArray("ann@[::1]:7979") << QByteArray("finger://[::1]:7979/ann") << true;
+    QTest::newRow("another user") << QByteArray("ann@example.org") << QByteArray("Ann@example.org")
+                                  << false;
 }
 
 void TestWatchStore::addressesNameOnePlan()
@@ -181,12 +181,14 @@ void TestWatchStore::changeSeenAndUnseen()
     QVERIFY(!store.plan(id)->unseen);
     QVERIFY(!store.plan(id)->lastChanged.isValid());
 
-    const RecordedReply lineEnds = store.recordReply(id, "one\r\n", false, QDateTime::currentDateTime());
+    const RecordedReply lineEnds
+        = store.recordReply(id, "one\r\n", false, QDateTime::currentDateTime());
     QVERIFY(lineEnds.newVersion);
     QVERIFY(!lineEnds.changed);
     QVERIFY(!store.plan(id)->unseen);
 
-    const RecordedReply changed = store.recordReply(id, "two\n", false, QDateTime::currentDateTime());
+    const RecordedReply changed
+        = store.recordReply(id, "two\n", false, QDateTime::currentDateTime());
     QVERIFY(changed.changed && changed.changedSinceSeen);
     QVERIFY(store.plan(id)->unseen);
     QVERIFY(store.plan(id)->lastChanged.isValid());
@@ -210,10 +212,11 @@ void TestWatchStore::olderSchemaBroughtUpToDate()
         OtherConnection older(path());
         for (const QString &statement : WatchSchema::createVersion1())
             QVERIFY(older.exec(statement));
-        QVERIFY(older.exec(QStringLiteral("PRAGMA application_id = %1").arg(WatchSchema::ApplicationId)));
+        QVERIFY(older.exec(
+            QStringLiteral("PRAGMA application_id = %1").arg(WatchSchema::ApplicationId)));
         QVERIFY(older.exec(QStringLiteral("PRAGMA user_version = 1")));
-        QVERIFY(older.exec(QStringLiteral(
-            "INSERT INTO plans (address, user, host, port, added) VALUES ('ann@old', 'ann', 'old', 79, 1)")));
+        QVERIFY(older.exec(QStringLiteral("INSERT INTO plans (address, user, host, port, added) "
+                                          "VALUES ('ann@old', 'ann', 'old', 79, 1)")));
         QVERIFY(older.exec(QStringLiteral(
             "INSERT INTO versions (plan_id, received, reply) VALUES (1, 2, x'6f6c640a')")));
     }

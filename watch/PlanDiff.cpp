@@ -43,7 +43,7 @@ void appendRange(QByteArray &out, char mark, long long start, long long count)
 void appendLines(QByteArray &out, const std::vector<LineChange> &lines)
 {
     for (const LineChange &line : lines) {
-        out += line.second.type == dtl::SES_ADD ? '+'
+        out += line.second.type == dtl::SES_ADD   ? '+'
             : line.second.type == dtl::SES_DELETE ? '-'
                                                   : ' ';
         out += QByteArrayView(line.first.data(), qsizetype(line.first.size()));
@@ -75,8 +75,8 @@ QByteArray UnifiedPlanDiff(QByteArrayView before, QByteArrayView after)
         // The library can end a hunk that reaches the last line with one
         // line of context too many.
         long long trailing = 0;
-        for (auto line = lines.rbegin(); line != lines.rend() && line->second.type == dtl::SES_COMMON;
-             ++line)
+        for (auto line = lines.rbegin();
+             line != lines.rend() && line->second.type == dtl::SES_COMMON; ++line)
             ++trailing;
         const long long extra = std::max(0LL, trailing - ContextLines);
         lines.resize(lines.size() - size_t(extra));

@@ -100,8 +100,8 @@ void prepare(const QSqlDatabase &db, const QString &path)
             break;
         if (version == 0) {
             runAll(db, path, createVersion1());
-            WatchSql::run(db, path,
-                QStringLiteral("PRAGMA application_id = %1").arg(ApplicationId));
+            WatchSql::run(
+                db, path, QStringLiteral("PRAGMA application_id = %1").arg(ApplicationId));
         } else {
             runAll(db, path, upgradeFrom(version));
         }

@@ -21,7 +21,8 @@ QString uniqueConnectionName()
 
 QVariant timeValue(const QDateTime &time)
 {
-    return time.isValid() ? QVariant(time.toMSecsSinceEpoch()) : QVariant(QMetaType::fromType<qint64>());
+    return time.isValid() ? QVariant(time.toMSecsSinceEpoch())
+                          : QVariant(QMetaType::fromType<qint64>());
 }
 
 QDateTime timeOf(const QVariant &value)
@@ -29,9 +30,9 @@ QDateTime timeOf(const QVariant &value)
     return value.isNull() ? QDateTime() : QDateTime::fromMSecsSinceEpoch(value.toLongLong());
 }
 
-const QString planColumns = QStringLiteral(
-    "id, address, user, host, port, added, last_checked, last_changed, last_seen, "
-    "seen_version, unseen, last_error");
+const QString planColumns
+    = QStringLiteral("id, address, user, host, port, added, last_checked, last_changed, last_seen, "
+                     "seen_version, unseen, last_error");
 
 WatchedPlan planFrom(const QSqlQuery &query)
 {
@@ -224,7 +225,8 @@ RecordedReply WatchStore::recordReply(
             {planId, watched->seenVersion, planId, MaxVersions});
     }
     const std::optional<PlanVersion> seen = version(watched->seenVersion);
-    recorded.changedSinceSeen = !SamePlanLines(seen ? QByteArrayView(seen->reply) : QByteArrayView(), reply);
+    recorded.changedSinceSeen
+        = !SamePlanLines(seen ? QByteArrayView(seen->reply) : QByteArrayView(), reply);
     // The first reply of a plan is no change, unless an earlier fetch failed.
     recorded.changed = recorded.newVersion && (latest || watched->lastChecked.isValid())
         && !SamePlanLines(latest ? QByteArrayView(latest->reply) : QByteArrayView(), reply);

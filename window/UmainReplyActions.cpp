@@ -3,11 +3,11 @@
 
 #include "client/FingerAddress.h"
 #include "client/FingerQuery.h"
+#include "core/ProgramState.h"
 #include "platform/UserMessages.h"
 #include "window/QueryHistory.h"
 #include "window/ReplyMemo.h"
 #include "window/WatchController.h"
-#include "core/ProgramState.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -32,7 +32,8 @@ void TForm1::connectReplyActions()
         this, [this] { return Query() && Query()->running(); }, [] { return Program().TimeOutMs; });
     connect(EMemo, &TReplyMemo::watchChosen, this, [this] {
         QMetaObject::invokeMethod(
-            this, [this] { UserMessages::guarded([&] { WatchShownPlan(); }); }, Qt::QueuedConnection);
+            this, [this] { UserMessages::guarded([&] { WatchShownPlan(); }); },
+            Qt::QueuedConnection);
     });
     WatchedPlansAction = new QAction(this);
     WatchedPlansAction->setObjectName(QStringLiteral("WatchedPlansAction"));

@@ -24,7 +24,8 @@ TWatchController::TWatchController(
     , m_userQueryRunning(std::move(userQueryRunning))
     , m_timeOutMs(std::move(timeOutMs))
 {
-    connect(&m_checkTimer, &QTimer::timeout, this, [this] { UserMessages::guarded([&] { checkNow(); }); });
+    connect(&m_checkTimer, &QTimer::timeout, this,
+        [this] { UserMessages::guarded([&] { checkNow(); }); });
     m_notifier = [](const QString &summary) { DesktopNotification::show(summary, QString()); };
     // The periodic check runs from the start when it was turned on, but an
     // absent list is not made for it.
