@@ -159,7 +159,8 @@ void TWatchController::showWindow()
     if (!store())
         return;
     if (!m_window)
-        m_window = new TWatchedPlansWindow(*this);
+        // A window of its own that closes with the main window.
+        m_window = new TWatchedPlansWindow(*this, m_mainWindow);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
