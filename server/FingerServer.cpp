@@ -4,7 +4,6 @@
 #include "platform/UserMessages.h"
 #include "server/ConnectionLog.h"
 #include "server/RequestReader.h"
-#include "sockets/PeerNameLookup.h"
 #include "sockets/ServerSocket.h"
 
 #include <QTimer>
@@ -23,8 +22,6 @@ FingerServer::FingerServer(
     m_idleTimer->setInterval(1000);
     connect(m_idleTimer, &QTimer::timeout, this,
         [this] { UserMessages::guarded([this] { checkIdleSlots(); }); });
-    for (PeerNameLookup *&lookup : m_lookups)
-        lookup = new PeerNameLookup(this);
     hookHandlers();
 }
 
@@ -173,7 +170,6 @@ void FingerServer::ServerSocketAccept(QObject *Sender, TSocket *Socket)
     const int n = Table.admit(Socket->Handle(), sourceOf(*Socket), PerSourceLimit);
     if (n != -1) {
         markActivity(n);
-        m_lastUnsent[size_t(n - 1)] = -1;
         updateIdleTimer();
         return;
     }
@@ -189,8 +185,8 @@ void FingerServer::ServerSocketDisconnect(QObject *Sender, TSocket *Socket)
     const int n = slotOf(Socket);
     // A client that half-closes after its request still gets the answer's
     // start and its log line.
-    if (n != -1 && lookupOf(n).running()) {
-        m_disconnectHeld[size_t(n - 1)] = true;
+    if (n != -1 && Table.slot(n).Lookup.running()) {
+        Table.slot(n).DisconnectHeld = true;
         return;
     }
     // The client closed or the connection broke; a transfer under way ends here.
@@ -218,10 +214,10 @@ void FingerServer::ServerSocketRead(QObject *Sender, TSocket *Socket)
         Socket->ReceiveText();
         return;
     }
-    if (lookupOf(n).running()) {
-        // Left waiting until this request is answered, as the reads of every
-        // connection once waited for a look-up.
-        m_readHeld[size_t(n - 1)] = true;
+    if (Table.slot(n).Lookup.running()) {
+        // Left waiting until this request is answered, so that a further line
+        // is logged and answered after this one.
+        Table.slot(n).ReadHeld = true;
         return;
     }
     ShortText text;
@@ -237,12 +233,6 @@ void FingerServer::ServerSocketRead(QObject *Sender, TSocket *Socket)
         completeRequest(Socket, n);
 }
 
-void FingerServer::PlanFilePath(int Number)
-{
-    ConnectionSlot &slot = Table.slot(Number);
-    slot.PlanPath = RequestReader::PlanFilePath(ServerPath(), slot.Request);
-}
-
 void FingerServer::completeRequest(TSocket *Socket, int Number)
 {
     const TSocketHandle handle = Socket->Handle();
@@ -252,7 +242,7 @@ void FingerServer::completeRequest(TSocket *Socket, int Number)
     // The name comes later; meanwhile every other connection goes on. If the
     // look-up cannot start, this request gets neither a log line nor an
     // answer; the slot stays until the disconnect or the idle limit frees it.
-    lookupOf(Number).start(*Socket,
+    Table.slot(Number).Lookup.start(*Socket,
         [this, handle, Number](const ShortText &name) { answerRequest(handle, Number, name); });
 }
 
@@ -269,13 +259,12 @@ void FingerServer::answerRequest(TSocketHandle Handle, int Number, const ShortTe
     m_log.writeRequestLine(peer, RequestReader::LoggedName(slot.Request));
     slot.openPlan();
     StartSending(socket, Number);
-    if (std::exchange(m_readHeld[size_t(Number - 1)], false)
-        && Table.slot(Number).SocketHandle == Handle)
+    if (std::exchange(slot.ReadHeld, false) && slot.SocketHandle == Handle)
         ServerSocketRead(ServerSocket, socket);
     // A read held back may have completed a further line, whose look-up keeps
     // the disconnect waiting in turn.
-    if (Table.slot(Number).SocketHandle == Handle && !lookupOf(Number).running()
-        && std::exchange(m_disconnectHeld[size_t(Number - 1)], false))
+    if (slot.SocketHandle == Handle && !slot.Lookup.running()
+        && std::exchange(slot.DisconnectHeld, false))
         ServerSocketDisconnect(ServerSocket, socket);
 }
 
@@ -301,11 +290,8 @@ void FingerServer::freeSlotOf(TSocketHandle Handle)
 
 void FingerServer::releaseSlot(int Number)
 {
-    if (Number != -1 && Table.endConnection(Number)) {
-        lookupOf(Number).cancel();
-        m_readHeld[size_t(Number - 1)] = false;
-        m_disconnectHeld[size_t(Number - 1)] = false;
-    }
+    if (Number != -1)
+        Table.endConnection(Number);
     updateIdleTimer();
 }
 

@@ -7,12 +7,10 @@
 #include <QElapsedTimer>
 #include <QObject>
 
-#include <array>
 #include <cstdint>
 #include <functional>
 
 class ConnectionLog;
-class PeerNameLookup;
 class QTimer;
 class TServerSocket;
 
@@ -80,8 +78,6 @@ public:
     void ServerSocketRead(QObject *Sender, TSocket *Socket);
     void ServerSocketWrite(QObject *Sender, TSocket *Socket);
 
-    // Sets slot Number's PlanPath from its Request and the server directory.
-    void PlanFilePath(int Number);
     // Answers slot Number's completed request: the plan file, or the no-file line.
     void StartSending(TSocket *Socket, int Number);
     // Sends chunks of the plan file from BytesSent on until it is all sent or
@@ -104,7 +100,7 @@ private:
     // The slot side alone, after the socket layer has closed Socket itself.
     void freeSlotOf(TSocketHandle Handle);
     // Frees slot Number (-1: none) with what it held back: its look-up and the
-    // reads and disconnect waiting for it.
+    // read and disconnect waiting for it.
     void releaseSlot(int Number);
     // Runs send, a send on the connection Handle: what the layer still
     // delivers while a failed send closes it is discarded, and the slot is
@@ -118,15 +114,8 @@ private:
     // The peer's name of slot Number's completed request has come (or not in
     // time): the log line, then the answer.
     void answerRequest(TSocketHandle Handle, int Number, const ShortText &PeerName);
-    PeerNameLookup &lookupOf(int Number) const { return *m_lookups[size_t(Number - 1)]; }
 
     void markActivity(int Number);
-    // Counts bytes that left a waiting transfer's send queue since the last
-    // tick as activity: the kernel reports room to send only after a large
-    // part of the queue has drained, and a slow reader takes data meanwhile.
-    void notePeerProgress(int Number, TSocket *Socket);
-    // Takes the connection's send queue as the new mark; gives the one before.
-    qint64 recordUnsent(int Number, TSocket *Socket);
     void checkIdleSlots();
     void updateIdleTimer();
     TSocket *socketOf(TSocketHandle Handle) const;
@@ -136,17 +125,8 @@ private:
     int m_idleSeconds = DefaultIdleSeconds;
     ShortText m_startFailure;
     QTimer *m_idleTimer = nullptr;
+    // The clock of every slot's marks.
     QElapsedTimer m_clock;
-    // When each slot was admitted, completed its request or had a byte taken.
-    std::array<qint64, ConnectionTable::SlotCount> m_lastActivity {};
-    // The send queue of each slot's connection at the last tick; -1: not known.
-    std::array<qint64, ConnectionTable::SlotCount> m_lastUnsent {};
-    // Each slot's look-up of its peer's name; no connection waits for another's.
-    std::array<PeerNameLookup *, ConnectionTable::SlotCount> m_lookups {};
-    // Reads and a disconnect that came while the slot's look-up ran, handled
-    // in that order once the request is answered.
-    std::array<bool, ConnectionTable::SlotCount> m_readHeld {};
-    std::array<bool, ConnectionTable::SlotCount> m_disconnectHeld {};
     // The connection a send is under way on: reads the layer delivers while
     // it closes that connection after a failed send are discarded.
     TSocketHandle m_sendingOn = INVALID_SOCKET_HANDLE;
