@@ -10,6 +10,8 @@ void ConnectionSlot::prepareAnswer(const ShortText &serverPath)
     Plan.close();
     BytesSent = 0;
     PlanSize = 0;
+    RateSince = -1;
+    RequestArrived = true;
     PlanPath = RequestReader::PlanFilePath(serverPath, Request);
 }
 
@@ -42,6 +44,35 @@ TransferStep ConnectionSlot::afterSend(int sentCount, bool wouldBlock)
     if (LastReadCount == 0 || LastSentCount == 0)
         return TransferStep::Done;
     return TransferStep::SendMore;
+}
+
+qint64 ConnectionSlot::bytesTaken() const
+{
+    uint32_t unsent = 0;
+    if (SocketsLib::ioctlsocket(SocketHandle, SocketsLib::SIOCOUTQ_CMD, &unsent) != 0)
+        return -1;
+    return std::max<qint64>(BytesSent - qint64(unsent), 0);
+}
+
+void ConnectionSlot::markRateStart(qint64 now)
+{
+    if (RateSince >= 0 || !SendPending || isFree())
+        return;
+    const qint64 taken = bytesTaken();
+    if (taken < 0)
+        return;
+    RateSince = now;
+    TakenAtRateStart = taken;
+}
+
+qint64 ConnectionSlot::transferRate(qint64 now, qint64 graceMs) const
+{
+    if (RateSince < 0 || now - RateSince < std::max<qint64>(graceMs, 1))
+        return -1;
+    const qint64 taken = bytesTaken();
+    if (taken < 0)
+        return -1;
+    return (taken - TakenAtRateStart) * 1000 / (now - RateSince);
 }
 
 qint64 ConnectionSlot::recordUnsent()

@@ -52,6 +52,18 @@ struct ConnectionSlot
     // The connection's send queue at the last look; -1: not known.
     qint64 LastUnsent = -1;
 
+    // The order of admission (the table counts them), and whether a request
+    // line has come since: a slot still waiting for its line is the first to
+    // make room, the one admitted first before the others.
+    uint64_t Admission = 0;
+    bool RequestArrived = false;
+    // The transfer's rate is measured from the first tick of the server's
+    // clock that finds it waiting for its reader (-1: none yet), with the
+    // bytes taken by then: what the socket buffers absorb at the start, in
+    // the first milliseconds, tells nothing about the reader.
+    qint64 RateSince = -1;
+    qint64 TakenAtRateStart = 0;
+
     bool isFree() const { return SocketHandle == INVALID_SOCKET_HANDLE; }
 
     // A request is complete: drops the plan of an earlier request on this
@@ -67,6 +79,16 @@ struct ConnectionSlot
     // A file that shrank, a read error or a send that took nothing without
     // blocking all end the transfer, so the loop can never turn forever.
     TransferStep afterSend(int sentCount, bool wouldBlock);
+
+    // Bytes of the answer the peer has taken: those sent that have left the
+    // connection's send queue; -1 when the queue cannot be asked.
+    qint64 bytesTaken() const;
+    // A tick at now: the first that finds the transfer waiting starts the
+    // measure of its rate.
+    void markRateStart(qint64 now);
+    // Bytes a second taken since RateSince, or -1 while the transfer has not
+    // waited graceMs yet (a young one is never judged) or cannot be measured.
+    qint64 transferRate(qint64 now, qint64 graceMs) const;
 
     // Takes the connection's send queue as LastUnsent; gives the one before.
     qint64 recordUnsent();

@@ -61,6 +61,9 @@ int ConnectionTable::admit(TSocketHandle handle, uint64_t source, int perSource)
     slot(n).SocketHandle = handle;
     slot(n).Source = source;
     slot(n).LastUnsent = -1;
+    slot(n).Admission = ++m_admissions;
+    slot(n).RequestArrived = false;
+    slot(n).RateSince = -1;
     ResetSlot(n);
     ++ActiveConnections;
     return n;

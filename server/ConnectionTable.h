@@ -44,4 +44,5 @@ public:
 
 private:
     std::array<ConnectionSlot, SlotCount> m_slots;
+    uint64_t m_admissions = 0;
 };

@@ -16,12 +16,12 @@ FingerServer::FingerServer(
     , ServerSocket(new TServerSocket(this))
     , m_log(log)
     , m_serverPath(std::move(serverPath))
-    , m_idleTimer(new QTimer(this))
+    , m_slotTimer(new QTimer(this))
 {
     m_clock.start();
-    m_idleTimer->setInterval(1000);
-    connect(m_idleTimer, &QTimer::timeout, this,
-        [this] { UserMessages::guarded([this] { checkIdleSlots(); }); });
+    m_slotTimer->setInterval(TickMs);
+    connect(m_slotTimer, &QTimer::timeout, this,
+        [this] { UserMessages::guarded([this] { checkSlots(); }); });
     hookHandlers();
 }
 
@@ -167,10 +167,13 @@ uint16_t FingerServer::listeningPort() const
 void FingerServer::ServerSocketAccept(QObject *Sender, TSocket *Socket)
 {
     Q_UNUSED(Sender);
-    const int n = Table.admit(Socket->Handle(), sourceOf(*Socket), PerSourceLimit);
+    const uint64_t source = sourceOf(*Socket);
+    int n = Table.admit(Socket->Handle(), source, PerSourceLimit);
+    if (n == -1 && makeRoomFor(source))
+        n = Table.admit(Socket->Handle(), source, PerSourceLimit);
     if (n != -1) {
         markActivity(n);
-        updateIdleTimer();
+        updateSlotTimer();
         return;
     }
     // A sixth client. How much of the text the socket took is not looked at;
@@ -292,7 +295,7 @@ void FingerServer::releaseSlot(int Number)
 {
     if (Number != -1)
         Table.endConnection(Number);
-    updateIdleTimer();
+    updateSlotTimer();
 }
 
 TSocket *FingerServer::socketOf(TSocketHandle Handle) const

@@ -49,6 +49,19 @@ public:
     // gets the busy answer.
     int PerSourceLimit = 0;
 
+    // When all five slots are taken and a client arrives, one slot that does
+    // no client's real work is ended with a reset to make room: first the one
+    // that has waited longest for its request line, else the transfer slowest
+    // below MinimumRate bytes a second (0: no transfer is ended for that). A
+    // table of answers taken at or above the rate still gives the busy answer.
+    static constexpr int DefaultMinimumRate = 1024;
+    int MinimumRate = DefaultMinimumRate;
+    // A transfer's rate is measured from the first tick (TickMs apart) that
+    // finds it waiting for its reader, and judged only RateGraceMs after
+    // that, so that a fresh one is never taken for a slow one.
+    static constexpr int TickMs = 1000;
+    static constexpr qint64 RateGraceMs = 1000;
+
     TServerSocket *ServerSocket = nullptr;
     ConnectionTable Table;
     int ActiveConnections() const { return Table.ActiveConnections; }
@@ -110,21 +123,35 @@ private:
     // Makes the coming close of slot Number's connection a reset when its plan
     // is still being sent.
     void resetIfTransferring(int Number, TSocket *Socket);
+    // Makes the coming close of Socket a reset (SO_LINGER 0).
+    static void resetOnClose(TSocket *Socket);
+
+    // A client from source finds the table full: ends one slot as MinimumRate
+    // says; true when a slot is free for it then.
+    bool makeRoomFor(uint64_t source);
+    // Reads what the clients of slots still waiting for their line have sent
+    // already: a request that has arrived is not waiting.
+    void readWaitingRequests();
+    // The occupied slot admitted first of those without a request line, or -1.
+    int longestWaitingSlot() const;
+    // The transfer with the lowest rate below MinimumRate, or -1.
+    int slowestTransfer() const;
     void completeRequest(TSocket *Socket, int Number);
     // The peer's name of slot Number's completed request has come (or not in
     // time): the log line, then the answer.
     void answerRequest(TSocketHandle Handle, int Number, const ShortText &PeerName);
 
     void markActivity(int Number);
-    void checkIdleSlots();
-    void updateIdleTimer();
+    void checkSlots();
+    void updateSlotTimer();
     TSocket *socketOf(TSocketHandle Handle) const;
 
     ConnectionLog &m_log;
     std::function<ShortText()> m_serverPath;
     int m_idleSeconds = DefaultIdleSeconds;
     ShortText m_startFailure;
-    QTimer *m_idleTimer = nullptr;
+    // Ticks while slots are taken: the idle limit and the start of transfer rates.
+    QTimer *m_slotTimer = nullptr;
     // The clock of every slot's marks.
     QElapsedTimer m_clock;
     // The connection a send is under way on: reads the layer delivers while

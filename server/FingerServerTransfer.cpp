@@ -93,8 +93,12 @@ void FingerServer::resetIfTransferring(int Number, TSocket *Socket)
 {
     // A transfer cut short ends with a reset, so that the client cannot take a
     // part for the whole.
-    if (!Table.slot(Number).Plan.isOpen())
-        return;
+    if (Table.slot(Number).Plan.isOpen())
+        resetOnClose(Socket);
+}
+
+void FingerServer::resetOnClose(TSocket *Socket)
+{
     const SocketsLib::Linger reset {1, 0};
     SocketsLib::setsockopt(Socket->Handle(), SocketsLib::SOL_SOCKET_LEVEL,
         SocketsLib::SO_LINGER_OPTION, reinterpret_cast<const char *>(&reset), int(sizeof reset));
@@ -103,7 +107,7 @@ void FingerServer::resetIfTransferring(int Number, TSocket *Socket)
 void FingerServer::setIdleSeconds(int seconds)
 {
     m_idleSeconds = std::max(seconds, 0);
-    updateIdleTimer();
+    updateSlotTimer();
 }
 
 void FingerServer::markActivity(int Number)
@@ -111,19 +115,21 @@ void FingerServer::markActivity(int Number)
     Table.slot(Number).LastActivity = m_clock.elapsed();
 }
 
-void FingerServer::updateIdleTimer()
+void FingerServer::updateSlotTimer()
 {
-    const bool needed = m_idleSeconds > 0 && Table.CountActiveSlots() > 0;
-    if (needed && !m_idleTimer->isActive())
-        m_idleTimer->start();
+    const bool needed = (m_idleSeconds > 0 || MinimumRate > 0) && Table.CountActiveSlots() > 0;
+    if (needed && !m_slotTimer->isActive())
+        m_slotTimer->start();
     else if (!needed)
-        m_idleTimer->stop();
+        m_slotTimer->stop();
 }
 
-void FingerServer::checkIdleSlots()
+void FingerServer::checkSlots()
 {
     // No server handler waits for a look-up, so this can run at any tick, also
     // while the window's own query waits for one.
+    for (int n = 1; n <= ConnectionTable::SlotCount; ++n)
+        Table.slot(n).markRateStart(m_clock.elapsed());
     if (m_idleSeconds <= 0)
         return;
     const qint64 limit = qint64(m_idleSeconds) * 1000;
@@ -145,5 +151,5 @@ void FingerServer::checkIdleSlots()
         resetIfTransferring(n, socket);
         endConnection(socket, n);
     }
-    updateIdleTimer();
+    updateSlotTimer();
 }
