@@ -10,6 +10,7 @@ void ConnectionSlot::prepareAnswer(const ShortText &serverPath)
     Plan.close();
     BytesSent = 0;
     PlanSize = 0;
+    WaitingSince = -1;
     RateSince = -1;
     RequestArrived = true;
     PlanPath = RequestReader::PlanFilePath(serverPath, Request);
@@ -54,9 +55,15 @@ qint64 ConnectionSlot::bytesTaken() const
     return std::max<qint64>(BytesSent - qint64(unsent), 0);
 }
 
-void ConnectionSlot::markRateStart(qint64 now)
+void ConnectionSlot::noteWaiting(qint64 now)
 {
-    if (RateSince >= 0 || !SendPending || isFree())
+    if (WaitingSince < 0)
+        WaitingSince = now;
+}
+
+void ConnectionSlot::markRateStart(qint64 now, qint64 settleMs)
+{
+    if (isFree() || RateSince >= 0 || WaitingSince < 0 || now - WaitingSince < settleMs)
         return;
     const qint64 taken = bytesTaken();
     if (taken < 0)
@@ -67,7 +74,7 @@ void ConnectionSlot::markRateStart(qint64 now)
 
 qint64 ConnectionSlot::transferRate(qint64 now, qint64 graceMs) const
 {
-    if (RateSince < 0 || now - RateSince < std::max<qint64>(graceMs, 1))
+    if (RateSince < 0 || now <= RateSince || now - WaitingSince < graceMs)
         return -1;
     const qint64 taken = bytesTaken();
     if (taken < 0)

@@ -57,10 +57,11 @@ struct ConnectionSlot
     // make room, the one admitted first before the others.
     uint64_t Admission = 0;
     bool RequestArrived = false;
-    // The transfer's rate is measured from the first tick of the server's
-    // clock that finds it waiting for its reader (-1: none yet), with the
-    // bytes taken by then: what the socket buffers absorb at the start, in
-    // the first milliseconds, tells nothing about the reader.
+    // When the transfer first stopped to wait for its reader (-1: not yet).
+    // Its rate is measured from a mark taken a little later (-1: none yet),
+    // with the bytes taken by then: what the socket buffers absorb at the
+    // start tells nothing about the reader.
+    qint64 WaitingSince = -1;
     qint64 RateSince = -1;
     qint64 TakenAtRateStart = 0;
 
@@ -83,11 +84,14 @@ struct ConnectionSlot
     // Bytes of the answer the peer has taken: those sent that have left the
     // connection's send queue; -1 when the queue cannot be asked.
     qint64 bytesTaken() const;
-    // A tick at now: the first that finds the transfer waiting starts the
-    // measure of its rate.
-    void markRateStart(qint64 now);
-    // Bytes a second taken since RateSince, or -1 while the transfer has not
-    // waited graceMs yet (a young one is never judged) or cannot be measured.
+    // The transfer has stopped on a send that would block at now.
+    void noteWaiting(qint64 now);
+    // A look at now: the first one settleMs or more after the transfer first
+    // waited sets the mark its rate is measured from.
+    void markRateStart(qint64 now, qint64 settleMs);
+    // Bytes a second taken since the mark, or -1 while the transfer is younger
+    // than graceMs since it first waited (a young one is never judged) or
+    // cannot be measured.
     qint64 transferRate(qint64 now, qint64 graceMs) const;
 
     // Takes the connection's send queue as LastUnsent; gives the one before.

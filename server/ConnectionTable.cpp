@@ -63,6 +63,7 @@ int ConnectionTable::admit(TSocketHandle handle, uint64_t source, int perSource)
     slot(n).LastUnsent = -1;
     slot(n).Admission = ++m_admissions;
     slot(n).RequestArrived = false;
+    slot(n).WaitingSince = -1;
     slot(n).RateSince = -1;
     ResetSlot(n);
     ++ActiveConnections;

@@ -56,10 +56,13 @@ public:
     // table of answers taken at or above the rate still gives the busy answer.
     static constexpr int DefaultMinimumRate = 1024;
     int MinimumRate = DefaultMinimumRate;
-    // A transfer's rate is measured from the first tick (TickMs apart) that
-    // finds it waiting for its reader, and judged only RateGraceMs after
-    // that, so that a fresh one is never taken for a slow one.
-    static constexpr int TickMs = 1000;
+    // A transfer's rate is measured from a mark set at the first tick of the
+    // server's clock (TickMs apart) or newcomer at least RateSettleMs after
+    // it first waited for its reader, once the buffers have taken what they
+    // take at once; it is judged only when it has waited RateGraceMs, so that
+    // a fresh transfer is never taken for a slow one.
+    static constexpr int TickMs = 250;
+    static constexpr qint64 RateSettleMs = 100;
     static constexpr qint64 RateGraceMs = 1000;
 
     TServerSocket *ServerSocket = nullptr;
@@ -135,7 +138,7 @@ private:
     // The occupied slot admitted first of those without a request line, or -1.
     int longestWaitingSlot() const;
     // The transfer with the lowest rate below MinimumRate, or -1.
-    int slowestTransfer() const;
+    int slowestTransfer();
     void completeRequest(TSocket *Socket, int Number);
     // The peer's name of slot Number's completed request has come (or not in
     // time): the log line, then the answer.

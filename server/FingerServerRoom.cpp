@@ -72,7 +72,7 @@ int FingerServer::longestWaitingSlot() const
     return found;
 }
 
-int FingerServer::slowestTransfer() const
+int FingerServer::slowestTransfer()
 {
     if (MinimumRate <= 0)
         return -1;
@@ -80,7 +80,8 @@ int FingerServer::slowestTransfer() const
     int found = -1;
     qint64 slowest = MinimumRate;
     for (int n = 1; n <= ConnectionTable::SlotCount; ++n) {
-        const ConnectionSlot &slot = Table.slot(n);
+        ConnectionSlot &slot = Table.slot(n);
+        slot.markRateStart(now, RateSettleMs);
         if (slot.isFree() || !slot.SendPending || slot.Lookup.running())
             continue;
         const qint64 rate = slot.transferRate(now, RateGraceMs);

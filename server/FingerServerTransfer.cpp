@@ -54,6 +54,7 @@ bool FingerServer::SendPlanChunks(TSocket *Socket, int Number)
         case TransferStep::WaitForWrite:
             // The queue as this send left it: the next tick sees what the peer took.
             slot.recordUnsent();
+            slot.noteWaiting(m_clock.elapsed());
             return true;
         case TransferStep::SendMore:
             break;
@@ -129,7 +130,7 @@ void FingerServer::checkSlots()
     // No server handler waits for a look-up, so this can run at any tick, also
     // while the window's own query waits for one.
     for (int n = 1; n <= ConnectionTable::SlotCount; ++n)
-        Table.slot(n).markRateStart(m_clock.elapsed());
+        Table.slot(n).markRateStart(m_clock.elapsed(), RateSettleMs);
     if (m_idleSeconds <= 0)
         return;
     const qint64 limit = qint64(m_idleSeconds) * 1000;

@@ -683,9 +683,9 @@ void TestServerFaults::fullTableMakesRoom()
     QVERIFY(pumpUntil(
         [&] {
             tick();
-            return grace.elapsed() > FingerServer::TickMs + FingerServer::RateGraceMs + 500;
+            return grace.elapsed() > FingerServer::RateGraceMs + 500;
         },
-        FingerServer::TickMs + FingerServer::RateGraceMs + 2000));
+        FingerServer::RateGraceMs + 2000));
 
     RawClient normal(m_server->port());
     bool sent = false;
