@@ -1,6 +1,7 @@
 #include "platform/SearchFile.h"
 
 #include "platform/PosixIo.h"
+#include "platform/SettingsFileRefusal.h"
 #include "platform/UserMessages.h"
 
 #include <QCoreApplication>
@@ -58,10 +59,8 @@ QString programDirectory()
 
 enum class Candidate { Absent, Refused, Usable };
 
-// Settings decide which directory the server publishes and where its log goes,
-// so a file that someone else owns or can change is never taken, wherever it is
-// found. The file is judged on a descriptor of what is there, not on a second
-// look-up of its name; a pipe or a device is never read.
+// The file is judged on a descriptor of what is there, not on a second look-up
+// of its name; a pipe or a device is never read.
 Candidate judgeCandidate(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
@@ -74,11 +73,7 @@ Candidate judgeCandidate(const QString &path)
     ::close(fd);
     if (!measured || !S_ISREG(info.st_mode))
         return Candidate::Absent;
-    QString reason;
-    if (info.st_uid != ::geteuid() && info.st_uid != 0)
-        reason = QStringLiteral("it belongs to another user");
-    else if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        reason = QStringLiteral("others can write it");
+    const QString reason = settingsFileRefusal(info);
     if (reason.isEmpty())
         return Candidate::Usable;
     UserMessages::ShowMessage(QStringLiteral("Settings file %1 ignored: %2").arg(path, reason));
