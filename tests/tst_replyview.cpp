@@ -269,18 +269,24 @@ void TestReplyView::controlCharactersAreDrawnVisibly()
     const QFont font = ReplyFont(ShortText("Courier New"), 8);
     const QFontMetrics metrics(font);
     const QImage blank = drawn(QStringLiteral("a z"), font);
-    QList<int> bytes;
+    QList<QByteArray> characters;
     for (int b = 0; b < 0x20; ++b)
         if (b != '\t' && b != '\n')
-            bytes << b;
-    bytes << 0x7F;
+            characters << QByteArray(1, char(b));
+    characters << QByteArray("\x7f");
     for (int b = 0x80; b < 0xA0; ++b)
-        bytes << b;
-    for (const int b : bytes) {
-        const QString shown = ReplyView::displayLine(ShortText(QByteArray("a") + char(b) + 'z'));
+        characters << QByteArray(1, char(b));
+    // The bidirectional and invisible format characters, and a stray byte.
+    for (const char32_t code : {U'\u061C', U'\u200B', U'\u200D', U'\u200F', U'\u2028', U'\u202E',
+             U'\u2060', U'\u2066', U'\u2069', U'\uFEFF'})
+        characters << QString::fromUcs4(&code, 1).toUtf8();
+    characters << QByteArray("\xc5\x81\xff");
+    for (const QByteArray &character : characters) {
+        const QString shown = ReplyView::displayLine(ShortText("a" + character + 'z'));
         for (const QChar c : shown)
-            QVERIFY2(metrics.inFont(c), qPrintable(QString::number(b, 16) + u' ' + shown));
-        QVERIFY2(drawn(shown, font) != blank, qPrintable(QString::number(b, 16)));
+            QVERIFY2(metrics.inFont(c),
+                qPrintable(QString::fromLatin1(character.toHex()) + u' ' + shown));
+        QVERIFY2(drawn(shown, font) != blank, character.toHex().constData());
     }
 }
 
