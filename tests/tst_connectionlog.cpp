@@ -30,6 +30,34 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
+// What another user of the directory can put at the log's path.
+void addUnsafeKinds()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("link to a file") << QStringLiteral("link");
+    QTest::newRow("dangling link") << QStringLiteral("dangling");
+    QTest::newRow("second name of a file") << QStringLiteral("hardlink");
+    QTest::newRow("fifo") << QStringLiteral("fifo");
+    QTest::newRow("directory") << QStringLiteral("directory");
+    QTest::newRow("another user's file") << QStringLiteral("foreign");
+}
+
+// Puts such a thing at path; the links and the second name are of target
+// (which a dangling link's caller has removed), the foreign file a copy of it.
+bool placeUnsafe(const QString &kind, const QByteArray &path, const QByteArray &target)
+{
+    if (kind == QLatin1String("link") || kind == QLatin1String("dangling"))
+        return ::symlink(target.constData(), path.constData()) == 0;
+    if (kind == QLatin1String("hardlink"))
+        return ::link(target.constData(), path.constData()) == 0;
+    if (kind == QLatin1String("fifo"))
+        return ::mkfifo(path.constData(), 0600) == 0; // must not block
+    if (kind == QLatin1String("directory"))
+        return ::mkdir(path.constData(), 0700) == 0;
+    return QFile::copy(QFile::decodeName(target), QFile::decodeName(path))
+        && ::chown(path.constData(), 65534, 65534) == 0;
+}
+
 } // namespace
 
 class TestConnectionLog : public QObject
@@ -296,13 +324,7 @@ void TestConnectionLog::cutKeepsWholeCharacters()
 
 void TestConnectionLog::refusesUnsafeLog_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("link to a file") << QStringLiteral("link");
-    QTest::newRow("dangling link") << QStringLiteral("dangling");
-    QTest::newRow("second name of a file") << QStringLiteral("hardlink");
-    QTest::newRow("fifo") << QStringLiteral("fifo");
-    QTest::newRow("directory") << QStringLiteral("directory");
-    QTest::newRow("another user's file") << QStringLiteral("foreign");
+    addUnsafeKinds();
 }
 
 void TestConnectionLog::refusesUnsafeLog()
@@ -316,24 +338,11 @@ void TestConnectionLog::refusesUnsafeLog()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(before);
     }
-    const QByteArray targetName = QFile::encodeName(target);
-    if (kind == QLatin1String("link")) {
-        QCOMPARE(::symlink(targetName.constData(), log.constData()), 0);
-    } else if (kind == QLatin1String("dangling")) {
+    if (kind == QLatin1String("foreign") && ::geteuid() != 0)
+        QSKIP("giving a file to another user needs root");
+    if (kind == QLatin1String("dangling"))
         QVERIFY(QFile::remove(target));
-        QCOMPARE(::symlink(targetName.constData(), log.constData()), 0);
-    } else if (kind == QLatin1String("hardlink")) {
-        QCOMPARE(::link(targetName.constData(), log.constData()), 0);
-    } else if (kind == QLatin1String("fifo")) {
-        QCOMPARE(::mkfifo(log.constData(), 0600), 0); // must not block
-    } else if (kind == QLatin1String("directory")) {
-        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("tolvane.log")));
-    } else if (kind == QLatin1String("foreign")) {
-        if (::geteuid() != 0)
-            QSKIP("giving a file to another user needs root");
-        QVERIFY(QFile::copy(target, m_path));
-        QCOMPARE(::chown(log.constData(), 65534, 65534), 0);
-    }
+    QVERIFY(placeUnsafe(kind, log, QFile::encodeName(target)));
     ConnectionLog opened;
     QVERIFY(!opened.open(ShortText(log)));
     QVERIFY(!opened.isOpen());
@@ -407,13 +416,7 @@ void TestConnectionLog::reopenFollowsRotation()
 
 void TestConnectionLog::refusedReopenKeepsTheLog_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("link to the rotated log") << QStringLiteral("link");
-    QTest::newRow("dangling link") << QStringLiteral("dangling");
-    QTest::newRow("second name of a file") << QStringLiteral("hardlink");
-    QTest::newRow("fifo") << QStringLiteral("fifo");
-    QTest::newRow("directory") << QStringLiteral("directory");
-    QTest::newRow("another user's file") << QStringLiteral("foreign");
+    addUnsafeKinds();
 }
 
 // Whoever may write the directory puts something in place of a rotated log:
@@ -437,20 +440,13 @@ void TestConnectionLog::refusedReopenKeepsTheLog()
         QFile file(QFile::decodeName(other));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
+    // A link to the rotated log itself, which the log still holds, is no better.
+    QByteArray target = other;
     if (kind == QLatin1String("link"))
-        QCOMPARE(::symlink(rotatedName.constData(), path.constData()), 0);
+        target = rotatedName;
     else if (kind == QLatin1String("dangling"))
-        QCOMPARE(::symlink("no-such-file", path.constData()), 0);
-    else if (kind == QLatin1String("hardlink"))
-        QCOMPARE(::link(other.constData(), path.constData()), 0);
-    else if (kind == QLatin1String("fifo"))
-        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
-    else if (kind == QLatin1String("directory"))
-        QCOMPARE(::mkdir(path.constData(), 0700), 0);
-    else if (kind == QLatin1String("foreign"))
-        QCOMPARE(
-            ::rename(other.constData(), path.constData()) | ::chown(path.constData(), 65534, 65534),
-            0);
+        target = "no-such-file";
+    QVERIFY(placeUnsafe(kind, path, target));
 
     QCOMPARE(log.reopen(), ConnectionLog::Reopen::Refused);
     QVERIFY(log.isOpen());
