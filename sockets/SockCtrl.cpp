@@ -16,8 +16,7 @@ TSockCtrl::TSockCtrl(QObject *Owner)
         m_window->release();
         throw;
     }
-    SockLayer::state().addComponent(this);
-    ++SockLayer::state().InstanceCount;
+    SockLayer::state().addComponent(this, m_window);
 }
 
 TSockCtrl::~TSockCtrl()
@@ -27,14 +26,7 @@ TSockCtrl::~TSockCtrl()
     m_socket.reset();
     m_asyncRequests.reset();
     // Held-back reports for this component are never delivered.
-    SockLayer::TLayerState &layer = SockLayer::state();
-    for (SockLayer::TDeferredEntry &entry : layer.DeferredQueue) {
-        if (entry.Target == this)
-            entry.Target = nullptr;
-    }
-    layer.removeComponent(this);
-    if (--layer.InstanceCount <= 0)
-        CleanupWinSock();
+    SockLayer::state().removeComponent(this);
     m_window->release();
     m_window = nullptr;
 }
@@ -64,7 +56,7 @@ void TSockCtrl::SetAddress(const ShortText &Value)
 void TSockCtrl::SetService(const ShortText &Value)
 {
     m_service = Value;
-    if (!SockLayer::state().Started) {
+    if (!SockLayer::state().Started()) {
         m_port = 0;
         return;
     }
@@ -82,7 +74,7 @@ void TSockCtrl::SetService(const ShortText &Value)
 void TSockCtrl::SetPort(uint16_t Value)
 {
     m_port = Value;
-    if (!SockLayer::state().Started) {
+    if (!SockLayer::state().Started()) {
         m_service = ShortText();
         return;
     }
@@ -113,11 +105,7 @@ void TSockCtrl::SocketClosed(TSocket *, TSocketHandle ClosedHandle)
 {
     // Only the closed socket's reports: the component's other connections
     // still need theirs, which the library never repeats.
-    for (SockLayer::TDeferredEntry &entry : SockLayer::state().DeferredQueue) {
-        if (entry.Target == this && entry.Message.Msg == WM_SOCKETEVENT
-            && TSocketHandle(entry.Message.WParam) == ClosedHandle)
-            entry.Target = nullptr;
-    }
+    SockLayer::state().cancelHeldBack(this, ClosedHandle);
 }
 
 void TSockCtrl::AsyncRequestDone(const TMessage &Message)

@@ -4,26 +4,6 @@
 #include "sockets/SockLayerState.h"
 #include "sockets/Socket.h"
 
-namespace {
-
-// At most one held-back report per handled message, oldest first. The next
-// drain message is posted before the delivery, so a handler that throws does
-// not leave the rest of the queue waiting for an unrelated message.
-void queueStep(const TLifeWatch &life, TSockCtrl *self)
-{
-    SockLayer::TLayerState &layer = SockLayer::state();
-    if (layer.WaitDepth != 0 || layer.DeferredQueue.empty())
-        return;
-    SockLayer::TDeferredEntry entry = layer.DeferredQueue.front();
-    layer.DeferredQueue.pop_front();
-    if (!layer.DeferredQueue.empty())
-        layer.postDrain(life, self);
-    if (entry.Target)
-        entry.Target->HandleSocketEvent(entry.Message);
-}
-
-} // namespace
-
 void TSockCtrl::recordLookupReply(const TMessage &Message)
 {
     const TLookupReply reply {
@@ -43,11 +23,10 @@ void TSockCtrl::WndProc(TMessage &Message)
     try {
         switch (Message.Msg) {
         case WM_SOCKETEVENT:
-            if (SockLayer::state().WaitDepth == 0 && SockLayer::state().DeferredQueue.empty())
-                HandleSocketEvent(Message);
+            if (SockLayer::state().mustHoldBack())
+                SockLayer::state().holdBack(Message, this);
             else
-                SockLayer::state().DeferredQueue.push_back(
-                    SockLayer::TDeferredEntry {Message, this});
+                HandleSocketEvent(Message);
             break;
         case WM_SOCKETCLOSED:
             SocketClosed(
@@ -70,5 +49,8 @@ void TSockCtrl::WndProc(TMessage &Message)
     } catch (...) {
         UserMessages::ShowMessage(QStringLiteral("Unknown exception"));
     }
-    queueStep(life, this);
+    // At most one held-back report per handled message, oldest first; outside
+    // the guard above.
+    if (const auto entry = SockLayer::state().takeDue(life, this); entry && entry->Target)
+        entry->Target->HandleSocketEvent(entry->Message);
 }

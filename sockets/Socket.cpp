@@ -113,7 +113,7 @@ void TSocket::SetupAddress(
 void TSocket::Listen(
     const ShortText &Host, ShortText &Address, const ShortText &Service, uint16_t Port, int Backlog)
 {
-    if (!SockLayer::state().Started)
+    if (!SockLayer::state().Started())
         RaiseSockError(WSANOTINITIALISED, 0);
     // An IPv6 address (:: for every address of both families) listens over IPv6.
     SockAddrIn6 literalAddress;
@@ -151,7 +151,7 @@ void TSocket::Listen(
 
 void TSocket::ListenOn(int Descriptor, bool Ipv6)
 {
-    if (!SockLayer::state().Started)
+    if (!SockLayer::state().Started())
         RaiseSockError(WSANOTINITIALISED, 0);
     dropHandle();
     m_ipv6 = Ipv6;
@@ -188,7 +188,7 @@ int TSocket::startConnect()
 void TSocket::Connect(const ShortText &Host, ShortText &Address, const ShortText &Service,
     uint16_t Port, TAsyncOptions Options)
 {
-    if (!SockLayer::state().Started)
+    if (!SockLayer::state().Started())
         RaiseSockError(WSANOTINITIALISED, 0);
     if (m_connected)
         RaiseSockError(WSAEISCONN, 0);
