@@ -18,20 +18,31 @@ namespace {
 }
 
 // Text is shown back only once it has passed as an address: it holds address
-// characters alone then. Address is in network order.
+// characters alone then.
+[[noreturn]] void refuse(const QByteArray &text, const QByteArray &reason)
+{
+    refuse("serveraddress " + text + " " + reason);
+}
+
+// It binds, and the server would say it serves, but no client can reach it.
+[[noreturn]] void refuseUnreachable(const QByteArray &text, const QByteArray &kind)
+{
+    refuse(text, "is a " + kind + " address, which no client can connect to");
+}
+
+// Address is in network order.
 void checkIpv4(const QByteArray &text, uint32_t address)
 {
     uint8_t bytes[4];
     std::memcpy(bytes, &address, sizeof bytes);
     if ((bytes[0] & 0xF0) == 0xE0)
-        refuse("serveraddress " + text + " is a multicast address, which no client can connect to");
+        refuseUnreachable(text, "multicast");
     const bool limitedBroadcast = std::all_of(
         std::begin(bytes), std::end(bytes), [](uint8_t byte) { return byte == 0xFF; });
     if (limitedBroadcast || NetworkInterfaces::isLocalNetworkBroadcast(address))
-        refuse("serveraddress " + text + " is a broadcast address, which no client can connect to");
+        refuseUnreachable(text, "broadcast");
     if (address == 0 && text != "0.0.0.0")
-        refuse("serveraddress " + text
-            + " is another spelling of 0.0.0.0 (every IPv4 address); write 0.0.0.0");
+        refuse(text, "is another spelling of 0.0.0.0 (every IPv4 address); write 0.0.0.0");
 }
 
 void checkIpv6(const QByteArray &text, const uint8_t (&address)[16], uint32_t scopeId)
@@ -40,18 +51,17 @@ void checkIpv6(const QByteArray &text, const uint8_t (&address)[16], uint32_t sc
     if (SocketsLib::isMappedIpv4(address, &mapped))
         checkIpv4(text, mapped);
     if (address[0] == 0xFF)
-        refuse("serveraddress " + text + " is a multicast address, which no client can connect to");
+        refuseUnreachable(text, "multicast");
     const bool linkLocal = address[0] == 0xFE && (address[1] & 0xC0) == 0x80;
     const bool unspecified = std::all_of(
         std::begin(address), std::end(address), [](uint8_t byte) { return byte == 0; });
     if (unspecified && text != "::")
-        refuse("serveraddress " + text + " is another spelling of :: (every address); write ::");
+        refuse(text, "is another spelling of :: (every address); write ::");
     if (linkLocal && scopeId == 0)
-        refuse("serveraddress " + text
-            + " is a link-local address, which needs its interface after %, as in fe80::1%eth0");
+        refuse(
+            text, "is a link-local address, which needs its interface after %, as in fe80::1%eth0");
     if (!linkLocal && scopeId != 0)
-        refuse("serveraddress " + text
-            + " names an interface, which only a link-local address (fe80::/10) takes");
+        refuse(text, "names an interface, which only a link-local address (fe80::/10) takes");
 }
 
 } // namespace
