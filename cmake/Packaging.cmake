@@ -10,10 +10,10 @@ install(TARGETS tolvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Started by tolvane for the window; not a command of its own.
 install(TARGETS tolvane-window RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/tolvane)
 
-# The desktop entry keeps the program's plain name, so that
-# "xdg-mime default tolvane.desktop x-scheme-handler/finger" reads naturally;
-# the metainfo file names it as its launchable.
-install(FILES ${_res}/tolvane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The desktop entry is named by the application id, as software centres and
+# the desktop's portals look it up; the metainfo file names it as its launchable.
+install(FILES ${_res}/${TOLVANE_APPSTREAM_ID}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${_res}/${TOLVANE_APPSTREAM_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
