@@ -2,8 +2,8 @@
 
 #include "TolvaneVersion.h"
 #include "app/CommandLine.h"
-#include "app/DisplayCheck.h"
 #include "app/MessageBoxes.h"
+#include "app/PlatformSelection.h"
 #include "app/ProgramModes.h"
 #include "app/ProgramState.h"
 #include "app/Screenshots.h"
@@ -22,6 +22,8 @@ void setUpApplication()
     QApplication::setApplicationName(QStringLiteral("Tolvane"));
     QApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
     QApplication::setWindowIcon(QIcon(ResourcePaths::programIcon()));
+    // Wayland compositors find the desktop entry, and its icon, by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tolvane.Tolvane"));
 }
 
 // The options dialog FOptions is created here, hidden, once the main window
@@ -33,11 +35,13 @@ void CreateOptionsDialog(TForm1 &window)
 
 int runWindow(int argc, char **argv)
 {
-    if (!displayMayBeFound(argc, argv)) {
-        reportNoDisplay();
+    const PlatformSelection platform(argc, argv);
+    if (!platform.found()) {
+        platform.reportNothingUsable();
         return 1;
     }
     QApplication application(argc, argv);
+    platform.restoreEnvironment();
     setUpApplication();
     installMessageBoxSinks();
     // Qt has taken its own options (-platform, -style ...) out of argv by now.
