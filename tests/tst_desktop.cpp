@@ -1,12 +1,12 @@
-#include "app/MainLayout.h"
-#include "app/ProgramState.h"
-#include "app/ReplyMemo.h"
-#include "app/Umain.h"
-#include "app/Uoptions.h"
 #include "client/FingerQuery.h"
+#include "core/ProgramState.h"
 #include "platform/UserMessages.h"
 #include "tst_peers.h"
 #include "tst_savedenvironment.h"
+#include "window/MainLayout.h"
+#include "window/ReplyMemo.h"
+#include "window/Umain.h"
+#include "window/Uoptions.h"
 
 #include <QApplication>
 #include <QComboBox>

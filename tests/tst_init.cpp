@@ -2,8 +2,8 @@
 // settings directory, never over anything there, and the file takes a save;
 // tolvane --settings-file names the file in use; without a display the
 // window is refused with a message instead of Qt's abort.
-#include "app/Settings.h"
-#include "app/TIniFile.h"
+#include "core/Settings.h"
+#include "core/TIniFile.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,5 +1,5 @@
-#include "app/PlatformSelection.h"
 #include "tst_savedenvironment.h"
+#include "window/PlatformSelection.h"
 
 #include <QLibraryInfo>
 #include <QLocalServer>

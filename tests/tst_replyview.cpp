@@ -1,6 +1,6 @@
-#include "app/ReplyFont.h"
-#include "app/ReplyMemo.h"
 #include "client/ReplyView.h"
+#include "window/ReplyFont.h"
+#include "window/ReplyMemo.h"
 
 #include <QFontMetrics>
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "app/ServerSettings.h"
-#include "app/Settings.h"
-#include "app/TIniFile.h"
+#include "core/ServerSettings.h"
+#include "core/Settings.h"
+#include "core/TIniFile.h"
 #include "platform/ProfileFile.h"
 #include "platform/UserMessages.h"
 

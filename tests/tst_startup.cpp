@@ -1,13 +1,13 @@
-#include "app/CommandLine.h"
-#include "app/MessageBoxes.h"
-#include "app/ProgramState.h"
-#include "app/ReplyMemo.h"
-#include "app/TextFont.h"
-#include "app/Umain.h"
+#include "core/CommandLine.h"
+#include "core/ProgramState.h"
 #include "platform/SearchFile.h"
 #include "platform/UserMessages.h"
 #include "platform/WindowTimer.h"
 #include "tst_savedenvironment.h"
+#include "window/MessageBoxes.h"
+#include "window/ReplyMemo.h"
+#include "window/TextFont.h"
+#include "window/Umain.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/TIniFile.h"
+
+#include <cstdint>
+
+class FingerServer;
+
+// Settings of the Finger server beyond the switch and the directory. The
+// program reads them only; a user adds them to section "parameters" by hand.
+namespace ServerSettings {
+
+// "serverport": the port to listen on, 79 unless a number from 1 to 65535 is
+// given (a user without the right to bind port 79 can serve on a higher one).
+uint16_t readServerPort(const TIniFile &file);
+// "serveridle": seconds a connection may stall before it is ended, 30 unless
+// a number of 0 (no limit) or more is given.
+int readServerIdle(const TIniFile &file);
+// "serveraddress": the one address to listen on (127.0.0.1, ::1, 0.0.0.0 for
+// IPv4 only ...); empty (the default) for every address of both families.
+ShortText readServerAddress(const TIniFile &file);
+// "serverpersource": the most connections one source (an IPv4 address, or an
+// IPv6 /64 network) may hold at once, 0 (no limit beyond the five) unless a
+// number above 0 is given.
+int readServerPerSource(const TIniFile &file);
+
+// Gives server all four, as the window and tolvane --serve both start it.
+void configure(FingerServer &server, const TIniFile &file);
+
+} // namespace ServerSettings
