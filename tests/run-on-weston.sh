@@ -48,4 +48,10 @@ export WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland
 # crashes without one. The keys of the tests come from Qt Test, not a seat, so
 # no input method is needed: a named one keeps Qt from choosing that context.
 export QT_IM_MODULE=none
+# Mesa and libwayland keep no frame pointers: under AddressSanitizer the stacks
+# of their allocations are unwound the slow way, so that a leak of theirs that
+# tests/lsan.supp names is known by its library.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+    export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
+fi
 "$@"
