@@ -1,8 +1,8 @@
 // The program's entry point stays thin: everything lives in the libraries.
 // This executable needs no window libraries: the terminal query and the
 // headless server run here, and the window is started as tolvane-window.
-#include "app/ProgramModes.h"
-#include "app/WindowLauncher.h"
+#include "core/ProgramModes.h"
+#include "core/WindowLauncher.h"
 #include "platform/ProcessStart.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The window part of the program, which tolvane starts when a window is asked for.
-#include "app/ProgramMain.h"
 #include "platform/ProcessStart.h"
+#include "window/ProgramMain.h"
 
 int main(int argc, char **argv)
 {

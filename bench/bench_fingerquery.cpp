@@ -8,12 +8,12 @@
 //
 //     bench_fingerquery [queries]
 
-#include "app/ReplyMemo.h"
-#include "app/Umain.h"
 #include "client/FingerQuery.h"
 #include "platform/UserMessages.h"
 #include "platform/WindowTimer.h"
 #include "sockets/ClientSocket.h"
+#include "window/ReplyMemo.h"
+#include "window/Umain.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,8 +2,8 @@
 // feeds replies of growing size, in 2000-byte blocks, to the line model alone
 // and to the window's reply area (one block per turn of the event loop, as
 // reads arrive), and prints the time per megabyte.
-#include "app/ReplyMemo.h"
 #include "client/ReplyView.h"
+#include "window/ReplyMemo.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

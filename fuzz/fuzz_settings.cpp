@@ -1,5 +1,5 @@
 // The settings file: its reader, the one-key writer and the number rule.
-#include "app/Settings.h"
+#include "core/Settings.h"
 #include "fuzz/FuzzCheck.h"
 #include "platform/ProfileFile.h"
 

@@ -1,5 +1,5 @@
-#include "app/Aboutdlg.h"
 #include "platform/MachineFacts.h"
+#include "window/Aboutdlg.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,12 +1,12 @@
-#include "app/ProgramState.h"
-#include "app/ReplyMemo.h"
-#include "app/Umain.h"
 #include "client/FingerQuery.h"
+#include "core/ProgramState.h"
 #include "platform/UserMessages.h"
 #include "platform/WindowTimer.h"
 #include "sockets/ClientSocket.h"
 #include "tst_peers.h"
 #include "tst_savedenvironment.h"
+#include "window/ReplyMemo.h"
+#include "window/Umain.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "app/QueryHistory.h"
-#include "app/TIniFile.h"
 #include "client/SplitUserHost.h"
+#include "core/TIniFile.h"
+#include "window/QueryHistory.h"
 
 #include <QComboBox>
 #include <QFile>

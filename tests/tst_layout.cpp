@@ -1,6 +1,6 @@
-#include "app/MainLayout.h"
-#include "app/ReplyMemo.h"
-#include "app/Umain.h"
+#include "window/MainLayout.h"
+#include "window/ReplyMemo.h"
+#include "window/Umain.h"
 
 #include <QComboBox>
 #include <QLabel>

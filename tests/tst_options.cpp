@@ -1,14 +1,14 @@
-#include "app/ProgramState.h"
-#include "app/ReplyMemo.h"
-#include "app/TextFont.h"
-#include "app/Umain.h"
-#include "app/Uoptions.h"
-#include "app/UoptionsDirectoryList.h"
-#include "app/UoptionsDriveBox.h"
-#include "app/UoptionsFontDialog.h"
+#include "core/ProgramState.h"
 #include "platform/UserMessages.h"
 #include "platform/WindowTimer.h"
 #include "tst_savedenvironment.h"
+#include "window/ReplyMemo.h"
+#include "window/TextFont.h"
+#include "window/Umain.h"
+#include "window/Uoptions.h"
+#include "window/UoptionsDirectoryList.h"
+#include "window/UoptionsDriveBox.h"
+#include "window/UoptionsFontDialog.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,14 +1,14 @@
-#include "app/ProgramState.h"
-#include "app/RawBytesDialog.h"
-#include "app/ReplyMemo.h"
-#include "app/Umain.h"
 #include "client/FingerQuery.h"
 #include "client/ReplyRecord.h"
+#include "core/ProgramState.h"
 #include "platform/SocketsLib.h"
 #include "platform/UserMessages.h"
 #include "sockets/ClientSocket.h"
 #include "tst_peers.h"
 #include "tst_savedenvironment.h"
+#include "window/RawBytesDialog.h"
+#include "window/ReplyMemo.h"
+#include "window/Umain.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,12 +1,12 @@
 // The Finger server as the main window runs it: started by FormCreate on the
 // settings' port, logging into the log opened at start, counted by the close
 // question, restarted the way the Options button does, freed at close.
-#include "app/ProgramState.h"
-#include "app/Umain.h"
+#include "core/ProgramState.h"
 #include "platform/UserMessages.h"
 #include "server/FingerServer.h"
 #include "sockets/ServerSocket.h"
 #include "tst_savedenvironment.h"
+#include "window/Umain.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "app/ServerSettings.h"
-#include "app/Settings.h"
-#include "app/TIniFile.h"
+#include "core/ServerSettings.h"
+#include "core/Settings.h"
+#include "core/TIniFile.h"
 #include "platform/ProfileFile.h"
 #include "platform/UserMessages.h"
 
@@ -264,6 +264,9 @@ void TestSettings::readsGoToTheFile()
     QCOMPARE(Settings::readTimeOutMs(file), 3000);
     writeFile("[parameters]\ntimeout=4\n");
     QCOMPARE(Settings::readTimeOutMs(file), 4000);
+    // Each read judges the file again: one that others can write by then is not read.
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0664), 0);
+    QCOMPARE(Settings::readTimeOutMs(file), 5000);
 }
 
 void TestSettings::missingFileGivesDefaults()

@@ -1,7 +1,0 @@
-#include "app/TextFont.h"
-
-QFont &TextFont()
-{
-    static QFont font;
-    return font;
-}

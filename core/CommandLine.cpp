@@ -1,0 +1,203 @@
+#include "core/CommandLine.h"
+
+#include <QFile>
+
+namespace {
+
+// Whole seconds from 0 (no time-out) up to what a timer can count in milliseconds.
+std::optional<int> parseSeconds(const QByteArray &text)
+{
+    bool ok = false;
+    const int seconds = text.toInt(&ok);
+    if (!ok || seconds < 0 || seconds > 2147483)
+        return std::nullopt;
+    return seconds;
+}
+
+// The options that only a query takes, spelt as separate arguments: after
+// --query they are taken as options, not as the address (tolvane --query -6 ann@host).
+bool isQueryOption(const QByteArray &argument)
+{
+    return argument == "--raw" || argument == "-4" || argument == "--ipv4" || argument == "-6"
+        || argument == "--ipv6" || argument == "--timeout" || argument.startsWith("--timeout=");
+}
+
+// After the arguments are read: the address of a --query given after its
+// options, and the arguments that do not go with the mode chosen.
+void checkModeArguments(CommandLine &line, bool addressAfterOptions, const QString &queryOption)
+{
+    using Mode = CommandLine::Mode;
+    if (line.mode == Mode::Query && addressAfterOptions) {
+        if (line.positional.isEmpty()) {
+            line.mode = Mode::Error;
+            line.error = QStringLiteral("--query needs user@host or a finger:// address");
+            return;
+        }
+        line.query = line.positional.takeFirst();
+    }
+    if (!queryOption.isEmpty() && line.mode != Mode::Query) {
+        line.mode = Mode::Error;
+        line.error = queryOption + QStringLiteral(" goes with --query");
+    } else if ((line.mode == Mode::Serve || line.mode == Mode::Init
+                   || line.mode == Mode::SettingsFile)
+        && !line.positional.isEmpty()) {
+        const char *option = line.mode == Mode::Serve ? "--serve"
+            : line.mode == Mode::Init                 ? "--init"
+                                                      : "--settings-file";
+        line.mode = Mode::Error;
+        line.error = QString::fromLatin1(option) + QStringLiteral(" takes no address; unexpected ")
+            + QString::fromLocal8Bit(line.positional.front());
+    } else if (line.mode == Mode::Query && !line.positional.isEmpty()) {
+        line.mode = Mode::Error;
+        line.error = QStringLiteral("--query takes one address; unexpected ")
+            + QString::fromLocal8Bit(line.positional.front());
+    }
+}
+
+} // namespace
+
+CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
+{
+    CommandLine line;
+    bool optionsEnded = false;
+    QString queryOption; // the last option that only a query takes
+    bool addressAfterOptions = false; // --query was followed by options: the address comes later
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QByteArray &argument = arguments[i];
+        if (optionsEnded) {
+            line.positional.append(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (argument == "--help" || argument == "-h") {
+            line.mode = Mode::Help;
+            return line;
+        }
+        if (argument == "--version") {
+            line.mode = Mode::Version;
+            return line;
+        }
+        if (argument == "--render-screenshots") {
+            if (i + 1 >= arguments.size()) {
+                line.mode = Mode::Error;
+                line.error = QStringLiteral("--render-screenshots needs a directory");
+                return line;
+            }
+            line.mode = Mode::RenderScreenshots;
+            line.directory = QFile::decodeName(arguments[i + 1]);
+            return line;
+        }
+        if (argument == "--serve") {
+            line.mode = Mode::Serve;
+            continue;
+        }
+        if (argument == "--init") {
+            line.mode = Mode::Init;
+            continue;
+        }
+        if (argument == "--settings-file") {
+            line.mode = Mode::SettingsFile;
+            continue;
+        }
+        if (argument == "--query" || argument.startsWith("--query=")) {
+            const bool joined = argument.startsWith("--query=");
+            if (!joined && i + 1 >= arguments.size()) {
+                line.mode = Mode::Error;
+                line.error = QStringLiteral("--query needs user@host or a finger:// address");
+                return line;
+            }
+            line.mode = Mode::Query;
+            if (joined)
+                line.query = argument.sliced(8);
+            else if (isQueryOption(arguments[i + 1]))
+                addressAfterOptions = true;
+            else
+                line.query = arguments[++i];
+            continue;
+        }
+        if (argument == "--timeout" || argument.startsWith("--timeout=")) {
+            const bool joined = argument.startsWith("--timeout=");
+            const std::optional<int> seconds = joined ? parseSeconds(argument.sliced(10))
+                : i + 1 < arguments.size()            ? parseSeconds(arguments[++i])
+                                                      : std::nullopt;
+            if (!seconds) {
+                line.mode = Mode::Error;
+                line.error = QStringLiteral("--timeout needs a number of seconds (0: none)");
+                return line;
+            }
+            line.timeoutSeconds = seconds;
+            queryOption = QStringLiteral("--timeout");
+            continue;
+        }
+        if (argument == "--raw") {
+            line.raw = true;
+            queryOption = QStringLiteral("--raw");
+            continue;
+        }
+        if (argument == "-4" || argument == "--ipv4" || argument == "-6" || argument == "--ipv6") {
+            line.family = argument.endsWith('4') ? QueryFamily::IPv4 : QueryFamily::IPv6;
+            queryOption = QString::fromLatin1(argument);
+            continue;
+        }
+        // A user name never starts with "--", so such an argument is a mistyped option.
+        if (argument.startsWith("--")) {
+            line.mode = Mode::Error;
+            line.error = QStringLiteral("unknown option ") + QString::fromLocal8Bit(argument);
+            return line;
+        }
+        line.positional.append(argument);
+    }
+    checkModeArguments(line, addressAfterOptions, queryOption);
+    return line;
+}
+
+QString CommandLine::usage()
+{
+    return QStringLiteral(
+        "Usage: tolvane [user@host | finger://host[:port]/user]\n"
+        "       tolvane --query ADDRESS [--timeout SECONDS] [--raw] [-4 | -6]\n"
+        "       tolvane --serve\n"
+        "       tolvane --init | --settings-file\n"
+        "\n"
+        "A Finger client and server in one window. With user@host (or a finger://\n"
+        "address) the query runs at once.\n"
+        "\n"
+        "  --query ADDRESS    run one query in the terminal, without the window: the\n"
+        "                     reply goes to standard output, messages to standard error;\n"
+        "                     exit status 0 when the server closed the connection,\n"
+        "                     1 on a time-out or when the reply cannot be written,\n"
+        "                     2 on any other failure (a reset connection too)\n"
+        "  --timeout SECONDS  the time-out of --query (0: none); default: the\n"
+        "                     setting \"timeout\" of tolvane.ini, else 5\n"
+        "  --raw              the reply's bytes unchanged even on a terminal (without\n"
+        "                     it a terminal is shown control characters as ^M, ^[,\n"
+        "                     \\x9B, bidirectional and invisible ones as <U+202E>, and\n"
+        "                     a byte that is no UTF-8 character as \\xFF)\n"
+        "  --ipv4, -4         connect over IPv4 only (the host's IPv4 addresses)\n"
+        "  --ipv6, -6         connect over IPv6 only\n"
+        "  --serve            run the Finger server without the window, whatever the\n"
+        "                     setting \"fingerserver\": plans and log in the server\n"
+        "                     directory of tolvane.ini, its port \"serverport\" (default\n"
+        "                     79) or the listening socket systemd hands over, messages\n"
+        "                     to standard error; SIGINT or SIGTERM stop it (status\n"
+        "                     0); status 1 when it cannot listen\n"
+        "  --init             write a settings file with the defaults to\n"
+        "                     $XDG_CONFIG_HOME/tolvane/tolvane.ini (normally\n"
+        "                     ~/.config/tolvane/tolvane.ini), so that changes made in\n"
+        "                     Setup are kept; an existing file is never replaced\n"
+        "  --settings-file    print the path of the settings file in use; status 1\n"
+        "                     when there is none\n"
+        "  --help, -h         show this text\n"
+        "  --version          show the version\n");
+}
+
+QList<QByteArray> CommandLine::argumentsOf(int argc, char **argv)
+{
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QByteArray(argv[i]));
+    return arguments;
+}

@@ -1,0 +1,39 @@
+#include "core/ProgramModes.h"
+
+#include "TolvaneVersion.h"
+#include "core/CommandLine.h"
+#include "core/InitMode.h"
+#include "core/QueryMode.h"
+#include "core/ServeMode.h"
+#include "platform/UserMessages.h"
+
+#include <cstdio>
+
+int runProgramModes(int argc, char **argv, TWindowStart startWindow)
+{
+    const CommandLine line = CommandLine::parse(CommandLine::argumentsOf(argc, argv));
+    switch (line.mode) {
+    case CommandLine::Mode::Help:
+        UserMessages::printText(stdout, CommandLine::usage());
+        return 0;
+    case CommandLine::Mode::Version:
+        UserMessages::printText(stdout, QStringLiteral("tolvane " TOLVANE_VERSION "\n"));
+        return 0;
+    case CommandLine::Mode::Error:
+        UserMessages::printText(
+            stderr, QStringLiteral("tolvane: ") + line.error + u'\n' + CommandLine::usage());
+        return 2;
+    case CommandLine::Mode::Query:
+        return runQueryMode(argc, argv, line);
+    case CommandLine::Mode::Serve:
+        return runServeMode(argc, argv);
+    case CommandLine::Mode::Init:
+        return runInitMode();
+    case CommandLine::Mode::SettingsFile:
+        return runSettingsFileMode();
+    case CommandLine::Mode::RenderScreenshots:
+    case CommandLine::Mode::Window:
+        break;
+    }
+    return startWindow(argc, argv, line);
+}

@@ -1,0 +1,7 @@
+#include "core/ProgramState.h"
+
+TProgramState &Program()
+{
+    static TProgramState state;
+    return state;
+}

@@ -1,0 +1,84 @@
+#include "window/ProgramMain.h"
+
+#include "TolvaneVersion.h"
+#include "core/CommandLine.h"
+#include "core/ProgramModes.h"
+#include "platform/UserMessages.h"
+#include "resources/ResourcePaths.h"
+#include "window/MessageBoxes.h"
+#include "window/PlatformSelection.h"
+#include "window/Screenshots.h"
+#include "window/Umain.h"
+#include "window/Uoptions.h"
+
+#include <QApplication>
+#include <QIcon>
+
+namespace {
+
+void setUpApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("Tolvane"));
+    QApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
+    QApplication::setWindowIcon(QIcon(ResourcePaths::programIcon()));
+    // Wayland compositors find the desktop entry, and its icon, by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tolvane.Tolvane"));
+}
+
+// The options dialog FOptions is created here, hidden, once the main window
+// exists; it lives until the program ends (the window owns it).
+void CreateOptionsDialog(TForm1 &window)
+{
+    FOptions = new TFOptions(&window);
+}
+
+int runWindow(int argc, char **argv)
+{
+    const PlatformSelection platform(argc, argv);
+    if (!platform.found()) {
+        platform.reportNothingUsable();
+        return 1;
+    }
+    QApplication application(argc, argv);
+    platform.restoreEnvironment();
+    setUpApplication();
+    installMessageBoxSinks();
+    // Qt has taken its own options (-platform, -style ...) out of argv by now.
+    const CommandLine line = CommandLine::parse(CommandLine::argumentsOf(argc, argv));
+
+    TForm1 window;
+    Form1 = &window;
+    // A failing start-up step (the sockets library, say) is shown like any
+    // other uncaught failure, and the window stays open.
+    UserMessages::guarded([&] { window.FormCreate(line.positional); });
+    if (!window.isVisible())
+        window.show();
+    CreateOptionsDialog(window);
+    const int status = QApplication::exec();
+    Form1 = nullptr;
+    return status;
+}
+
+int runScreenshots(int argc, char **argv, const QString &directory)
+{
+    // Drawing needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    setUpApplication();
+    return renderScreenshots(directory);
+}
+
+int startWindow(int argc, char **argv, const CommandLine &line)
+{
+    if (line.mode == CommandLine::Mode::RenderScreenshots)
+        return runScreenshots(argc, argv, line.directory);
+    return runWindow(argc, argv);
+}
+
+} // namespace
+
+int runProgram(int argc, char **argv)
+{
+    return runProgramModes(argc, argv, startWindow);
+}

@@ -1,0 +1,7 @@
+#include "window/TextFont.h"
+
+QFont &TextFont()
+{
+    static QFont font;
+    return font;
+}

@@ -1,0 +1,69 @@
+// The main window's answers to the reply area's gestures and to Escape.
+#include "window/Umain.h"
+
+#include "client/FingerAddress.h"
+#include "client/FingerQuery.h"
+#include "platform/UserMessages.h"
+#include "window/QueryHistory.h"
+#include "window/ReplyMemo.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QPushButton>
+
+void TForm1::connectReplyActions()
+{
+    connect(EMemo, &TReplyMemo::nameChosen, this,
+        [this](const QString &name) { UserMessages::guarded([&] { FingerReplyName(name); }); });
+    connect(EMemo, &TReplyMemo::fingerLinkChosen, this, [this](const QString &address) {
+        UserMessages::guarded([&] { FingerReplyLink(address); });
+    });
+    StopAction = new QAction(this);
+    StopAction->setObjectName(QStringLiteral("StopAction"));
+    StopAction->setShortcut(Qt::Key_Escape);
+    StopAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(StopAction);
+    connect(StopAction, &QAction::triggered, this,
+        [this] { UserMessages::guarded([&] { StopQuery(); }); });
+}
+
+// The boxes are filled as if the user had typed the query, so that it is
+// recorded by the history rules like any other.
+void TForm1::fingerPinned(const ShortText &host, const ShortText &user, uint16_t port)
+{
+    // While a query runs, Finger is disabled: so are these gestures.
+    if (!Query() || !BFinger->isEnabled() || host.isEmpty())
+        return;
+    QueryHistory::setBoxText(CBHost, host);
+    QueryHistory::setBoxText(CBUser, user);
+    Query()->pinNextPort(port);
+    BFingerClick();
+}
+
+void TForm1::FingerReplyName(const QString &name)
+{
+    if (!Query())
+        return;
+    fingerPinned(Query()->lastHost(), ShortText::fromString(name), Query()->lastPort());
+}
+
+void TForm1::FingerReplyLink(const QString &address)
+{
+    const FingerAddressParse parsed = ParseFingerAddress(address.toUtf8());
+    if (!parsed.ok) {
+        UserMessages::ShowMessage(parsed.error);
+        return;
+    }
+    // The host box names the link's port where the host alone would ask
+    // another, so that Finger pressed again, or the query picked later from
+    // the history, asks the same server.
+    const FingerAddress &link = parsed.address;
+    const bool portNamed = Query() && Query()->portFor(link.host) != link.port;
+    fingerPinned(portNamed ? JoinHostPort(link.host, link.port) : link.host, link.user, link.port);
+}
+
+void TForm1::StopQuery()
+{
+    if (Query())
+        Query()->Stop();
+}
