@@ -127,8 +127,7 @@ void FingerServer::updateSlotTimer()
 
 void FingerServer::checkSlots()
 {
-    // No server handler waits for a look-up, so this can run at any tick, also
-    // while the window's own query waits for one.
+    // No server handler waits for a look-up, so this can run at any tick.
     for (int n = 1; n <= ConnectionTable::SlotCount; ++n)
         Table.slot(n).markRateStart(m_clock.elapsed(), RateSettleMs);
     if (m_idleSeconds <= 0)
