@@ -35,6 +35,8 @@ private slots:
     void serverPath();
     void serverPerSource_data();
     void serverPerSource();
+    void serverMinRate_data();
+    void serverMinRate();
     void readsGoToTheFile();
     void missingFileGivesDefaults();
 
@@ -236,6 +238,25 @@ void TestSettings::serverPerSource()
     QCOMPARE(ServerSettings::readServerPerSource(settings), expected);
 }
 
+void TestSettings::serverMinRate_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("missing: 1024") << QByteArray("[parameters]\n") << 1024;
+    QTest::newRow("given") << QByteArray("[parameters]\nserverminrate=4096\n") << 4096;
+    QTest::newRow("zero: never") << QByteArray("[parameters]\nServerMinRate=0\n") << 0;
+    QTest::newRow("negative") << QByteArray("[parameters]\nserverminrate=-5\n") << 1024;
+    QTest::newRow("no number") << QByteArray("[parameters]\nserverminrate=fast\n") << 1024;
+}
+
+void TestSettings::serverMinRate()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, expected);
+    const TIniFile settings(writeFile(file));
+    QCOMPARE(ServerSettings::readServerMinRate(settings), expected);
+}
+
 void TestSettings::readsGoToTheFile()
 {
     const QString path = writeFile("[parameters]\ntimeout=3\n");
@@ -243,6 +264,9 @@ void TestSettings::readsGoToTheFile()
     QCOMPARE(Settings::readTimeOutMs(file), 3000);
     writeFile("[parameters]\ntimeout=4\n");
     QCOMPARE(Settings::readTimeOutMs(file), 4000);
+    // Each read judges the file again: one that others can write by then is not read.
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0664), 0);
+    QCOMPARE(Settings::readTimeOutMs(file), 5000);
 }
 
 void TestSettings::missingFileGivesDefaults()
