@@ -95,7 +95,7 @@ void TReplyMemo::createActions()
             emit nameChosen(m_menuName);
     });
 
-    WatchAction = new QAction(QStringLiteral("&Watch This Plan"), this);
+    WatchAction = new QAction(tr("&Watch This Plan"), this);
     WatchAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     WatchAction->setShortcutContext(Qt::WindowShortcut);
     connect(WatchAction, &QAction::triggered, this, [this] {
