@@ -133,7 +133,14 @@ void TWatchedPlansWindow::createControls()
     closeAction->setShortcut(QKeySequence::Close);
     connect(closeAction, &QAction::triggered, this, &QWidget::close);
     addAction(closeAction);
-    CheckNowButton->setShortcut(QKeySequence::Refresh);
+    // An action of its own: the button's text, and with it its mnemonic, changes while it checks.
+    auto *refreshAction = new QAction(this);
+    refreshAction->setShortcut(QKeySequence::Refresh);
+    connect(refreshAction, &QAction::triggered, this, [this] {
+        if (CheckNowButton->isEnabled())
+            CheckNowButton->click();
+    });
+    addAction(refreshAction);
 }
 
 void TWatchedPlansWindow::connectControls()
