@@ -89,11 +89,11 @@ void TWatchedPlansWindow::createControls()
     StopWatchingButton = new QPushButton(tr("&Stop Watching"));
     CurrentReplyButton = new QPushButton(tr("Show Current &Reply"));
     CurrentReplyButton->setCheckable(true);
-    PeriodicCheckBox = new QCheckBox(tr("&Check every"));
+    PeriodicCheckBox = new QCheckBox(tr("Check &every"));
     CheckMinutesBox = new QSpinBox;
     CheckMinutesBox->setRange(TWatchController::MinCheckMinutes, 24 * 60);
     CheckMinutesBox->setSuffix(tr(" minutes"));
-    NotifyBox = new QCheckBox(tr("Notify me when a watched plan &changes"));
+    NotifyBox = new QCheckBox(tr("Notify &me when a watched plan changes"));
 
     const int minutes = m_controller.checkMinutes();
     PeriodicCheckBox->setChecked(minutes > 0);
