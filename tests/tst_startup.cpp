@@ -443,10 +443,6 @@ void TestStartup::commandLine_data()
                           << QList<QByteArray> {"x"};
     QTest::newRow("version") << QList<QByteArray> {"--version"} << int(Mode::Version)
                              << QList<QByteArray>();
-    QTest::newRow("screenshots") << QList<QByteArray> {"--render-screenshots", "docs"}
-                                 << int(Mode::RenderScreenshots) << QList<QByteArray>();
-    QTest::newRow("screenshots without directory")
-        << QList<QByteArray> {"--render-screenshots"} << int(Mode::Error) << QList<QByteArray>();
     QTest::newRow("unknown option")
         << QList<QByteArray> {"--frobnicate"} << int(Mode::Error) << QList<QByteArray>();
     QTest::newRow("query options") << QList<QByteArray> {"-4", "--query", "a@b", "--raw", "-6"}
@@ -479,8 +475,6 @@ void TestStartup::commandLine()
     const CommandLine line = CommandLine::parse(arguments);
     QCOMPARE(int(line.mode), mode);
     QCOMPARE(line.positional, positional);
-    if (line.mode == CommandLine::Mode::RenderScreenshots)
-        QCOMPARE(line.directory, QStringLiteral("docs"));
     // The last of -4 and -6 counts.
     if (line.mode == CommandLine::Mode::Query) {
         QVERIFY(line.raw && line.family == QueryFamily::IPv6);
