@@ -113,10 +113,14 @@ void TForm1::connectControls()
 {
     connect(BExit, &QPushButton::clicked, this,
         [this] { UserMessages::guarded([&] { BExitClick(); }); });
-    connect(BOptions, &QPushButton::clicked, this,
-        [this] { UserMessages::guarded([&] { BOptionsClick(); }); });
-    connect(BAbout, &QPushButton::clicked, this,
-        [this] { UserMessages::guarded([&] { BAboutClick(); }); });
+    // The dialogs run their own event loop, and the options change the
+    // server: both start once the button's handler (or its shortcut's) has returned.
+    connect(
+        BOptions, &QPushButton::clicked, this,
+        [this] { UserMessages::guarded([&] { BOptionsClick(); }); }, Qt::QueuedConnection);
+    connect(
+        BAbout, &QPushButton::clicked, this,
+        [this] { UserMessages::guarded([&] { BAboutClick(); }); }, Qt::QueuedConnection);
     connect(BFinger, &QPushButton::clicked, this,
         [this] { UserMessages::guarded([&] { BFingerClick(); }); });
     connect(CBMemo, &QComboBox::activated, this,

@@ -11,13 +11,20 @@
 #include <QComboBox>
 #include <QPushButton>
 
+// A gesture comes from inside a menu's action or a key handler; its query
+// starts once that handler has returned, since the host-name look-up waits in
+// an event loop of its own, which may free the menu still choosing.
 void TForm1::connectReplyActions()
 {
-    connect(EMemo, &TReplyMemo::nameChosen, this,
-        [this](const QString &name) { UserMessages::guarded([&] { FingerReplyName(name); }); });
-    connect(EMemo, &TReplyMemo::fingerLinkChosen, this, [this](const QString &address) {
-        UserMessages::guarded([&] { FingerReplyLink(address); });
-    });
+    connect(
+        EMemo, &TReplyMemo::nameChosen, this,
+        [this](const QString &name) { UserMessages::guarded([&] { FingerReplyName(name); }); },
+        Qt::QueuedConnection);
+    connect(
+        EMemo, &TReplyMemo::fingerLinkChosen, this,
+        [this](
+            const QString &address) { UserMessages::guarded([&] { FingerReplyLink(address); }); },
+        Qt::QueuedConnection);
     StopAction = new QAction(this);
     StopAction->setObjectName(QStringLiteral("StopAction"));
     StopAction->setShortcut(Qt::Key_Escape);
