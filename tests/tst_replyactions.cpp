@@ -20,7 +20,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -607,11 +609,16 @@ QMenu *openReplyMenu(TReplyMemo *memo, const QPoint &at, bool byKey)
 }
 
 // Picks action in menu with the keyboard, as a user would: the menu runs the
-// action from its own key handler.
-void chooseFromMenu(QMenu *menu, QAction *action)
+// action from its own key handler. Answers whether the menu outlived that
+// handler: a closed menu is freed later, from the event loop, never while it
+// is still choosing (which corrupts the heap inside Qt, where the sanitizers
+// do not look).
+bool chooseFromMenu(QMenu *menu, QAction *action)
 {
+    const QPointer<QMenu> alive(menu);
     menu->setActiveAction(action);
     QTest::keyClick(menu, Qt::Key_Return);
+    return !alive.isNull();
 }
 
 } // namespace
@@ -642,6 +649,7 @@ void TestReplyActions::gesturesThatQueryLeaveTheirHandlers()
 {
     QFETCH(int, gesture);
     QFETCH(QByteArray, request);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("deleted directly")));
     SocketsLib::setHostResolverForTesting([](const QByteArray &, uint32_t *address) {
         QThread::msleep(50);
         *address = qToBigEndian(uint32_t(0x7F000001));
@@ -668,7 +676,7 @@ void TestReplyActions::gesturesThatQueryLeaveTheirHandlers()
             memo, pointOf(memo, QStringLiteral("bob"), 1), Gesture(gesture) == Gesture::MenuByKey);
         QVERIFY(menu);
         QVERIFY(memo->FingerNameAction->isEnabled());
-        chooseFromMenu(menu, memo->FingerNameAction);
+        QVERIFY2(chooseFromMenu(menu, memo->FingerNameAction), "menu freed while choosing");
         break;
     }
     case Gesture::ControlEnterOnName:
@@ -716,6 +724,7 @@ void TestReplyActions::everyMenuActionLeavesTheWindowWhole_data()
 void TestReplyActions::everyMenuActionLeavesTheWindowWhole()
 {
     QFETCH(QString, entry);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("deleted directly")));
     auto form = formWithReply(UserList);
     QVERIFY(form);
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -728,7 +737,7 @@ void TestReplyActions::everyMenuActionLeavesTheWindowWhole()
         if (action->text() == entry)
             chosen = action;
     QVERIFY(chosen && chosen->isEnabled());
-    chooseFromMenu(menu, chosen);
+    QVERIFY2(chooseFromMenu(menu, chosen), "menu freed while choosing");
     if (chosen == memo->FingerNameAction)
         QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.value(1), QByteArray("bob\r\n"), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(form->BFinger->isEnabled(), 5000);
