@@ -316,8 +316,10 @@ void TestOptions::fontThenCloseBox()
     chosen.setBold(true);
     chosen.setItalic(true);
     QFont offered;
+    bool asked = false;
     FOptions->FontDialog1->setChooser([&](const QFont &start, QWidget *) {
         offered = start;
+        asked = true;
         return confirm ? std::optional<QFont>(chosen) : std::nullopt;
     });
     const QFont original = m_form->EMemo->font();
@@ -325,6 +327,7 @@ void TestOptions::fontThenCloseBox()
         FOptions->SpinEdit1->setValue(20);
         FOptions->CBFingerServer->setChecked(true);
         FOptions->BFont->click();
+        QTRY_VERIFY_WITH_TIMEOUT(asked, 2000);
         QCOMPARE(FOptions->EFont->text(),
             confirm ? QStringLiteral("DejaVu Sans, 11") : TFOptions::describeFont(original));
     });
@@ -368,14 +371,17 @@ void TestOptions::missingFaceGivesFixedPitchFont()
     QVERIFY(QFontDatabase::families().contains(inUse.family()));
 
     QFont offered;
+    bool asked = false;
     const QFont other(QStringLiteral("DejaVu Serif"), 11);
     FOptions->FontDialog1->setChooser([&](const QFont &start, QWidget *) {
         offered = start;
+        asked = true;
         return std::optional<QFont>(pickAnother ? other : start);
     });
     runOptions([&] {
         QCOMPARE(FOptions->EFont->text(), TFOptions::describeFont(inUse));
         FOptions->BFont->click();
+        QTRY_VERIFY_WITH_TIMEOUT(asked, 2000);
     });
     QCOMPARE(offered.family(), inUse.family());
     QCOMPARE(offered.pointSize(), 11);

@@ -462,6 +462,7 @@ void TestReplyActions::saveKeepsReceivedBytes()
     m_savePath = m_root->filePath(QStringLiteral("saved.txt"));
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_savePath), 2000);
     QFile saved(m_savePath);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), reply);
@@ -474,7 +475,7 @@ void TestReplyActions::saveFailureIsReported()
     QVERIFY(form);
     m_savePath = m_root->filePath(QStringLiteral("missing/dir/saved.txt"));
     form->EMemo->SaveAction->trigger();
-    QCOMPARE(m_messages.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, 2000);
     QVERIFY2(m_messages.front().startsWith(QStringLiteral("I can not save the reply to ")),
         qPrintable(m_messages.front()));
     QVERIFY(!QFile::exists(m_savePath));
@@ -522,6 +523,7 @@ void TestReplyActions::saveShortcutAfterMenuOnEmptyArea()
     QCOMPARE(form.EMemo->received().size(), qint64(5));
     m_savePath = m_root->filePath(QStringLiteral("saved.txt"));
     QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_savePath), 2000);
     QFile saved(m_savePath);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), QByteArray("ann\r\n"));
@@ -533,6 +535,7 @@ void TestReplyActions::rawBytesShowsReceivedBytes()
     const auto form = formWithReply(reply + QByteArray(20, 'z'));
     QVERIFY(form);
     form->EMemo->RawBytesAction->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(form->EMemo->rawBytesDialog(), 2000);
     TRawBytesDialog *dialog = form->EMemo->rawBytesDialog();
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
