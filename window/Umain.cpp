@@ -270,12 +270,12 @@ void TForm1::FormResize()
 void TForm1::FormCreate(const QList<QByteArray> &arguments)
 {
     TProgramState &state = Program();
-    // Step 1: the client connection, whose events the query binds to its handlers.
+    // The sockets come first, before any setting is read: the query binds the
+    // connection's events, the server its own.
     ClientSocket = new TClientSocket(this);
     FingerQueryHost &queryPlace = *this;
     m_query = std::make_unique<FingerQuery>(queryPlace, ClientSocket, Timer1, ReplyBuffer);
     m_query->bindEvents();
-    // Step 2: the server with its handlers bound.
     Server = new FingerServer(
         Program().LogFile, [] { return Program().ServerPath; }, this);
     state.FingerPort = 79;
