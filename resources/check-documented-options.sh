@@ -2,13 +2,15 @@
 # The manual page and the README describe the program as it is: every option
 # that "tolvane --help" lists is an item of the manual page's options (and no
 # item is missing from --help) and is named in the README; the settings keys of
-# section [parameters] are the same in the manual page and the README's table.
-# Usage: check-documented-options.sh PROGRAM MANPAGE README
+# section [parameters] are the same in the manual page and the settings table of
+# KEYS_DOCUMENT (the README when none is given).
+# Usage: check-documented-options.sh PROGRAM MANPAGE README [KEYS_DOCUMENT]
 set -euo pipefail
 
 program="$1"
 manpage="$2"
 readme="$3"
+keys_document="${4:-$3}"
 status=0
 
 # Options at the start of a line of the help text's option list.
@@ -44,9 +46,9 @@ for option in $help_options; do
     fi
 done
 
-# Keys: the README's table rows "| parameters | `key` |", and the manual
+# Keys: the settings table's rows "| parameters | `key` |", and the manual
 # page's items (.TP, then .B key) between "Section [parameters]" and the next section.
-readme_keys="$(sed -nE 's/^\| parameters \| `([A-Za-z0-9]+)`.*/\1/p' "$readme" \
+readme_keys="$(sed -nE 's/^\| parameters \| `([A-Za-z0-9]+)`.*/\1/p' "$keys_document" \
     | tr 'A-Z' 'a-z' | sort -u)"
 man_keys="$(awk '
     /^\.B \[parameters\]/ { in_keys = 1; next }
@@ -55,9 +57,9 @@ man_keys="$(awk '
     { tag = ($0 ~ /^\.TP/) }
 ' "$manpage" | tr 'A-Z' 'a-z' | sort -u)"
 if [ -z "$readme_keys" ] || [ -z "$man_keys" ]; then
-    echo "no settings keys found (README: ${readme_keys:-none}; manual page: ${man_keys:-none})" >&2
+    echo "no settings keys found (${keys_document##*/}: ${readme_keys:-none}; manual page: ${man_keys:-none})" >&2
     status=1
 fi
-compare "keys of [parameters]" "$readme_keys" "$man_keys" "the README" "the manual page"
-compare "keys of [parameters]" "$man_keys" "$readme_keys" "the manual page" "the README"
+compare "keys of [parameters]" "$readme_keys" "$man_keys" "${keys_document##*/}" "the manual page"
+compare "keys of [parameters]" "$man_keys" "$readme_keys" "the manual page" "${keys_document##*/}"
 exit "$status"
