@@ -92,7 +92,7 @@ public:
     void FingerReplyLink(const QString &address);
     void StopQuery();
     QAction *StopAction = nullptr;
-    // The watch list (WatchController.cpp): Watch This Plan (Ctrl+D) and the
+    // The watch list (TWatchController): Watch This Plan (Ctrl+D) and the
     // Watched Plans window (Ctrl+Shift+D).
     void WatchShownPlan();
     TWatchController *WatchList = nullptr;
