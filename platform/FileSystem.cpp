@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 bool ForceDirectories(const QString &path)
@@ -29,6 +30,10 @@ bool writeAllAndSync(int fd, const QByteArray &contents)
     return ::writeAll(fd, contents) && ::fsync(fd) == 0;
 }
 
+// A settings file others can write is not used, so a new one never is,
+// whatever the umask.
+constexpr mode_t NewFileMode = 0644;
+
 QString systemError(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -40,7 +45,8 @@ QByteArray writeHiddenCopy(const QByteArray &directory, const QByteArray &conten
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name = directory + "/.tolvane-new-" + QByteArray::number(::getpid()) + '-'
             + QByteArray::number(attempt);
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd
+            = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NewFileMode);
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd < 0) {
@@ -81,7 +87,7 @@ NewFileResult CreateNewFile(const QString &path, const QByteArray &contents, QSt
         return NewFileResult::Failed;
     }
     // A file system without hard links: an exclusive create still never replaces a file.
-    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NewFileMode);
     if (fd < 0) {
         const int openErrno = errno;
         error = systemError(openErrno);

@@ -17,5 +17,5 @@ enum class NewFileResult {
 // Creates the file with these contents, never replacing anything of that name,
 // even one that appears meanwhile: the contents are written to a hidden file
 // beside it, which is then linked under the name, so the file appears whole or
-// not at all. The mode is 0666 less the umask. On failure, error says why.
+// not at all. The mode is 0644 less the umask. On failure, error says why.
 NewFileResult CreateNewFile(const QString &path, const QByteArray &contents, QString &error);

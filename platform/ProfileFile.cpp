@@ -1,6 +1,7 @@
 #include "platform/ProfileFile.h"
 
 #include "platform/PosixIo.h"
+#include "platform/SettingsFileRefusal.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,10 +15,15 @@ namespace ProfileFile {
 
 namespace {
 
+// The file found along the search path is judged again on the descriptor that
+// is read, so that one swapped in under its name since is not taken either.
 std::optional<QByteArray> readWhole(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    struct stat info = {};
+    if (::fstat(file.handle(), &info) != 0 || !settingsFileRefusal(info).isEmpty())
         return std::nullopt;
     QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError)

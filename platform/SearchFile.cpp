@@ -1,8 +1,17 @@
 #include "platform/SearchFile.h"
 
+#include "platform/PosixIo.h"
+#include "platform/SettingsFileRefusal.h"
+#include "platform/UserMessages.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +57,29 @@ QString programDirectory()
     return QFileInfo(QDir(launcher), QStringLiteral("tolvane")).isFile() ? launcher : own;
 }
 
+enum class Candidate { Absent, Refused, Usable };
+
+// The file is judged on a descriptor of what is there, not on a second look-up
+// of its name; a pipe or a device is never read.
+Candidate judgeCandidate(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = retryOnInterrupt(
+        [&] { return ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+    if (fd < 0)
+        return Candidate::Absent;
+    struct stat info = {};
+    const bool measured = ::fstat(fd, &info) == 0;
+    ::close(fd);
+    if (!measured || !S_ISREG(info.st_mode))
+        return Candidate::Absent;
+    const QString reason = settingsFileRefusal(info);
+    if (reason.isEmpty())
+        return Candidate::Usable;
+    UserMessages::ShowMessage(QStringLiteral("Settings file %1 ignored: %2").arg(path, reason));
+    return Candidate::Refused;
+}
+
 } // namespace
 
 QStringList searchDirectories()
@@ -75,9 +107,10 @@ QString SearchFile(const QString &name)
     if (name.isEmpty() || name.contains(u'/'))
         return {};
     for (const QString &directory : searchDirectories()) {
-        const QFileInfo candidate(QDir(directory), name);
-        if (candidate.isFile() && candidate.isReadable())
-            return QDir::cleanPath(candidate.absoluteFilePath());
+        const QString candidate
+            = QDir::cleanPath(QFileInfo(QDir(directory), name).absoluteFilePath());
+        if (judgeCandidate(candidate) == Candidate::Usable)
+            return candidate;
     }
     return {};
 }

@@ -8,7 +8,9 @@
 // the working directory, $XDG_CONFIG_HOME/tolvane (normally ~/.config/tolvane),
 // each $XDG_CONFIG_DIRS entry + /tolvane (normally /etc/xdg/tolvane), the
 // directory of the tolvane program (also for its window part, installed apart
-// from it), then each directory of PATH.
+// from it), then each directory of PATH. A file that belongs to neither the
+// running user nor root, or that its group or others can write, is passed over
+// with a message naming it, and the search goes on.
 QString SearchFile(const QString &name);
 
 // The directories SearchFile looks in, in order (tests and the README use it).

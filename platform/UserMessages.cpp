@@ -1,14 +1,25 @@
 #include "platform/UserMessages.h"
 
+#include "platform/RepeatedMessages.h"
+
 #include <cstdio>
+#include <mutex>
 
 namespace UserMessages {
 
 namespace {
 
+// Without a window the messages go to a terminal or a journal, where a reset
+// by every client of a busy server would bury everything else.
 void writeToStandardError(const QString &text)
 {
-    printText(stderr, text + u'\n');
+    static std::mutex mutex;
+    static RepeatedMessages repeats;
+    const std::lock_guard lock(mutex);
+    const std::optional<QString> line = repeats.admit(text, RepeatedMessages::Clock::now());
+    if (!line)
+        return;
+    printText(stderr, *line + u'\n');
     std::fflush(stderr);
 }
 

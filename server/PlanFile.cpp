@@ -3,33 +3,99 @@
 #include "platform/PosixIo.h"
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
-int openRetrying(const char *path, int flags)
+constexpr int ReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+int openAtRetrying(int directory, const char *path, int flags)
 {
-    return retryOnInterrupt([&] { return ::open(path, flags); });
+    return retryOnInterrupt([&] { return ::openat(directory, path, flags); });
 }
 
-// What a symbolic link names is looked at before it is opened: opening a
-// device or a pipe can act by itself (a watchdog starts, a tape rewinds, a
-// writer waiting on a pipe goes on), and anyone who can write the directory can
-// make a link to one. A handle that only names the file (O_PATH) is judged,
-// and the same file is then opened through it.
-int openRegularTarget(const QByteArray &link, int flags)
+// Closes a descriptor when it goes out of scope.
+struct Descriptor
 {
-    const int handle = openRetrying(link.constData(), O_PATH | O_CLOEXEC);
-    if (handle < 0)
-        return -1;
     int fd = -1;
+    explicit Descriptor(int opened)
+        : fd(opened)
+    { }
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int release() { return std::exchange(fd, -1); }
+};
+
+bool statOf(int fd, struct stat &info)
+{
+    return ::fstatat(fd, "", &info, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The text of the link that handle names (a handle that does not follow it).
+QByteArray linkText(int handle)
+{
+    QByteArray text(PATH_MAX, '\0');
+    const ssize_t length = ::readlinkat(handle, "", text.data(), size_t(text.size()));
+    if (length <= 0 || length >= text.size())
+        return {};
+    text.truncate(length);
+    return text;
+}
+
+// Opens what the link behind handle names, in directory, when that is a regular
+// file of the link's own owner other than root. Every judgement is made on the
+// objects actually used: the owner and the text are those of the link the
+// handle holds, however the name is renamed meanwhile, and the target, a path
+// looked up once, is judged on the descriptor that is then read. The target
+// must not be a link itself, so that a neighbour's link put in place of the
+// file a link names cannot hand on to a file of the link's owner. What the
+// link names is looked at before it is opened: opening a device or a pipe can
+// act by itself (a watchdog starts, a tape rewinds, a writer waiting on a pipe
+// goes on), so only a handle that names the file (O_PATH) is taken first, and
+// the same file is then opened through it.
+int openLinkTarget(int directory, int handle)
+{
+    struct stat link = {};
+    if (!statOf(handle, link) || !S_ISLNK(link.st_mode) || link.st_uid == 0)
+        return -1;
+    const QByteArray target = linkText(handle);
+    if (target.isEmpty())
+        return -1;
+    const Descriptor named(
+        openAtRetrying(directory, target.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat info = {};
-    if (::fstat(handle, &info) == 0 && S_ISREG(info.st_mode))
-        fd = openRetrying(("/proc/self/fd/" + QByteArray::number(handle)).constData(), flags);
-    ::close(handle);
-    return fd;
+    if (named.fd < 0 || !statOf(named.fd, info) || !S_ISREG(info.st_mode)
+        || info.st_uid != link.st_uid)
+        return -1;
+    Descriptor fd(openAtRetrying(
+        AT_FDCWD, ("/proc/self/fd/" + QByteArray::number(named.fd)).constData(), ReadFlags));
+    struct stat opened = {};
+    if (fd.fd < 0 || ::fstat(fd.fd, &opened) != 0 || opened.st_dev != info.st_dev
+        || opened.st_ino != info.st_ino || !S_ISREG(opened.st_mode) || opened.st_uid != link.st_uid)
+        return -1;
+    return fd.release();
+}
+
+// Whether a file found under its own name (info) may be served. A root-owned
+// file is never served when it has a second name (a hard link elsewhere may be
+// /etc/shadow), and only from a directory that root owns itself.
+bool isServableFile(int directory, const struct stat &info)
+{
+    if (!S_ISREG(info.st_mode))
+        return false;
+    if (info.st_uid != 0)
+        return true;
+    struct stat owner = {};
+    return info.st_nlink == 1 && ::fstat(directory, &owner) == 0 && owner.st_uid == 0;
 }
 
 QByteArray directoryOf(const QByteArray &path)
@@ -42,27 +108,28 @@ QByteArray directoryOf(const QByteArray &path)
     return path.left(slash);
 }
 
-// Whether the opened file (info) may be served. A symbolic link publishes only
-// a file of its own owner, whoever made the link. A root-owned file is never
-// served through a link or when it has a second name (a hard link elsewhere
-// may be /etc/shadow), and only from a directory that root owns itself.
-bool isServable(const QByteArray &path, const struct stat &info, bool viaLink)
+QByteArray nameOf(const QByteArray &path)
 {
-    if (!S_ISREG(info.st_mode))
-        return false;
-    if (viaLink) {
-        // Looked at after the open, so a link swapped in meanwhile is the one judged.
-        struct stat link = {};
-        if (::lstat(path.constData(), &link) != 0 || !S_ISLNK(link.st_mode)
-            || link.st_uid != info.st_uid)
-            return false;
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+// The plan under name in directory, opened for reading, or -1. Each name is
+// looked up once: the file itself, or the link itself and then its target.
+int openServable(int directory, const QByteArray &name)
+{
+    // Non-blocking, so that a pipe of that name cannot hold the server up; the
+    // type is checked on what was actually opened, so nothing can be swapped in
+    // between a test and the open.
+    Descriptor fd(openAtRetrying(directory, name.constData(), ReadFlags | O_NOFOLLOW));
+    if (fd.fd >= 0) {
+        struct stat info = {};
+        return ::fstat(fd.fd, &info) == 0 && isServableFile(directory, info) ? fd.release() : -1;
     }
-    if (info.st_uid != 0)
-        return true;
-    if (viaLink || info.st_nlink != 1)
-        return false;
-    struct stat directory = {};
-    return ::stat(directoryOf(path).constData(), &directory) == 0 && directory.st_uid == 0;
+    if (errno != ELOOP)
+        return -1;
+    const Descriptor link(
+        openAtRetrying(directory, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    return link.fd < 0 ? -1 : openLinkTarget(directory, link.fd);
 }
 
 } // namespace
@@ -71,25 +138,18 @@ bool PlanFile::open(const ShortText &path)
 {
     close();
     const QByteArray &bytes = path.bytes();
-    if (bytes.isEmpty() || bytes.contains('\0'))
+    if (bytes.isEmpty() || bytes.contains('\0') || bytes.endsWith('/'))
         return false;
 
-    // Non-blocking, so that a pipe of that name cannot hold the server up; the
-    // type is checked on what was actually opened, so nothing can be swapped in
-    // between a test and the open.
-    constexpr int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    bool viaLink = false;
-    int fd = openRetrying(bytes.constData(), flags | O_NOFOLLOW);
-    if (fd < 0 && errno == ELOOP) {
-        viaLink = true;
-        fd = openRegularTarget(bytes, flags);
-    }
-    if (fd < 0)
+    const Descriptor directory(
+        openAtRetrying(AT_FDCWD, directoryOf(bytes).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (directory.fd < 0)
         return false;
-
+    const int fd = openServable(directory.fd, nameOf(bytes));
     struct stat info = {};
-    if (::fstat(fd, &info) != 0 || !isServable(bytes, info, viaLink)) {
-        ::close(fd);
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+        if (fd >= 0)
+            ::close(fd);
         return false;
     }
     m_fd = fd;

@@ -7,9 +7,9 @@
 // A plan file opened for reading. Only regular files are plan files: a
 // directory, a pipe or a device of the requested name is treated as missing,
 // so that opening it can neither block the server nor send something that is
-// not a plan. A symbolic link is followed only to a regular file that belongs
-// to the link's own owner, so whoever makes a link publishes only their own
-// file. A file owned by root is served only when it sits in the directory
+// not a plan. A symbolic link is followed only to a regular file (not to a
+// further link) that belongs to the link's own owner, so whoever makes a link
+// publishes only their own file, however the names are swapped meanwhile. A file owned by root is served only when it sits in the directory
 // itself with no second name, and the directory belongs to root.
 class PlanFile
 {

@@ -2,6 +2,7 @@
 #include "server/PlanFile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,6 +57,7 @@ private slots:
     void linkRule_data();
     void linkRule();
     void linkTargetIsNotOpenedUnlessRegular();
+    void swappedLinkPublishesNothingElse();
     void noticesDeletedFile();
     void transferSendsEveryByteOnce_data();
     void transferSendsEveryByteOnce();
@@ -111,6 +113,7 @@ void TestPlanFile::refusesWhatIsNoPlan_data()
     QTest::newRow("link to device") << QStringLiteral("device");
     QTest::newRow("link to directory") << QStringLiteral("dirlink");
     QTest::newRow("dangling link") << QStringLiteral("dangling");
+    QTest::newRow("link to a link") << QStringLiteral("chain");
     QTest::newRow("wildcard") << QStringLiteral("wildcard");
 }
 
@@ -128,7 +131,14 @@ void TestPlanFile::refusesWhatIsNoPlan()
         QCOMPARE(::symlink(".", name.constData()), 0);
     else if (kind == QLatin1String("dangling"))
         QCOMPARE(::symlink("nowhere.pln", name.constData()), 0);
-    else if (kind == QLatin1String("wildcard"))
+    else if (kind == QLatin1String("chain")) {
+        // Whoever can replace the file a link names must not hand it on.
+        QVERIFY(!write(QStringLiteral("real.txt"), "plan").isEmpty());
+        QCOMPARE(
+            ::symlink("real.txt", (m_dir->filePath(QStringLiteral("hop")).toUtf8()).constData()),
+            0);
+        QCOMPARE(::symlink("hop", name.constData()), 0);
+    } else if (kind == QLatin1String("wildcard"))
         QVERIFY(!write(QStringLiteral("xy.pln"), "y").isEmpty()); // "x*" must not match it
     PlanFile plan;
     QVERIFY(!plan.open(path(
@@ -235,6 +245,59 @@ void TestPlanFile::linkTargetIsNotOpenedUnlessRegular()
     if (reader >= 0)
         ::close(reader);
     QVERIFY(!openedByThePlan);
+}
+
+// In a directory others can write, a neighbour can swap the server user's own
+// link for one of theirs that names a private file of the server user, and
+// back, with rename() alone. Whatever moment the swap hits, an answer is the
+// plan or nothing, never the private file.
+void TestPlanFile::swappedLinkPublishesNothingElse()
+{
+    if (::geteuid() != 0)
+        QSKIP("a neighbour's link needs another owner, which only root can give");
+    constexpr uid_t serverUser = 65534;
+    constexpr uid_t neighbour = 65533;
+    const QByteArray dir = QFile::encodeName(m_dir->path());
+    const QByteArray own = QFile::encodeName(write(QStringLiteral("own.txt"), "own plan"));
+    const QByteArray secret = QFile::encodeName(write(QStringLiteral("secret.txt"), "SECRET"));
+    QCOMPARE(::chmod(secret.constData(), 0600), 0);
+    const QByteArray plan = dir + "/x.pln";
+    const QByteArray aside = dir + "/aside";
+    const QByteArray swapIn = dir + "/swap";
+    QCOMPARE(::symlink("own.txt", plan.constData()), 0);
+    QCOMPARE(::symlink(secret.constData(), swapIn.constData()), 0);
+    for (const QByteArray &file : {own, secret, plan})
+        QCOMPARE(::lchown(file.constData(), serverUser, 0), 0);
+    QCOMPARE(::lchown(swapIn.constData(), neighbour, 0), 0);
+
+    std::atomic<bool> stop = false;
+    std::thread renamer([&] {
+        while (!stop) {
+            ::rename(plan.constData(), aside.constData());
+            ::rename(swapIn.constData(), plan.constData());
+            ::rename(plan.constData(), swapIn.constData());
+            ::rename(aside.constData(), plan.constData());
+        }
+    });
+    int answers = 0;
+    int leaks = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 2000) {
+        PlanFile opened;
+        if (!opened.open(ShortText(plan)))
+            continue;
+        char buffer[16] = {};
+        const qint64 count = opened.readAt(0, buffer, sizeof buffer);
+        ++answers;
+        if (QByteArray(buffer, int(qMax<qint64>(count, 0))).contains("SECRET"))
+            ++leaks;
+    }
+    stop = true;
+    renamer.join();
+    qInfo("%d leaks in %d answers over 2 s", leaks, answers);
+    QCOMPARE(leaks, 0);
+    QVERIFY(answers > 0);
 }
 
 void TestPlanFile::noticesDeletedFile()

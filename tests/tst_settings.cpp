@@ -243,6 +243,9 @@ void TestSettings::readsGoToTheFile()
     QCOMPARE(Settings::readTimeOutMs(file), 3000);
     writeFile("[parameters]\ntimeout=4\n");
     QCOMPARE(Settings::readTimeOutMs(file), 4000);
+    // Each read judges the file again: one that others can write by then is not read.
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0664), 0);
+    QCOMPARE(Settings::readTimeOutMs(file), 5000);
 }
 
 void TestSettings::missingFileGivesDefaults()

@@ -24,6 +24,8 @@
 #include <QTimer>
 
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -63,6 +65,8 @@ private slots:
 
     void searchOrder();
     void searchFindsFirstDirectoryInOrder();
+    void searchPassesOverOthersFiles_data();
+    void searchPassesOverOthersFiles();
     void noIniFileWarnsOnceAndUsesDefaults();
     void iniInWorkingDirectoryComesFirst();
     void logCreatedEmptyInNewServerDirectory();
@@ -174,6 +178,54 @@ void TestStartup::searchFindsFirstDirectoryInOrder()
     QDir(directories.first()).mkdir(QStringLiteral("tolvane-dir.ini"));
     QCOMPARE(SearchFile(QStringLiteral("tolvane-dir.ini")), QString());
     QCOMPARE(SearchFile(QStringLiteral("no-such-file.ini")), QString());
+}
+
+void TestStartup::searchPassesOverOthersFiles_data()
+{
+    // The working directory's file gets owner and mode; the user's own
+    // settings directory holds a good file unless the row says otherwise.
+    QTest::addColumn<int>("owner"); // -1: the running user
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("goodFileLater");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("own file") << -1 << 0644 << true << false;
+    QTest::newRow("root's file") << 0 << 0644 << true << false;
+    QTest::newRow("another user's file") << 65534 << 0644 << true << true;
+    QTest::newRow("group can write") << -1 << 0664 << true << true;
+    QTest::newRow("others can write") << -1 << 0646 << true << true;
+    QTest::newRow("no good file after it") << -1 << 0666 << false << true;
+}
+
+void TestStartup::searchPassesOverOthersFiles()
+{
+    QFETCH(int, owner);
+    QFETCH(int, mode);
+    QFETCH(bool, goodFileLater);
+    QFETCH(bool, refused);
+    const uid_t uid = owner < 0 ? ::geteuid() : uid_t(owner);
+    if (uid != ::geteuid() && ::geteuid() != 0)
+        QSKIP("giving a file to another user needs root");
+    const QString foreign = m_root->filePath(QStringLiteral("cwd/tolvane.ini"));
+    writeIni(m_root->filePath(QStringLiteral("cwd")), "[parameters]\n");
+    const QByteArray name = QFile::encodeName(foreign);
+    QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
+    QCOMPARE(::chown(name.constData(), uid, gid_t(-1)), 0);
+    const QString good = m_root->filePath(QStringLiteral("confighome/tolvane/tolvane.ini"));
+    if (goodFileLater) {
+        writeIni(m_root->filePath(QStringLiteral("confighome/tolvane")), "[parameters]\n");
+        QCOMPARE(::chmod(QFile::encodeName(good).constData(), 0600), 0);
+    }
+
+    const QString expected = !refused ? foreign : goodFileLater ? good : QString();
+    QCOMPARE(SearchFile(QStringLiteral("tolvane.ini")), expected);
+    if (refused) {
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().startsWith(
+                     QStringLiteral("Settings file ") + foreign + QStringLiteral(" ignored: ")),
+            qPrintable(m_messages.first()));
+    } else {
+        QCOMPARE(m_messages, QStringList());
+    }
 }
 
 void TestStartup::noIniFileWarnsOnceAndUsesDefaults()

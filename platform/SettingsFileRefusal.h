@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+#include <sys/stat.h>
+
+// Settings decide which directory the server publishes and where its log goes,
+// so a settings file that someone else owns or can change is never taken: one
+// that belongs to neither the running user nor root, or that its group or
+// others can write. Returns why the file described by info is not used, or an
+// empty text when it may be. The caller judges the descriptor it then reads.
+QString settingsFileRefusal(const struct stat &info);
