@@ -1,8 +1,9 @@
 #include "plans/PlanLint.h"
 
-#include "client/ControlNotation.h"
 #include "client/ReplyView.h"
 #include "plans/PlanLineEnds.h"
+#include "platform/ControlNotation.h"
+#include "platform/Utf8Sequence.h"
 #include "server/PlanFile.h"
 #include "server/RequestReader.h"
 
@@ -23,45 +24,18 @@ QString hexByte(unsigned char byte)
     return QStringLiteral("0x") + QString::number(byte, 16).toUpper().rightJustified(2, u'0');
 }
 
+QString codeName(char32_t code)
+{
+    if (code < 0x80)
+        return hexByte(static_cast<unsigned char>(code));
+    return QStringLiteral("U+") + QString::number(uint(code), 16).toUpper().rightJustified(4, u'0');
+}
+
 QString controlName(char32_t code)
 {
     QByteArray form;
     appendControlNotation(code, form);
     return QString::fromLatin1(form);
-}
-
-// The length of the well-formed UTF-8 sequence at bytes[at] (no overlong
-// form, no surrogate, nothing above U+10FFFF); 0 when there is none there.
-qsizetype sequenceLength(QByteArrayView bytes, qsizetype at)
-{
-    const auto byte = [&](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80)
-        return 1;
-    qsizetype length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (at + length > bytes.size())
-        return 0;
-    for (qsizetype i = 1; i < length; ++i) {
-        const unsigned char next = byte(at + i);
-        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF))
-            return 0;
-    }
-    return length;
 }
 
 QString andMore(int more)
@@ -80,32 +54,25 @@ void checkCharacters(QByteArrayView line, qsizetype number, QList<PlanFinding> &
     int moreInvalid = -1;
     int moreControl = -1;
     for (qsizetype i = 0; i < text.size();) {
-        const qsizetype length = sequenceLength(text, i);
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (length == 0) {
+        const Utf8Sequence sequence = Utf8Sequence::at(text.sliced(i));
+        if (sequence.kind != Utf8Sequence::Kind::Character) {
             if (++moreInvalid == 0)
                 invalid = QStringLiteral("invalid UTF-8: byte %1 at column %2")
-                              .arg(hexByte(lead))
+                              .arg(hexByte(static_cast<unsigned char>(text[i])))
                               .arg(i + 1);
             ++i;
             continue;
         }
-        char32_t code = lead;
-        if (length == 2)
-            code
-                = char32_t(((lead & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F));
-        if ((code < 0x20 && code != '\t') || code == 0x7F || (code >= 0x80 && code < 0xA0)) {
-            if (++moreControl == 0)
-                control = QStringLiteral("control character %1 (%2) at column %3: shown as %2")
-                              .arg(code < 0x80 ? hexByte(uchar(code))
-                                               : QStringLiteral("U+")
-                                          + QString::number(uint(code), 16)
-                                                .toUpper()
-                                                .rightJustified(4, u'0'))
-                              .arg(controlName(code))
-                              .arg(i + 1);
+        const char32_t code = sequence.code;
+        if (code != '\t' && needsControlNotation(code) && ++moreControl == 0) {
+            const QString kind = code < 0xA0
+                ? QStringLiteral("control character")
+                : QStringLiteral("invisible or bidirectional character");
+            control = QStringLiteral("%1 %2 (%3) at column %4: shown as %3")
+                          .arg(kind, codeName(code), controlName(code))
+                          .arg(i + 1);
         }
-        i += length;
+        i += sequence.length;
     }
     if (!invalid.isEmpty())
         findings.append({number, false, invalid + andMore(moreInvalid)});

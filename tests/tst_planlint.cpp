@@ -109,6 +109,10 @@ void TestPlanLint::namesEachFault_data()
     QTest::newRow("C1 control in UTF-8")
         << QByteArray("ok\r\n\xc2\x9b\x32J\r\n")
         << QStringLiteral("2: control character U+009B (\\x9B) at column 1");
+    QTest::newRow("right-to-left override")
+        << QByteArray("gnp.\xe2\x80\xae"
+                      "exe\r\n")
+        << QStringLiteral("1: invisible or bidirectional character U+202E (<U+202E>) at column 5");
     QTest::newRow("Latin-1") << QByteArray("ok\r\nCaf\xe9\r\n")
                              << QStringLiteral("2: invalid UTF-8: byte 0xE9 at column 4");
     QTest::newRow("overlong form")
