@@ -4,56 +4,17 @@
 #include "core/Settings.h"
 #include "core/TIniFile.h"
 #include "plans/PlanLint.h"
-#include "platform/PosixIo.h"
+#include "platform/FileSystem.h"
 #include "platform/SearchFile.h"
 #include "platform/UserMessages.h"
 
 #include <QFile>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 enum LintExit { Clean = 0, Findings = 1, Unreadable = 2 };
-
-// The whole file, or why it cannot be had. Only a regular file is read, and
-// it is opened without waiting, so that a pipe or a device named by mistake
-// neither hangs the check nor acts on being opened for reading.
-std::optional<QByteArray> readPlan(const QByteArray &path, QString &error)
-{
-    const int fd = retryOnInterrupt(
-        [&] { return ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); });
-    if (fd < 0) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
-        return std::nullopt;
-    }
-    struct stat info = {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = QStringLiteral("not a regular file");
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray content;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = retryOnInterrupt([&] { return ::read(fd, buffer, sizeof buffer); });
-        if (count < 0) {
-            error = QString::fromLocal8Bit(std::strerror(errno));
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (count == 0)
-            break;
-        content.append(buffer, count);
-    }
-    ::close(fd);
-    return content;
-}
 
 } // namespace
 
@@ -67,7 +28,7 @@ int runLintMode(const CommandLine &line)
     for (const QByteArray &path : line.positional) {
         const QString name = QFile::decodeName(path);
         QString error;
-        const std::optional<QByteArray> content = readPlan(path, error);
+        const std::optional<QByteArray> content = ReadRegularFile(path, true, error);
         if (!content) {
             UserMessages::printText(
                 stderr, name + QStringLiteral(": cannot be read: ") + error + u'\n');
