@@ -7,6 +7,7 @@
 #include "resources/ResourcePaths.h"
 #include "window/DisplayCheck.h"
 #include "window/MessageBoxes.h"
+#include "window/PlanEditorLauncher.h"
 #include "window/Screenshots.h"
 #include "window/Umain.h"
 #include "window/Uoptions.h"
@@ -28,6 +29,7 @@ void setUpApplication()
 void CreateOptionsDialog(TForm1 &window)
 {
     FOptions = new TFOptions(&window);
+    installPlanEditor(window, *FOptions);
 }
 
 int runWindow(int argc, char **argv)
