@@ -5,11 +5,16 @@
 // unsaved changes at close.
 #include "tst_fingerserver_support.h"
 
+#include "core/ProgramState.h"
 #include "platform/UserMessages.h"
 #include "window/PlanEditor.h"
+#include "window/PlanEditorLauncher.h"
 #include "window/PlanPreview.h"
 #include "window/ReplyMemo.h"
+#include "window/Umain.h"
+#include "window/Uoptions.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -64,6 +69,7 @@ private slots:
     void linkIsNotWrittenThrough();
     void asksOnClose_data();
     void asksOnClose();
+    void openedFromTheMainWindowAndSetup();
 
 private:
     QString plan(const QString &name) const { return m_server->path(name); }
@@ -289,6 +295,46 @@ void TestPlanEditor::asksOnClose()
     QCOMPARE(m_editor->isVisible(), !closes);
     QCOMPARE(contentOf(plan(QStringLiteral("ann.pln"))), onDisk);
     QCOMPARE(m_editor->isModified(), !closes);
+}
+
+void TestPlanEditor::openedFromTheMainWindowAndSetup()
+{
+    m_server->writePlan(QStringLiteral("ann.pln"), "Hello\r\n");
+    Program().ServerPath = ShortText(QFile::encodeName(m_server->dir.path()));
+    auto form = std::make_unique<TForm1>();
+    auto *options = new TFOptions(form.get());
+    installPlanEditor(*form, *options);
+    form->show();
+
+    auto *shortcut = form->findChild<QAction *>(QStringLiteral("PlanEditorAction"));
+    QVERIFY(shortcut);
+    QCOMPARE(shortcut->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
+    shortcut->trigger();
+    QVERIFY(!planEditor()); // queued, not opened inside the key's handler
+    QTRY_VERIFY(planEditor() && planEditor()->isVisible());
+    TPlanEditor *editor = planEditor();
+    QCOMPARE(editor->currentPlan(), QStringLiteral("ann.pln"));
+    editor->close();
+    QVERIFY(!editor->isVisible());
+    options->BPlans->click();
+    QTRY_VERIFY(editor->isVisible());
+    QCOMPARE(planEditor(), editor);
+
+    // The main window's close waits for the question about the editor's changes.
+    typeAtEnd(editor->TextEdit, QStringLiteral("z"));
+    m_answer = UserMessages::SaveChoice::Cancel;
+    QVERIFY(!form->close());
+    QTRY_COMPARE(m_questions.size(), 1);
+    QTest::qWait(20);
+    QVERIFY(form->isVisible() && editor->isVisible());
+    m_answer = UserMessages::SaveChoice::Discard;
+    form->close();
+    QTRY_VERIFY(!form->isVisible());
+    QCOMPARE(m_questions.size(), 2);
+    QCOMPARE(contentOf(plan(QStringLiteral("ann.pln"))), QByteArray("Hello\r\n"));
+    FOptions = nullptr;
+    form.reset();
+    QVERIFY(!planEditor());
 }
 
 QTEST_MAIN(TestPlanEditor)

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -237,14 +238,17 @@ void TPlanEditor::afterChangesSettled(const std::function<void()> &next)
         switch (UserMessages::AskSaveChanges(
             tr("Plans"), tr("Save the changes to %1?").arg(captionName()))) {
         case UserMessages::SaveChoice::Save:
-            if (!saveNow())
+            if (!saveNow()) {
+                m_afterClose = {};
                 return;
+            }
             break;
         case UserMessages::SaveChoice::Discard:
             TextEdit->document()->setModified(false);
             break;
         case UserMessages::SaveChoice::Cancel:
             selectListItem(m_current);
+            m_afterClose = {};
             return;
         }
     }
@@ -574,6 +578,13 @@ void TPlanEditor::deletePlan()
         Qt::QueuedConnection);
 }
 
+void TPlanEditor::closeThen(std::function<void()> after)
+{
+    m_afterClose = std::move(after);
+    show();
+    close();
+}
+
 QString TPlanEditor::captionName() const
 {
     return m_current.isEmpty() ? tr("the plan") : m_current;
@@ -584,6 +595,9 @@ void TPlanEditor::closeEvent(QCloseEvent *event)
     if (m_closeAllowed || !isModified()) {
         m_closeAllowed = false;
         event->accept();
+        if (std::function<void()> after = std::exchange(m_afterClose, {}))
+            QMetaObject::invokeMethod(
+                this, [after] { UserMessages::guarded(after); }, Qt::QueuedConnection);
         return;
     }
     // The question runs after this handler has returned.

@@ -51,6 +51,10 @@ public:
     PlanLineEnds::Kind lineEnds() const { return m_lineEnds; }
     Encoding encoding() const { return m_encoding; }
 
+    // Closes the window, asking about changes first; then (queued) runs
+    // after, unless the user kept the window open.
+    void closeThen(std::function<void()> after);
+
     // Each of these queues its work (and any question) for the event loop.
     void selectPlan(const QString &fileName);
     void newPlan();
@@ -106,4 +110,5 @@ private:
     std::optional<PlanFinding> m_servingFinding;
     QString m_loadNote;
     QTimer m_previewTimer;
+    std::function<void()> m_afterClose;
 };

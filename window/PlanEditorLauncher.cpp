@@ -8,6 +8,7 @@
 #include "window/Uoptions.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFile>
 #include <QPointer>
 
@@ -39,6 +40,36 @@ void openEditor(TForm1 *window)
     g_editor->open();
 }
 
+// Closing the main window with changes in the editor asks about them first:
+// the close waits, the editor closes (asking), and then the main window
+// closes again. A cancelled question leaves both open.
+class MainWindowCloseFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Close || !g_editor || !g_editor->isModified())
+            return false;
+        event->ignore();
+        QPointer<QWidget> window(qobject_cast<QWidget *>(watched));
+        QPointer<TPlanEditor> editor(g_editor);
+        QMetaObject::invokeMethod(
+            editor.data(),
+            [editor, window] {
+                if (editor)
+                    editor->closeThen([window] {
+                        if (window)
+                            window->close();
+                    });
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+};
+
 void queueOpen(TForm1 *window)
 {
     QPointer<TForm1> target(window);
@@ -60,6 +91,7 @@ void installPlanEditor(TForm1 &window, TFOptions &options)
     action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     action->setShortcutContext(Qt::WindowShortcut);
     window.addAction(action);
+    window.installEventFilter(new MainWindowCloseFilter(&window));
     TForm1 *target = &window;
     QObject::connect(action, &QAction::triggered, &window, [target] { queueOpen(target); });
     QObject::connect(
