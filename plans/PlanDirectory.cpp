@@ -146,6 +146,22 @@ bool PlanDirectory::save(const QString &fileName, QByteArrayView content, QStrin
     return false;
 }
 
+bool PlanDirectory::create(const QString &fileName, QString &error) const
+{
+    if (!isNameInside(fileName, error))
+        return false;
+    switch (CreateNewFile(QFile::decodeName(pathOf(fileName)), QByteArray(), error)) {
+    case NewFileResult::Created:
+        return true;
+    case NewFileResult::Exists:
+        error = systemError(EEXIST);
+        return false;
+    case NewFileResult::Failed:
+        break;
+    }
+    return false;
+}
+
 bool PlanDirectory::rename(const QString &from, const QString &to, QString &error) const
 {
     if (!isNameInside(from, error) || !isNameInside(to, error))

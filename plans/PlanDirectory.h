@@ -50,6 +50,8 @@ public:
     // appears meanwhile. Refused for a link, for what is no regular file, and
     // for a read-only file. False with error saying why.
     bool save(const QString &fileName, QByteArrayView content, QString &error) const;
+    // Makes an empty plan of that name, never replacing anything of the name.
+    bool create(const QString &fileName, QString &error) const;
     // Renames a plan without replacing one of the new name.
     bool rename(const QString &from, const QString &to, QString &error) const;
     // Removes the name (a link is removed, never its target).

@@ -257,12 +257,7 @@ void TPlanEditor::afterChangesSettled(const std::function<void()> &next)
 
 void TPlanEditor::selectPlan(const QString &fileName)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, fileName] {
-            UserMessages::guarded([&] { afterChangesSettled([&] { load(fileName); }); });
-        },
-        Qt::QueuedConnection);
+    queue([this, fileName] { afterChangesSettled([&] { load(fileName); }); });
 }
 
 void TPlanEditor::load(const QString &fileName)
@@ -463,8 +458,7 @@ bool TPlanEditor::saveNow()
 
 void TPlanEditor::savePlan()
 {
-    QMetaObject::invokeMethod(
-        this, [this] { UserMessages::guarded([&] { saveNow(); }); }, Qt::QueuedConnection);
+    queue([this] { saveNow(); });
 }
 
 QString TPlanEditor::nameProblemText(PlanDirectory::NameProblem problem) const
@@ -491,91 +485,80 @@ QString TPlanEditor::nameProblemText(PlanDirectory::NameProblem problem) const
     return QString();
 }
 
-void TPlanEditor::newPlan()
+void TPlanEditor::queue(std::function<void()> work)
 {
     QMetaObject::invokeMethod(
-        this,
-        [this] {
-            UserMessages::guarded([&] {
-                QString fileName;
-                const PlanDirectory::NameProblem problem
-                    = m_directory.checkName(NameEdit->text(), fileName);
-                if (problem != PlanDirectory::NameProblem::None) {
-                    UserMessages::ShowMessage(nameProblemText(problem));
-                    return;
-                }
-                afterChangesSettled([&] {
-                    if (m_directory.plans().contains(fileName) || m_directory.isLink(fileName)) {
-                        UserMessages::ShowMessage(tr("There is a plan %1 already.").arg(fileName));
-                        return;
-                    }
-                    QString error;
-                    if (!m_directory.save(fileName, QByteArray(), error)) {
-                        UserMessages::ShowMessage(tr("%1 was not made: %2").arg(fileName, error));
-                        return;
-                    }
-                    m_current = fileName;
-                    refreshList();
-                    load(fileName);
-                });
-            });
-        },
-        Qt::QueuedConnection);
+        this, [work = std::move(work)] { UserMessages::guarded(work); }, Qt::QueuedConnection);
+}
+
+std::optional<QString> TPlanEditor::typedFileName() const
+{
+    QString fileName;
+    const PlanDirectory::NameProblem problem = m_directory.checkName(NameEdit->text(), fileName);
+    if (problem == PlanDirectory::NameProblem::None)
+        return fileName;
+    UserMessages::ShowMessage(nameProblemText(problem));
+    return std::nullopt;
+}
+
+void TPlanEditor::newPlan()
+{
+    queue([this] {
+        const std::optional<QString> fileName = typedFileName();
+        if (!fileName)
+            return;
+        afterChangesSettled([&] {
+            QString error;
+            if (!m_directory.create(*fileName, error)) {
+                UserMessages::ShowMessage(tr("%1 was not made: %2").arg(*fileName, error));
+                return;
+            }
+            m_current = *fileName;
+            refreshList();
+            load(*fileName);
+        });
+    });
 }
 
 void TPlanEditor::renamePlan()
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            UserMessages::guarded([&] {
-                if (m_current.isEmpty())
-                    return;
-                QString fileName;
-                const PlanDirectory::NameProblem problem
-                    = m_directory.checkName(NameEdit->text(), fileName);
-                if (problem != PlanDirectory::NameProblem::None) {
-                    UserMessages::ShowMessage(nameProblemText(problem));
-                    return;
-                }
-                QString error;
-                if (!m_directory.rename(m_current, fileName, error)) {
-                    UserMessages::ShowMessage(tr("%1 was not renamed: %2").arg(m_current, error));
-                    return;
-                }
-                m_current = fileName;
-                refreshList();
-                refreshServingFinding();
-                updatePreview();
-            });
-        },
-        Qt::QueuedConnection);
+    queue([this] {
+        if (m_current.isEmpty())
+            return;
+        const std::optional<QString> fileName = typedFileName();
+        if (!fileName)
+            return;
+        QString error;
+        if (!m_directory.rename(m_current, *fileName, error)) {
+            UserMessages::ShowMessage(tr("%1 was not renamed: %2").arg(m_current, error));
+            return;
+        }
+        m_current = *fileName;
+        refreshList();
+        refreshServingFinding();
+        updatePreview();
+    });
 }
 
 void TPlanEditor::deletePlan()
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            UserMessages::guarded([&] {
-                if (m_current.isEmpty()
-                    || !UserMessages::ConfirmOkCancel(tr("Delete plan"),
-                        tr("Delete the plan %1? It cannot be undone.").arg(m_current)))
-                    return;
-                QString error;
-                if (!m_directory.remove(m_current, error)) {
-                    UserMessages::ShowMessage(tr("%1 was not deleted: %2").arg(m_current, error));
-                    return;
-                }
-                m_current.clear();
-                m_loadNote.clear();
-                showPlanText(QByteArray());
-                TextEdit->setReadOnly(true);
-                m_readOnly = true;
-                refreshList();
-            });
-        },
-        Qt::QueuedConnection);
+    queue([this] {
+        if (m_current.isEmpty()
+            || !UserMessages::ConfirmOkCancel(
+                tr("Delete plan"), tr("Delete the plan %1? It cannot be undone.").arg(m_current)))
+            return;
+        QString error;
+        if (!m_directory.remove(m_current, error)) {
+            UserMessages::ShowMessage(tr("%1 was not deleted: %2").arg(m_current, error));
+            return;
+        }
+        m_current.clear();
+        m_loadNote.clear();
+        showPlanText(QByteArray());
+        TextEdit->setReadOnly(true);
+        m_readOnly = true;
+        refreshList();
+    });
 }
 
 void TPlanEditor::closeThen(std::function<void()> after)
@@ -596,21 +579,15 @@ void TPlanEditor::closeEvent(QCloseEvent *event)
         m_closeAllowed = false;
         event->accept();
         if (std::function<void()> after = std::exchange(m_afterClose, {}))
-            QMetaObject::invokeMethod(
-                this, [after] { UserMessages::guarded(after); }, Qt::QueuedConnection);
+            queue(std::move(after));
         return;
     }
     // The question runs after this handler has returned.
     event->ignore();
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            UserMessages::guarded([&] {
-                afterChangesSettled([&] {
-                    m_closeAllowed = true;
-                    close();
-                });
-            });
-        },
-        Qt::QueuedConnection);
+    queue([this] {
+        afterChangesSettled([&] {
+            m_closeAllowed = true;
+            close();
+        });
+    });
 }

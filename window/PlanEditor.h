@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -85,6 +86,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Runs work on the next turn of the event loop, inside the exception guard.
+    void queue(std::function<void()> work);
+    // The file name of the name typed below the list; a message says what is wrong with it.
+    std::optional<QString> typedFileName() const;
     void createControls();
     void connectControls();
     // Asks about unsaved changes and then runs next, unless the user cancels.
