@@ -34,7 +34,6 @@ int runProgramModes(int argc, char **argv, TWindowStart startWindow)
         return runSettingsFileMode();
     case CommandLine::Mode::LintPlan:
         return runLintMode(line);
-    case CommandLine::Mode::RenderScreenshots:
     case CommandLine::Mode::Window:
         break;
     }
