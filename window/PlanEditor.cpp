@@ -175,6 +175,9 @@ void TPlanEditor::open()
         hide();
         setWindowModality(modality);
     }
+    // The reply font may have changed in Setup since the last opening.
+    TextEdit->setFont(TextFont());
+    Preview->setViewFont(TextFont());
     refreshList();
     if (!isModified() && !m_current.isEmpty())
         load(m_current);
@@ -278,6 +281,7 @@ void TPlanEditor::load(const QString &fileName)
     showPlanText(bytes.value_or(QByteArray()));
     TextEdit->setReadOnly(m_readOnly);
     selectListItem(fileName);
+    updateTitle();
 }
 
 void TPlanEditor::showPlanText(const QByteArray &bytes)
@@ -537,6 +541,7 @@ void TPlanEditor::renamePlan()
         refreshList();
         refreshServingFinding();
         updatePreview();
+        updateTitle();
     });
 }
 
@@ -558,6 +563,7 @@ void TPlanEditor::deletePlan()
         TextEdit->setReadOnly(true);
         m_readOnly = true;
         refreshList();
+        updateTitle();
     });
 }
 
@@ -566,6 +572,11 @@ void TPlanEditor::closeThen(std::function<void()> after)
     m_afterClose = std::move(after);
     show();
     close();
+}
+
+void TPlanEditor::updateTitle()
+{
+    setWindowTitle(m_current.isEmpty() ? tr("Plans[*]") : tr("Plans: %1[*]").arg(m_current));
 }
 
 QString TPlanEditor::captionName() const

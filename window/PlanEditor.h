@@ -103,6 +103,7 @@ private:
     void selectListItem(const QString &fileName);
     QString nameProblemText(PlanDirectory::NameProblem problem) const;
     QString captionName() const;
+    void updateTitle();
 
     PlanDirectory m_directory;
     QString m_current;

@@ -58,6 +58,12 @@ TPlanPreview::~TPlanPreview()
     delete m_socket.data();
 }
 
+void TPlanPreview::setViewFont(const QFont &font)
+{
+    m_reply->setFont(font);
+    m_terminal->setFont(font);
+}
+
 bool TPlanPreview::fingerRunning() const
 {
     return m_query && m_query->running();

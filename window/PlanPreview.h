@@ -38,6 +38,9 @@ public:
     // Fingers user at the running server over loopback (queued; nothing when it is off).
     void fingerSaved();
 
+    // The reply font, for both views.
+    void setViewFont(const QFont &font);
+
     TReplyMemo *replyView() const { return m_reply; }
     QPlainTextEdit *terminalView() const { return m_terminal; }
     QLabel *caption() const { return m_caption; }
