@@ -184,6 +184,10 @@ void TestPlanEditor::savesKeepingOrConvertingLineEnds_data()
                                  << QByteArray("a\r\nb\r\nz");
     QTest::newRow("mixed to LF") << QByteArray("a\r\nb\nc\r\n") << int(PlanLineEnds::Kind::Lf)
                                  << QByteArray("a\nb\nc\nz");
+    QTest::newRow("carriage return inside a line kept")
+        << QByteArray("a\rb\r\n") << -1 << QByteArray("a\rb\r\nz");
+    QTest::newRow("carriage return inside a line, LF to CR LF")
+        << QByteArray("a\rb\n") << int(PlanLineEnds::Kind::CrLf) << QByteArray("a\rb\r\nz");
     QTest::newRow("Latin-1 kept byte for byte")
         << QByteArray("caf\xe9\x1b\r\n") << -1 << QByteArray("caf\xe9\x1b\r\nz");
 }

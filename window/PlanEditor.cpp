@@ -35,10 +35,14 @@ QString nameWithoutSuffix(const QString &fileName)
     return fileName.endsWith(QStringLiteral(".pln")) ? fileName.chopped(4) : fileName;
 }
 
-// Characters that the text box turns into line breaks of its own.
-bool holdsBreaksTheEditorMakes(const QString &text)
+// The text box would make a carriage return inside a line into a line break
+// of its own; it stands there as the symbol for one, and a save writes it back.
+constexpr char16_t CarriageReturnSymbol = 0x240D;
+
+// The line and paragraph separators, which the text box also breaks lines at.
+bool holdsSeparators(const QString &text)
 {
-    return text.contains(u'\r') || text.contains(QChar(0x2028)) || text.contains(QChar(0x2029));
+    return text.contains(QChar(0x2028)) || text.contains(QChar(0x2029));
 }
 
 } // namespace
@@ -223,7 +227,7 @@ QByteArray TPlanEditor::contentBytes() const
 {
     QByteArray bytes;
     for (QTextBlock block = TextEdit->document()->begin(); block.isValid(); block = block.next()) {
-        const QString text = block.text();
+        const QString text = savedText(block.text());
         bytes += m_encoding == Encoding::Utf8 ? text.toUtf8() : text.toLatin1();
         if (!block.next().isValid())
             break;
@@ -233,6 +237,13 @@ QByteArray TPlanEditor::contentBytes() const
         bytes += crLf ? "\r\n" : "\n";
     }
     return bytes;
+}
+
+QString TPlanEditor::savedText(QString text) const
+{
+    if (m_carriageReturnSymbol)
+        text.replace(QChar(CarriageReturnSymbol), u'\r');
+    return text;
 }
 
 void TPlanEditor::afterChangesSettled(const std::function<void()> &next)
@@ -314,10 +325,19 @@ void TPlanEditor::showPlanText(const QByteArray &bytes)
         text += u'\n';
         start = end + 1;
     }
-    if (holdsBreaksTheEditorMakes(text))
+    // Unless the plan holds the symbol itself, which would then come back as a
+    // carriage return.
+    m_carriageReturnSymbol = !text.contains(QChar(CarriageReturnSymbol));
+    if (m_carriageReturnSymbol)
+        text.replace(u'\r', QChar(CarriageReturnSymbol));
+    else if (text.contains(u'\r'))
         m_loadNote += (m_loadNote.isEmpty() ? QString() : QStringLiteral(" "))
-            + tr("This plan holds carriage returns inside lines or line separators; the editor "
-                 "shows them as line breaks, and a save writes them as line ends.");
+            + tr("This plan holds carriage returns inside lines; the editor shows them as line "
+                 "breaks, and a save writes them as line ends.");
+    if (holdsSeparators(text))
+        m_loadNote += (m_loadNote.isEmpty() ? QString() : QStringLiteral(" "))
+            + tr("This plan holds line or paragraph separators; the editor shows them as line "
+                 "breaks, and a save writes them as line ends.");
     if (m_encoding == Encoding::Latin1)
         m_loadNote += (m_loadNote.isEmpty() ? QString() : QStringLiteral(" "))
             + tr("This plan is not UTF-8: it is shown as Latin-1 and saved so unless UTF-8 is "
@@ -388,7 +408,7 @@ void TPlanEditor::updatePreview()
 {
     m_previewTimer.stop();
     const QByteArray bytes = contentBytes();
-    const QString text = TextEdit->toPlainText();
+    const QString text = savedText(TextEdit->toPlainText());
     m_unencodable = m_encoding == Encoding::Latin1
         && std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 0xFF; });
     m_findings = PlanLint::checkContent(bytes);

@@ -104,12 +104,16 @@ private:
     QString nameProblemText(PlanDirectory::NameProblem problem) const;
     QString captionName() const;
     void updateTitle();
+    // A text of the box as a save writes it (before the encoding).
+    QString savedText(QString text) const;
 
     PlanDirectory m_directory;
     QString m_current;
     bool m_readOnly = false;
     bool m_closeAllowed = false;
     bool m_unencodable = false; // Latin-1 chosen, and the text holds more than it can store
+    // U+240D in the box stands for a carriage return inside a line.
+    bool m_carriageReturnSymbol = true;
     PlanLineEnds::Kind m_lineEnds = PlanLineEnds::Kind::CrLf;
     Encoding m_encoding = Encoding::Utf8;
     QList<PlanFinding> m_findings;
