@@ -25,6 +25,7 @@ struct CommandLine
         Unwatch, // --unwatch: takes an address off the watch list
         Watched, // --watched: lists the watch list
         Changes, // --changes: fetches every watched plan and prints what changed
+        LintPlan, // --lint-plan: checks the plan files named as the positional arguments
         Error,
     };
 
