@@ -7,7 +7,10 @@
 #include "window/WatchController.h"
 #include "window/WatchedPlansWindow.h"
 
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QListWidget>
@@ -51,6 +54,10 @@ private slots:
     void checksWaitForTheUsersQuery();
     void periodicCheckAndNotificationOptIn();
     void watchThisPlanFromTheReply();
+    void checkNowKeepsTheFocus();
+    void closeKeys_data();
+    void closeKeys();
+    void controlsAreNamed();
 
 private:
     // A controller whose list watches the fixture's ann with its baseline "old".
@@ -251,6 +258,66 @@ void TestWatchedPlans::watchThisPlanFromTheReply()
     form.WatchedPlansAction->trigger();
     QTRY_VERIFY(form.WatchList->window() && form.WatchList->window()->isVisible());
     QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'\n')));
+}
+
+void TestWatchedPlans::checkNowKeepsTheFocus()
+{
+    const auto controller = watchedController();
+    QVERIFY(controller);
+    controller->showWindow();
+    TWatchedPlansWindow *window = controller->window();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTRY_VERIFY(window->CheckNowButton->hasFocus());
+    QTest::keyClick(window->CheckNowButton, Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->connections, 2, 10000);
+    QVERIFY(waitForRound(*controller));
+    QTRY_VERIFY(window->CheckNowButton->isEnabled());
+    // Space again checks again; it must not turn the periodic check on.
+    QVERIFY(window->CheckNowButton->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->connections, 3, 10000);
+    QVERIFY(waitForRound(*controller));
+    QVERIFY(!window->PeriodicCheckBox->isChecked());
+    QCOMPARE(controller->checkMinutes(), 0);
+}
+
+void TestWatchedPlans::closeKeys_data()
+{
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::newRow("Escape") << QKeySequence(Qt::Key_Escape);
+    QTest::newRow("Ctrl+W") << QKeySequence(QKeySequence::Close);
+}
+
+void TestWatchedPlans::closeKeys()
+{
+    QFETCH(QKeySequence, keys);
+    const auto controller = watchedController();
+    QVERIFY(controller);
+    controller->showWindow();
+    TWatchedPlansWindow *window = controller->window();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keySequence(window, keys);
+    QTRY_VERIFY(!window->isVisible());
+}
+
+void TestWatchedPlans::controlsAreNamed()
+{
+    const auto controller = watchedController();
+    QVERIFY(controller);
+    controller->showWindow();
+    TWatchedPlansWindow *window = controller->window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    // What a screen reader says of each control the keyboard reaches.
+    for (QWidget *control : window->findChildren<QWidget *>()) {
+        // A spin box's own line edit is the box to a screen reader.
+        const bool spinBoxEdit = qobject_cast<QAbstractSpinBox *>(control->parentWidget());
+        if (control->focusPolicy() == Qt::NoFocus || !control->isVisibleTo(window) || spinBoxEdit)
+            continue;
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(accessible);
+        QVERIFY2(
+            !accessible->text(QAccessible::Name).isEmpty(), control->metaObject()->className());
+    }
 }
 
 QTEST_MAIN(TestWatchedPlans)

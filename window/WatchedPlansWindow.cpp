@@ -78,8 +78,10 @@ void TWatchedPlansWindow::createControls()
 {
     PlanList = new QListWidget;
     PlanList->setObjectName(QStringLiteral("PlanList"));
+    PlanList->setAccessibleName(tr("Watched plans"));
     DiffView = new QPlainTextEdit;
     DiffView->setObjectName(QStringLiteral("DiffView"));
+    DiffView->setAccessibleName(tr("What changed"));
     DiffView->setReadOnly(true);
     DiffView->setLineWrapMode(QPlainTextEdit::NoWrap);
     DiffView->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -93,6 +95,7 @@ void TWatchedPlansWindow::createControls()
     CheckMinutesBox = new QSpinBox;
     CheckMinutesBox->setRange(TWatchController::MinCheckMinutes, 24 * 60);
     CheckMinutesBox->setSuffix(tr(" minutes"));
+    CheckMinutesBox->setAccessibleName(tr("Minutes between checks"));
     NotifyBox = new QCheckBox(tr("Notify &me when a watched plan changes"));
 
     const int minutes = m_controller.checkMinutes();
@@ -130,7 +133,7 @@ void TWatchedPlansWindow::createControls()
     layout->addLayout(settings);
 
     auto *closeAction = new QAction(this);
-    closeAction->setShortcut(QKeySequence::Close);
+    closeAction->setShortcuts({QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)});
     connect(closeAction, &QAction::triggered, this, &QWidget::close);
     addAction(closeAction);
     // An action of its own: the button's text, and with it its mnemonic, changes while it checks.
@@ -170,8 +173,18 @@ void TWatchedPlansWindow::connectControls()
     connect(&m_controller, &TWatchController::listChanged, this,
         [this] { later(&TWatchedPlansWindow::reloadList); });
     connect(&m_controller, &TWatchController::checkingChanged, this, [this](bool checking) {
+        // Disabled, the button hands its focus on to the next control; it
+        // takes it back when the check ends, unless the user moved on, so
+        // that a key pressed after Check Now never toggles a setting.
+        const bool hadFocus = CheckNowButton->hasFocus();
         CheckNowButton->setEnabled(!checking);
         CheckNowButton->setText(checking ? tr("Checking...") : tr("Check &Now"));
+        if (checking)
+            m_focusHandedTo = hadFocus ? focusWidget() : nullptr;
+        else if (m_focusHandedTo && focusWidget() == m_focusHandedTo)
+            CheckNowButton->setFocus();
+        if (!checking)
+            m_focusHandedTo = nullptr;
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "watch/WatchStore.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QCheckBox;
@@ -60,4 +61,5 @@ private:
 
     TWatchController &m_controller;
     QList<qint64> m_planIds; // the list's rows
+    QPointer<QWidget> m_focusHandedTo; // where Check Now's focus went while it checks
 };
