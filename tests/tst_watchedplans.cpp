@@ -54,6 +54,7 @@ private slots:
     void checksWaitForTheUsersQuery();
     void periodicCheckAndNotificationOptIn();
     void watchThisPlanFromTheReply();
+    void changeOfThePlanShownIsSeenInTheActiveWindow();
     void checkNowKeepsTheFocus();
     void closeKeys_data();
     void closeKeys();
@@ -258,6 +259,44 @@ void TestWatchedPlans::watchThisPlanFromTheReply()
     form.WatchedPlansAction->trigger();
     QTRY_VERIFY(form.WatchList->window() && form.WatchList->window()->isVisible());
     QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'\n')));
+}
+
+void TestWatchedPlans::changeOfThePlanShownIsSeenInTheActiveWindow()
+{
+    const auto controller = watchedController();
+    QVERIFY(controller);
+    controller->showWindow();
+    TWatchedPlansWindow *window = controller->window();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    window->PlanList->setCurrentRow(0);
+    QTRY_VERIFY(window->DiffView->toPlainText().contains(QStringLiteral("No change")));
+
+    // Checked with the window in front: shown, so seen.
+    m_server->reply = "one\ntwo\nnew\n";
+    window->CheckNowButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->connections, 2, 10000);
+    QVERIFY(waitForRound(*controller));
+    QTRY_VERIFY(window->DiffView->toPlainText().contains(QStringLiteral("-old\n+new")));
+    QVERIFY(!controller->store()->plans().front().unseen);
+    QCOMPARE(window->PlanList->item(0)->text(), QString::fromLatin1(m_address));
+
+    // Checked behind another window: marked until the user comes back to it.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    m_server->reply = "one\ntwo\nnewer\n";
+    controller->checkNow();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->connections, 3, 10000);
+    QVERIFY(waitForRound(*controller));
+    QTRY_VERIFY(window->DiffView->toPlainText().contains(QStringLiteral("-new\n+newer")));
+    QVERIFY(controller->store()->plans().front().unseen);
+    QCOMPARE(
+        window->PlanList->item(0)->text(), QStringLiteral("* ") + QString::fromLatin1(m_address));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTRY_VERIFY(!controller->store()->plans().front().unseen);
+    QCOMPARE(window->PlanList->item(0)->text(), QString::fromLatin1(m_address));
 }
 
 void TestWatchedPlans::checkNowKeepsTheFocus()

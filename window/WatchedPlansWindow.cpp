@@ -242,7 +242,25 @@ void TWatchedPlansWindow::showSelected()
 
 void TWatchedPlansWindow::refreshSelected()
 {
-    showPlan(false);
+    // In the window the user has in front of them, a change shown is seen.
+    showPlan(isActiveWindow());
+}
+
+void TWatchedPlansWindow::seeShownChange()
+{
+    WatchStore *store = m_controller.store();
+    const qint64 id = selectedPlan();
+    if (!store || id == 0 || !isActiveWindow())
+        return;
+    try {
+        const std::optional<WatchedPlan> plan = store->plan(id);
+        if (!plan || !plan->unseen)
+            return;
+    } catch (const WatchStoreError &error) {
+        UserMessages::ShowMessage(error.message());
+        return;
+    }
+    showPlan(true);
 }
 
 void TWatchedPlansWindow::showPlan(bool markSeen)
@@ -361,4 +379,7 @@ void TWatchedPlansWindow::changeEvent(QEvent *event)
     if (event->type() == QEvent::PaletteChange && CurrentReplyButton
         && !CurrentReplyButton->isChecked())
         later(&TWatchedPlansWindow::refreshSelected);
+    // Back to a window whose plan shown changed meanwhile: now it is seen.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        later(&TWatchedPlansWindow::seeShownChange);
 }
