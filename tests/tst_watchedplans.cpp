@@ -151,6 +151,11 @@ void TestWatchedPlans::changeShownMarkedAndSeen()
 
     window->CurrentReplyButton->click();
     QTRY_COMPARE(window->DiffView->toPlainText(), QStringLiteral("one\ntwo\nnew"));
+    // In the view's own text colour, not in that of the hunk line before it.
+    const QTextCharFormat replyFormat
+        = window->DiffView->document()->begin().begin().fragment().charFormat();
+    QVERIFY(!replyFormat.hasProperty(QTextFormat::ForegroundBrush)
+        || replyFormat.foreground().color() == window->DiffView->palette().color(QPalette::Text));
     window->CurrentReplyButton->click();
     // Seen, the last change is still what the diff shows.
     QTRY_VERIFY(window->DiffView->toPlainText().contains(QStringLiteral("-old\n+new")));

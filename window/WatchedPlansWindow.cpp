@@ -270,7 +270,7 @@ void TWatchedPlansWindow::showPlan(bool markSeen)
     StopWatchingButton->setEnabled(id != 0);
     if (!store || id == 0) {
         PlanFacts->clear();
-        DiffView->setPlainText(m_planIds.isEmpty()
+        showText(m_planIds.isEmpty()
                 ? tr("No plan is watched. Choose Watch This Plan in the reply's menu.")
                 : tr("Choose a plan to see what changed in it."));
         return;
@@ -286,7 +286,7 @@ void TWatchedPlansWindow::showPlan(bool markSeen)
         PlanFacts->setText(facts);
         const QList<PlanVersion> versions = store->versions(id);
         if (versions.isEmpty()) {
-            DiffView->setPlainText(tr("No reply has been received yet."));
+            showText(tr("No reply has been received yet."));
             return;
         }
         if (CurrentReplyButton->isChecked()) {
@@ -304,7 +304,7 @@ void TWatchedPlansWindow::showPlan(bool markSeen)
             }
             const QByteArray diff = UnifiedPlanDiff(before, versions.front().reply);
             if (diff.isEmpty())
-                DiffView->setPlainText(tr("No change since the plan was first fetched."));
+                showText(tr("No change since the plan was first fetched."));
             else
                 showDiff(diff);
         }
@@ -353,12 +353,20 @@ void TWatchedPlansWindow::showDiff(const QByteArray &diff)
     DiffView->moveCursor(QTextCursor::Start);
 }
 
+void TWatchedPlansWindow::showText(const QString &text)
+{
+    // The view would write new text in the format of the diff's last cursor
+    // place, the grey of a hunk line.
+    DiffView->setCurrentCharFormat(QTextCharFormat());
+    DiffView->setPlainText(text);
+}
+
 void TWatchedPlansWindow::showReply(const QByteArray &reply)
 {
     QStringList lines;
     for (const QByteArrayView line : linesOf(reply))
         lines.append(displayBytes(line));
-    DiffView->setPlainText(lines.join(u'\n'));
+    showText(lines.join(u'\n'));
 }
 
 void TWatchedPlansWindow::stopWatching()

@@ -62,6 +62,8 @@ private:
     void saveCheckSettings();
     void showDiff(const QByteArray &diff);
     void showReply(const QByteArray &reply);
+    // Plain text in the view's own colours, whatever the diff before it had.
+    void showText(const QString &text);
 
     TWatchController &m_controller;
     QList<qint64> m_planIds; // the list's rows
