@@ -2,6 +2,7 @@
 
 #include "resources/ResourcePaths.h"
 #include "window/CenterOnScreen.h"
+#include "window/FitOnScreen.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -147,6 +148,7 @@ std::unique_ptr<TAboutBox> TAboutBoxDlg::CreateBox() const
 bool TAboutBoxDlg::Execute()
 {
     std::unique_ptr<TAboutBox> box = CreateBox();
+    FitOnScreen(box.get());
     CenterOnScreen(box.get());
     const bool ok = box->exec() == QDialog::Accepted;
     // Released once the event being handled is done, as a box closed from

@@ -108,6 +108,8 @@ TRawBytesDialog::TRawBytesDialog(const ReplyRecord &record, QWidget *parent)
     connect(copy, &QAction::triggered, this, &TRawBytesDialog::copyRows);
     m_summary = new QLabel(this);
     m_summary->setTextFormat(Qt::PlainText);
+    // A failure's text may be long: it must not make the window wider than the screen.
+    m_summary->setWordWrap(true);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

@@ -4,6 +4,7 @@
 #include "window/ReplyHighlighter.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -34,6 +35,7 @@ TReplyMemo::TReplyMemo(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     viewport()->setMouseTracking(true);
+    applyTabStops();
     m_highlighter = new ReplyHighlighter(document(), palette().color(QPalette::Link));
     createActions();
     enableReplyActions();
@@ -97,9 +99,19 @@ std::optional<QString> TReplyMemo::nameAt(int position, bool atCursor) const
     return name->text;
 }
 
+// Replies are laid out for terminals, whose tab stops are every eight
+// character cells; Qt's default of 80 pixels puts the columns of a long
+// listing anywhere. Every way the font changes passes through FontChange.
+void TReplyMemo::applyTabStops()
+{
+    setTabStopDistance(TabStopCharacters * QFontMetricsF(font()).horizontalAdvance(u' '));
+}
+
 void TReplyMemo::changeEvent(QEvent *event)
 {
     QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        applyTabStops();
     if (event->type() == QEvent::PaletteChange && m_highlighter)
         m_highlighter->setLinkColour(palette().color(QPalette::Link));
 }

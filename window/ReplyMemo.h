@@ -36,6 +36,7 @@ class TReplyMemo : public QPlainTextEdit
 
 public:
     static constexpr int RefreshDelayMs = 30;
+    static constexpr int TabStopCharacters = 8;
 
     explicit TReplyMemo(QWidget *parent = nullptr);
     ~TReplyMemo() override;
@@ -96,6 +97,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
+    void applyTabStops();
     void linesChanged(qsizetype firstChanged);
     void createActions();
     void enableReplyActions();

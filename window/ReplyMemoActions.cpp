@@ -3,6 +3,8 @@
 #include "window/ReplyMemo.h"
 
 #include "platform/UserMessages.h"
+#include "window/CenterOnScreen.h"
+#include "window/FitOnScreen.h"
 #include "window/RawBytesDialog.h"
 
 #include <QAction>
@@ -168,6 +170,8 @@ void TReplyMemo::showRawBytes()
     if (!m_rawDialog) {
         m_rawDialog = new TRawBytesDialog(m_received, this);
         m_rawDialog->setAttribute(Qt::WA_DeleteOnClose);
+        FitOnScreen(m_rawDialog);
+        CenterOnScreen(m_rawDialog);
     }
     m_rawDialog->show();
     m_rawDialog->raise();

@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "platform/FileSystem.h"
 #include "platform/UserMessages.h"
+#include "window/FitOnScreen.h"
 #include "window/ReplyFont.h"
 #include "window/TextFont.h"
 #include "window/UoptionsDirectoryList.h"
@@ -79,6 +80,7 @@ TFOptions::TFOptions(QWidget *parent)
     setSizeGripEnabled(false);
     createControls();
     connectControls();
+    FitOnScreen(this);
 }
 
 TFOptions::~TFOptions()
