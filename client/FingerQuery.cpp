@@ -4,6 +4,7 @@
 #include "platform/UserMessages.h"
 #include "sockets/SockErrors.h"
 
+#include <QCoreApplication>
 #include <QScopeGuard>
 
 FingerQuery::FingerQuery(FingerQueryHost &host, TClientSocket *clientSocket, WindowTimer *timer,
@@ -167,8 +168,10 @@ void FingerQuery::ClientSocketInfo(QObject *, TSockInfo, TSocket *) { }
 void FingerQuery::Timer1Timer()
 {
     closeNow();
-    UserMessages::ShowMessage(QStringLiteral("Time out!"));
-    m_host.queryFinished(FingerOutcome::TimedOut, ShortText("Time out!"));
+    // Translated only where a translation is installed: the window's.
+    const QString timedOut = QCoreApplication::translate("FingerQuery", "Time out!");
+    UserMessages::ShowMessage(timedOut);
+    m_host.queryFinished(FingerOutcome::TimedOut, ShortText::fromString(timedOut));
 }
 
 void FingerQuery::closeNow()
@@ -196,7 +199,8 @@ void FingerQuery::Stop()
         return;
     m_stopped = true;
     closeNow();
-    m_host.showNote(ShortText("Query stopped."));
+    m_host.showNote(
+        ShortText::fromString(QCoreApplication::translate("FingerQuery", "Query stopped.")));
     m_host.queryFinished(FingerOutcome::Stopped, ShortText());
 }
 

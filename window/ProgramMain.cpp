@@ -8,6 +8,7 @@
 #include "window/DisplayCheck.h"
 #include "window/MessageBoxes.h"
 #include "window/Screenshots.h"
+#include "window/Translations.h"
 #include "window/Umain.h"
 #include "window/Uoptions.h"
 
@@ -21,6 +22,7 @@ void setUpApplication()
     QApplication::setApplicationName(QStringLiteral("Tolvane"));
     QApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
     QApplication::setWindowIcon(QIcon(ResourcePaths::programIcon()));
+    installTranslations();
 }
 
 // The options dialog FOptions is created here, hidden, once the main window

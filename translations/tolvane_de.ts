@@ -1,0 +1,186 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>FingerQuery</name>
+    <message>
+        <source>Time out!</source>
+        <translation>Zeitüberschreitung!</translation>
+    </message>
+    <message>
+        <source>Query stopped.</source>
+        <translation>Abfrage abgebrochen.</translation>
+    </message>
+</context>
+<context>
+    <name>TAboutBox</name>
+    <message>
+        <source>About</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>User:</source>
+        <translation>Benutzer:</translation>
+    </message>
+    <message>
+        <source>Company:</source>
+        <translation>Rechner:</translation>
+    </message>
+    <message>
+        <source>Windows Version:</source>
+        <translation>Fenstersystem:</translation>
+    </message>
+    <message>
+        <source>DOS Version:</source>
+        <translation>Betriebssystem:</translation>
+    </message>
+    <message>
+        <source>Coprocessor:</source>
+        <translation>Koprozessor:</translation>
+    </message>
+    <message>
+        <source>CPU:</source>
+        <translation>Prozessor:</translation>
+    </message>
+    <message>
+        <source>Free Memory:</source>
+        <translation>Freier Speicher:</translation>
+    </message>
+    <message>
+        <source>Free Resources:</source>
+        <translation>Freie Ressourcen:</translation>
+    </message>
+    <message>
+        <source>Free Disk Space:</source>
+        <translation>Freier Plattenplatz:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>About %1</source>
+        <translation>Info über %1</translation>
+    </message>
+    <message>
+        <source>Present</source>
+        <translation>Vorhanden</translation>
+    </message>
+    <message>
+        <source>Not Present</source>
+        <translation>Nicht vorhanden</translation>
+    </message>
+</context>
+<context>
+    <name>TDirectoryListBox</name>
+    <message>
+        <source>Unable to open directory %1</source>
+        <translation>Das Verzeichnis %1 kann nicht geöffnet werden</translation>
+    </message>
+</context>
+<context>
+    <name>TFOptions</name>
+    <message>
+        <source>Setup</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Finger server:</source>
+        <translation>Finger-Server:</translation>
+    </message>
+    <message>
+        <source>Enabled</source>
+        <translation>Eingeschaltet</translation>
+    </message>
+    <message>
+        <source>Server Directory:</source>
+        <translation>Server-Verzeichnis:</translation>
+    </message>
+    <message>
+        <source>Server Drive:</source>
+        <translation>Server-Laufwerk:</translation>
+    </message>
+    <message>
+        <source>Finger Client:</source>
+        <translation>Finger-Client:</translation>
+    </message>
+    <message>
+        <source>&amp;Text Font</source>
+        <translation>&amp;Schriftart</translation>
+    </message>
+    <message>
+        <source>Time Out:</source>
+        <translation>Zeitlimit:</translation>
+    </message>
+    <message>
+        <source>&amp;Ok</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>Invalid entry in .ini file</source>
+        <translation>Ungültiger Eintrag in der .ini-Datei</translation>
+    </message>
+</context>
+<context>
+    <name>TRawBytesDialog</name>
+    <message>
+        <source>Raw Bytes</source>
+        <translation>Rohe Bytes</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Kopieren</translation>
+    </message>
+    <message>
+        <source>1 byte received</source>
+        <translation>1 Byte empfangen</translation>
+    </message>
+    <message>
+        <source>%1 bytes received</source>
+        <translation>%1 Bytes empfangen</translation>
+    </message>
+    <message>
+        <source> (the rest could not be kept: %1)</source>
+        <translation> (der Rest konnte nicht behalten werden: %1)</translation>
+    </message>
+</context>
+<context>
+    <name>TReplyMemo</name>
+    <message>
+        <source>Save Reply As</source>
+        <translation>Antwort speichern unter</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Kopieren</translation>
+    </message>
+    <message>
+        <source>Select &amp;All</source>
+        <translation>&amp;Alles auswählen</translation>
+    </message>
+    <message>
+        <source>&amp;Save Reply As...</source>
+        <translation>Antwort &amp;speichern unter...</translation>
+    </message>
+    <message>
+        <source>Show &amp;Raw Bytes</source>
+        <translation>&amp;Rohe Bytes zeigen</translation>
+    </message>
+    <message>
+        <source>&amp;Finger This Name</source>
+        <translation>Diesen Namen &amp;fingern</translation>
+    </message>
+    <message>
+        <source>I can not save the reply to %1: %2</source>
+        <translation>Ich kann die Antwort nicht in %1 speichern: %2</translation>
+    </message>
+    <message>
+        <source>Only the first %1 bytes of the reply could be kept: %2</source>
+        <translation>Nur die ersten %1 Bytes der Antwort konnten behalten werden: %2</translation>
+    </message>
+    <message>
+        <source>No program of the desktop opens %1</source>
+        <translation>Kein Programm des Desktops öffnet %1</translation>
+    </message>
+</context>
+</TS>
