@@ -120,6 +120,46 @@
         <source>Invalid entry in .ini file</source>
         <translation>Ungültiger Eintrag in der .ini-Datei</translation>
     </message>
+    <message>
+        <source>Finger server</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Finger client</source>
+        <translation>Finger-Client</translation>
+    </message>
+    <message>
+        <source>Enabled (Finger server)</source>
+        <translation>Eingeschaltet (Finger-Server)</translation>
+    </message>
+    <message>
+        <source>Answers Finger queries from other computers with the plan files of the server directory</source>
+        <translation>Beantwortet Finger-Anfragen anderer Rechner mit den Plan-Dateien des Server-Verzeichnisses</translation>
+    </message>
+    <message>
+        <source>Server directory</source>
+        <translation>Server-Verzeichnis</translation>
+    </message>
+    <message>
+        <source>Server drive</source>
+        <translation>Server-Laufwerk</translation>
+    </message>
+    <message>
+        <source>Text font</source>
+        <translation>Schriftart</translation>
+    </message>
+    <message>
+        <source>Text font of the reply</source>
+        <translation>Schriftart der Antwort</translation>
+    </message>
+    <message>
+        <source>Time out in seconds</source>
+        <translation>Zeitlimit in Sekunden</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>TRawBytesDialog</name>
@@ -181,6 +221,30 @@
     <message>
         <source>No program of the desktop opens %1</source>
         <translation>Kein Programm des Desktops öffnet %1</translation>
+    </message>
+    <message>
+        <source>Reply</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ctrl+click to open</source>
+        <translation>Strg+Klick zum Öffnen</translation>
+    </message>
+    <message>
+        <source>Query running...</source>
+        <translation>Abfrage läuft...</translation>
+    </message>
+    <message>
+        <source>Reply complete: %1 bytes.</source>
+        <translation>Antwort vollständig: %1 Bytes.</translation>
+    </message>
+    <message>
+        <source>Query ended: %1</source>
+        <translation>Abfrage beendet: %1</translation>
+    </message>
+    <message>
+        <source>Query ended.</source>
+        <translation>Abfrage beendet.</translation>
     </message>
 </context>
 </TS>

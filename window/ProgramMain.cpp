@@ -11,6 +11,7 @@
 #include "window/Translations.h"
 #include "window/Umain.h"
 #include "window/Uoptions.h"
+#include "window/WindowAccessibility.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -23,6 +24,7 @@ void setUpApplication()
     QApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
     QApplication::setWindowIcon(QIcon(ResourcePaths::programIcon()));
     installTranslations();
+    installWindowAccessibility();
 }
 
 // The options dialog FOptions is created here, hidden, once the main window

@@ -187,7 +187,11 @@ void TReplyMemo::followLink(const ReplyLink &link)
         QStringLiteral("http"), QStringLiteral("https")};
     if (!url.isValid() || !schemes.contains(url.scheme()))
         return;
-    if (!urlOpener()(url))
-        UserMessages::ShowMessage(
-            tr("No program of the desktop opens %1").arg(url.toDisplayString()));
+    if (urlOpener()(url))
+        return;
+    // The click's handler is still running: the box, with its own event
+    // loop, opens once it has returned.
+    const QString message = tr("No program of the desktop opens %1").arg(url.toDisplayString());
+    QMetaObject::invokeMethod(
+        this, [message] { UserMessages::ShowMessage(message); }, Qt::QueuedConnection);
 }

@@ -113,15 +113,39 @@ void TFOptions::createControls()
     SpinEdit1->setRange(1, 30);
     SpinEdit1->setValue(1);
     makeBold(SpinEdit1);
-    Label1->setBuddy(SpinEdit1);
     BOk = place(new QPushButton(tr("&Ok"), this), "BOk", 152, 256, 113, 25);
     BOk->setDefault(true);
+    nameControls();
     FontDialog1 = new TFontDialog(this);
     FontDialog1->setObjectName(QStringLiteral("FontDialog1"));
 
     const QList<QWidget *> tabOrder {BFont, SpinEdit1, BOk, CBFingerServer, EFont, Unidad, Path};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
+}
+
+// What a screen reader says of each control: its own name, never its
+// changing text, and the label that stands before it, whatever that label
+// says later.
+void TFOptions::nameControls()
+{
+    Bevel1->setAccessibleName(tr("Finger server"));
+    Bevel2->setAccessibleName(tr("Finger client"));
+    // "Enabled" alone does not say what it switches on.
+    CBFingerServer->setAccessibleName(tr("Enabled (Finger server)"));
+    CBFingerServer->setAccessibleDescription(tr(
+        "Answers Finger queries from other computers with the plan files of the server directory"));
+    Path->setAccessibleName(tr("Server directory"));
+    Unidad->setAccessibleName(tr("Server drive"));
+    BFont->setAccessibleName(tr("Text font"));
+    EFont->setAccessibleName(tr("Text font of the reply"));
+    SpinEdit1->setAccessibleName(tr("Time out in seconds"));
+    BOk->setAccessibleName(tr("Ok"));
+    Label2->setBuddy(CBFingerServer);
+    Label4->setBuddy(Path);
+    Label5->setBuddy(Unidad);
+    Label3->setBuddy(BFont);
+    Label1->setBuddy(SpinEdit1);
 }
 
 void TFOptions::connectControls()
