@@ -122,7 +122,7 @@
     </message>
     <message>
         <source>Finger server</source>
-        <translation type="unfinished"></translation>
+        <translation>Finger-Server</translation>
     </message>
     <message>
         <source>Finger client</source>
@@ -224,7 +224,7 @@
     </message>
     <message>
         <source>Reply</source>
-        <translation type="unfinished"></translation>
+        <translation>Antwort</translation>
     </message>
     <message>
         <source>Ctrl+click to open</source>
