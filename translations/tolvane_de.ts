@@ -162,6 +162,109 @@
     </message>
 </context>
 <context>
+    <name>TKeyboardShortcuts</name>
+    <message>
+        <source>Finger the user at the host (on a button: press that button)</source>
+        <translation>Den Benutzer auf dem Rechner fingern (auf einer Schaltfläche: diese drücken)</translation>
+    </message>
+    <message>
+        <source>Stop the running query</source>
+        <translation>Die laufende Abfrage abbrechen</translation>
+    </message>
+    <message>
+        <source>Finger</source>
+        <translation>Fingern</translation>
+    </message>
+    <message>
+        <source>Options: open Setup</source>
+        <translation>Optionen: Einstellungen öffnen</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Next control</source>
+        <translation>Nächstes Bedienelement</translation>
+    </message>
+    <message>
+        <source>Previous control</source>
+        <translation>Voriges Bedienelement</translation>
+    </message>
+    <message>
+        <source>Open the list of a box (the queries remembered)</source>
+        <translation>Die Liste eines Feldes öffnen (die gemerkten Abfragen)</translation>
+    </message>
+    <message>
+        <source>Save Reply As...</source>
+        <translation>Antwort speichern unter...</translation>
+    </message>
+    <message>
+        <source>Copy the selected text of the reply (in Raw Bytes: the selected rows)</source>
+        <translation>Den ausgewählten Text der Antwort kopieren (in Rohe Bytes: die ausgewählten Zeilen)</translation>
+    </message>
+    <message>
+        <source>Select all of the reply</source>
+        <translation>Die ganze Antwort auswählen</translation>
+    </message>
+    <message>
+        <source>Follow the link or finger the name at the text cursor</source>
+        <translation>Dem Link folgen oder den Namen an der Schreibmarke fingern</translation>
+    </message>
+    <message>
+        <source>Ctrl+click</source>
+        <translation>Strg+Klick</translation>
+    </message>
+    <message>
+        <source>Follow a link of the reply</source>
+        <translation>Einem Link der Antwort folgen</translation>
+    </message>
+    <message>
+        <source>Ctrl+double-click</source>
+        <translation>Strg+Doppelklick</translation>
+    </message>
+    <message>
+        <source>Finger the name that starts a line of the reply</source>
+        <translation>Den Namen am Anfang einer Antwortzeile fingern</translation>
+    </message>
+    <message>
+        <source>The reply&apos;s menu: copy, save, Show Raw Bytes, Finger This Name</source>
+        <translation>Das Menü der Antwort: kopieren, speichern, Rohe Bytes zeigen, Diesen Namen fingern</translation>
+    </message>
+    <message>
+        <source>This list</source>
+        <translation>Diese Liste</translation>
+    </message>
+    <message>
+        <source>In Setup: Text Font</source>
+        <translation>In Einstellungen: Schriftart</translation>
+    </message>
+    <message>
+        <source>In Setup: Ok</source>
+        <translation>In Einstellungen: OK</translation>
+    </message>
+    <message>
+        <source>In Setup: close without taking the entries</source>
+        <translation>In Einstellungen: schließen, ohne die Eingaben zu übernehmen</translation>
+    </message>
+    <message>
+        <source>Keyboard Shortcuts</source>
+        <translation>Tastenkürzel</translation>
+    </message>
+    <message>
+        <source>Key</source>
+        <translation>Taste</translation>
+    </message>
+    <message>
+        <source>Action</source>
+        <translation>Aktion</translation>
+    </message>
+</context>
+<context>
     <name>TRawBytesDialog</name>
     <message>
         <source>Raw Bytes</source>

@@ -6,6 +6,7 @@
 #include "platform/UserMessages.h"
 #include "resources/ResourcePaths.h"
 #include "window/DisplayCheck.h"
+#include "window/KeyboardShortcutsWindow.h"
 #include "window/MessageBoxes.h"
 #include "window/Screenshots.h"
 #include "window/Translations.h"
@@ -48,6 +49,7 @@ int runWindow(int argc, char **argv)
 
     TForm1 window;
     Form1 = &window;
+    TKeyboardShortcuts::installOn(&window);
     // A failing start-up step (the sockets library, say) is shown like any
     // other uncaught failure, and the window stays open.
     UserMessages::guarded([&] { window.FormCreate(line.positional); });
