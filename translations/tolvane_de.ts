@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>ConnectionLog</name>
+    <message>
+        <source>Another program writes the log file: running without a log.</source>
+        <translation>Ein anderes Programm schreibt die Protokolldatei: es wird ohne Protokoll gearbeitet.</translation>
+    </message>
+    <message>
+        <source>I can not write the log file!</source>
+        <translation>Ich kann die Protokolldatei nicht schreiben!</translation>
+    </message>
+</context>
+<context>
     <name>FingerQuery</name>
     <message>
         <source>Time out!</source>
@@ -10,6 +21,38 @@
     <message>
         <source>Query stopped.</source>
         <translation>Abfrage abgebrochen.</translation>
+    </message>
+</context>
+<context>
+    <name>FingerServer</name>
+    <message>
+        <source>Bind failed. Server is down.</source>
+        <translation>Binden fehlgeschlagen. Der Server ist aus.</translation>
+    </message>
+</context>
+<context>
+    <name>SearchFile</name>
+    <message>
+        <source>Settings file %1 ignored: %2</source>
+        <translation>Einstellungsdatei %1 übergangen: %2</translation>
+    </message>
+</context>
+<context>
+    <name>Settings</name>
+    <message>
+        <source>I can not save the changes</source>
+        <translation>Ich kann die Änderungen nicht speichern</translation>
+    </message>
+</context>
+<context>
+    <name>StartupSteps</name>
+    <message>
+        <source>Warning: Ini file not found.</source>
+        <translation>Warnung: Ini-Datei nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>Unable to create directory </source>
+        <translation>Das Verzeichnis kann nicht angelegt werden: </translation>
     </message>
 </context>
 <context>
