@@ -6,6 +6,7 @@
 #include "window/MainLayout.h"
 #include "window/ReplyMemo.h"
 #include "window/Umain.h"
+#include "window/Uoptions.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,8 +16,12 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -28,20 +33,25 @@
 // window manager; the frame cases need the latter.
 namespace {
 
-// A window whose Options button only counts.
-class CountingForm : public TForm1
+// Shown, and holding the keyboard. A Wayland compositor alone decides which
+// window is active, and one without a keyboard (headless weston) activates
+// none; there the window is made active from inside, as the compositor does
+// when a keyboard enters it.
+bool waitUntilActive(QWidget *window)
 {
-public:
-    int fingerClicks = 0;
-    int optionsClicks = 0;
-
-    void BFingerClick() override
-    {
-        ++fingerClicks;
-        TForm1::BFingerClick();
+    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+        return QTest::qWaitForWindowActive(window)
+            && QTest::qWaitFor([window] { return window->isActiveWindow(); }, 2000);
+    if (!QTest::qWaitForWindowExposed(window))
+        return false;
+    if (!window->isActiveWindow()) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        QApplication::setActiveWindow(window);
+        QT_WARNING_POP
     }
-    void BOptionsClick() override { ++optionsClicks; }
-};
+    return window->isActiveWindow();
+}
 
 QWidget *focused()
 {
@@ -87,10 +97,11 @@ private slots:
     void fingerLinkStartThenEnter();
     void outerSizeAndFirstLayout();
     void messagesCarryTheNameStarted();
+    void setupOpensAndTakesKeys();
 
 private:
     void writeIni(const QByteArray &content);
-    void startWindow(CountingForm &form, const QList<QByteArray> &arguments = {});
+    void startWindow(TForm1 &form, const QList<QByteArray> &arguments = {});
     QByteArray hostWithPort() const;
 
     std::unique_ptr<QTemporaryDir> m_root;
@@ -135,24 +146,25 @@ QByteArray TestDesktop::hostWithPort() const
     return "127.0.0.1:" + QByteArray::number(m_server->port());
 }
 
-void TestDesktop::startWindow(CountingForm &form, const QList<QByteArray> &arguments)
+void TestDesktop::startWindow(TForm1 &form, const QList<QByteArray> &arguments)
 {
     form.FormCreate(arguments);
     QVERIFY(form.isVisible());
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(waitUntilActive(&form));
 }
 
 // Start, Enter at once, host, Tab, user, Enter: the request is what was typed
 // while the history holds longer names that begin with it.
 void TestDesktop::typedQueryIsSentAsTyped()
 {
-    CountingForm form;
+    TForm1 form;
     startWindow(form);
     QCOMPARE(focusedControl(form), form.CBHost);
+    const QSignalSpy fingerClicks(form.BFinger, &QPushButton::clicked);
 
     // Enter at once presses Finger, which does nothing without a host.
     press(Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(form.fingerClicks, 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(fingerClicks.size(), 1, 2000);
     QVERIFY(form.isVisible());
     QVERIFY(m_messages.isEmpty());
 
@@ -163,7 +175,7 @@ void TestDesktop::typedQueryIsSentAsTyped()
     QCOMPARE(form.CBHost->currentText(), QString::fromLatin1(hostWithPort()));
     QCOMPARE(form.CBUser->currentText(), QStringLiteral("ann"));
     press(Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(form.fingerClicks, 2, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(fingerClicks.size(), 2, 2000);
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests, QList<QByteArray> {"ann\r\n"}, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(form.BFinger->isEnabled(), 5000);
     QCOMPARE(form.EMemo->lines().line(0), ShortText("Login: ann\r"));
@@ -191,7 +203,7 @@ void TestDesktop::enterWhereverTheFocusIs()
 {
     QFETCH(QString, control);
     QFETCH(QString, pressed);
-    CountingForm form;
+    TForm1 form;
     startWindow(form);
     // Tab goes round the controls from the host box to the one of this case.
     auto *target = form.findChild<QWidget *>(control);
@@ -200,10 +212,14 @@ void TestDesktop::enterWhereverTheFocusIs()
         press(Qt::Key_Tab);
     QCOMPARE(focusedControl(form), target);
 
+    // No options dialog was made here: the Options button's press shows nothing.
+    const QSignalSpy fingerClicks(form.BFinger, &QPushButton::clicked);
+    const QSignalSpy optionsClicks(form.BOptions, &QPushButton::clicked);
     press(Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(form.fingerClicks + form.optionsClicks > 0 || !form.isVisible(), 2000);
-    QCOMPARE(form.fingerClicks, pressed == QLatin1String("finger") ? 1 : 0);
-    QCOMPARE(form.optionsClicks, pressed == QLatin1String("options") ? 1 : 0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        fingerClicks.size() + optionsClicks.size() > 0 || !form.isVisible(), 2000);
+    QCOMPARE(fingerClicks.size(), pressed == QLatin1String("finger") ? 1 : 0);
+    QCOMPARE(optionsClicks.size(), pressed == QLatin1String("options") ? 1 : 0);
     QCOMPARE(form.isVisible(), pressed != QLatin1String("exit"));
     form.close();
 }
@@ -212,7 +228,7 @@ void TestDesktop::enterWhereverTheFocusIs()
 // keyboard is in the host box, ready for typing.
 void TestDesktop::fingerLinkStartThenEnter()
 {
-    CountingForm form;
+    TForm1 form;
     startWindow(form, {"finger://" + hostWithPort() + "/ann"});
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.size(), 1, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(form.BFinger->isEnabled(), 5000);
@@ -232,7 +248,7 @@ void TestDesktop::fingerLinkStartThenEnter()
 // the controls stand where a resize to that size puts them.
 void TestDesktop::outerSizeAndFirstLayout()
 {
-    CountingForm form;
+    TForm1 form;
     startWindow(form);
     QTest::qWait(50);
     if (form.frameGeometry().size() == form.size())
@@ -303,6 +319,50 @@ void TestDesktop::messagesCarryTheNameStarted()
     window.waitForFinished(5000);
     QVERIFY2(seen.contains("\"tolvane\": ("), seen.constData());
     QVERIFY(!seen.contains("\"tolvane-window\":"));
+}
+
+// Enter on Options opens Setup over the window; typing reaches its fields and
+// Escape closes it again.
+void TestDesktop::setupOpensAndTakesKeys()
+{
+    TForm1 form;
+    startWindow(form);
+    FOptions = new TFOptions(&form);
+    const auto forget = qScopeGuard([] { FOptions = nullptr; });
+    for (int i = 0; i < 10 && focusedControl(form) != form.BOptions; ++i)
+        press(Qt::Key_Tab);
+    QCOMPARE(focusedControl(form), form.BOptions);
+
+    bool seen = false;
+    int typed = 0;
+    // Enter's click may come queued: the work starts once Setup shows.
+    QTimer whileOpen;
+    whileOpen.setInterval(10);
+    connect(&whileOpen, &QTimer::timeout, FOptions, [&] {
+        if (!FOptions->isVisible())
+            return;
+        whileOpen.stop();
+        seen = waitUntilActive(FOptions);
+        FOptions->SpinEdit1->setFocus();
+        if (!seen || focused() != FOptions->SpinEdit1)
+            return;
+        FOptions->SpinEdit1->selectAll();
+        type(QStringLiteral("9"));
+        typed = FOptions->SpinEdit1->value();
+        press(Qt::Key_Escape);
+    });
+    whileOpen.start();
+    // Nothing may keep the test waiting on the modal loop.
+    QTimer::singleShot(10000, FOptions, [] { FOptions->done(QDialog::Rejected); });
+    const QSignalSpy optionsClicks(form.BOptions, &QPushButton::clicked);
+    press(Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(optionsClicks.size(), 1, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!whileOpen.isActive() && !FOptions->isVisible(), 12000);
+    QVERIFY(seen);
+    QCOMPARE(typed, 9);
+    QVERIFY(!FOptions->isVisible());
+    QVERIFY(form.isVisible());
+    form.close();
 }
 
 QTEST_MAIN(TestDesktop)

@@ -5,10 +5,9 @@
 #include "core/ProgramModes.h"
 #include "platform/UserMessages.h"
 #include "resources/ResourcePaths.h"
-#include "window/DisplayCheck.h"
 #include "window/KeyboardShortcutsWindow.h"
 #include "window/MessageBoxes.h"
-#include "window/Screenshots.h"
+#include "window/PlatformSelection.h"
 #include "window/Translations.h"
 #include "window/Umain.h"
 #include "window/Uoptions.h"
@@ -24,6 +23,8 @@ void setUpApplication()
     QApplication::setApplicationName(QStringLiteral("Tolvane"));
     QApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
     QApplication::setWindowIcon(QIcon(ResourcePaths::programIcon()));
+    // Wayland compositors find the desktop entry, and its icon, by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tolvane.Tolvane"));
     installTranslations();
     installWindowAccessibility();
 }
@@ -37,11 +38,13 @@ void CreateOptionsDialog(TForm1 &window)
 
 int runWindow(int argc, char **argv)
 {
-    if (!displayMayBeFound(argc, argv)) {
-        reportNoDisplay();
+    const PlatformSelection platform(argc, argv);
+    if (!platform.found()) {
+        platform.reportNothingUsable();
         return 1;
     }
     QApplication application(argc, argv);
+    platform.restoreEnvironment();
     setUpApplication();
     installMessageBoxSinks();
     // Qt has taken its own options (-platform, -style ...) out of argv by now.
@@ -61,20 +64,8 @@ int runWindow(int argc, char **argv)
     return status;
 }
 
-int runScreenshots(int argc, char **argv, const QString &directory)
+int startWindow(int argc, char **argv, const CommandLine &)
 {
-    // Drawing needs no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    setUpApplication();
-    return renderScreenshots(directory);
-}
-
-int startWindow(int argc, char **argv, const CommandLine &line)
-{
-    if (line.mode == CommandLine::Mode::RenderScreenshots)
-        return runScreenshots(argc, argv, line.directory);
     return runWindow(argc, argv);
 }
 
