@@ -15,17 +15,6 @@ FingerQuery::FingerQuery(FingerQueryHost &host, TClientSocket *clientSocket, Win
     , m_replyBuffer(replyBuffer)
 { }
 
-void FingerQuery::setPortFor(const ShortText &host, uint16_t port)
-{
-    m_portHost = host;
-    m_hostPort = port;
-}
-
-uint16_t FingerQuery::portFor(const ShortText &host) const
-{
-    return !m_portHost.isEmpty() && host == m_portHost ? m_hostPort : m_port;
-}
-
 void FingerQuery::RestartTimeOut()
 {
     if (!m_timer)
@@ -50,7 +39,7 @@ void FingerQuery::BFingerClick()
         m_host.queryFinished(FingerOutcome::OpenFailed, ShortText::fromString(target.error));
         return;
     }
-    const uint16_t port = m_pinnedPort.value_or(target.port.value_or(portFor(host)));
+    const uint16_t port = m_pinnedPort.value_or(target.port.value_or(m_port));
     m_pinnedPort.reset();
     m_lastHost = host;
     m_lastPort = port;

@@ -1,3 +1,5 @@
+#include "window/ReplyMemo.h"
+#include "window/Umain.h"
 #include "window/Uoptions.h"
 #include "window/UoptionsDirectoryList.h"
 #include "window/UoptionsDriveBox.h"
@@ -5,6 +7,7 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,6 +61,9 @@ private slots:
     void setupControls_data();
     void setupControls();
     void setupIsADialogNamedByItsTitle();
+    void mainWindowIsAFrameNamedByItsTitle();
+    void mainWindowControls();
+    void replyIsNamedAndReadable();
 };
 
 void TestAccessibility::initTestCase()
@@ -133,6 +139,67 @@ void TestAccessibility::setupIsADialogNamedByItsTitle()
     QVERIFY(interfaceOf(options.CBFingerServer)
                 ->text(QAccessible::Description)
                 .contains(QStringLiteral("Finger queries")));
+}
+
+void TestAccessibility::mainWindowIsAFrameNamedByItsTitle()
+{
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QAccessibleInterface *iface = interfaceOf(&form);
+    QVERIFY(iface);
+    // The AT-SPI bridge calls a Window a frame; a plain widget's Client is a filler.
+    QCOMPARE(iface->role(), QAccessible::Window);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Tolvane v. 1.2  1996"));
+}
+
+// Every control has a name of its own; the boxes keep theirs, and their
+// labels, once they are filled and their labels change.
+void TestAccessibility::mainWindowControls()
+{
+    TForm1 form;
+    form.CBHost->setEditText(QStringLiteral("gate"));
+    form.CBUser->setEditText(QStringLiteral("ann"));
+    form.CBMemo->addItem(QStringLiteral("ann@gate"));
+    const QList<QLabel *> labels = form.findChildren<QLabel *>();
+    const QList<std::tuple<QWidget *, QString, QLabel *>> controls {
+        {form.BExit, QStringLiteral("Exit"), nullptr},
+        {form.BOptions, QStringLiteral("Options"), nullptr},
+        {form.BAbout, QStringLiteral("About"), nullptr},
+        {form.BFinger, QStringLiteral("Finger"), nullptr},
+        {form.CBHost, QStringLiteral("Host"), form.Label1},
+        {form.CBHost->lineEdit(), QStringLiteral("Host"), nullptr},
+        {form.CBUser, QStringLiteral("User"), form.Label2},
+        {form.CBUser->lineEdit(), QStringLiteral("User"), nullptr},
+        {form.CBMemo, QStringLiteral("Memo"), form.Label3},
+        {form.EMemo, QStringLiteral("Reply"), nullptr},
+    };
+    for (const auto &[control, name, label] : controls) {
+        QCOMPARE(nameOf(control), name);
+        if (label)
+            QCOMPARE(labelOf(control, labels), label);
+    }
+    QCOMPARE(interfaceOf(form.CBHost)->text(QAccessible::Value), QStringLiteral("gate"));
+    form.Label1->setText(QStringLiteral("Rechner:"));
+    QCOMPARE(labelOf(form.CBHost, labels), form.Label1);
+    QCOMPARE(nameOf(form.CBHost), QStringLiteral("Host"));
+    QVERIFY(form.BFinger->toolTip().contains(QStringLiteral("Escape")));
+}
+
+void TestAccessibility::replyIsNamedAndReadable()
+{
+    TReplyMemo memo;
+    const QByteArray reply = "Login: ann\r\nPlan: none\r\n";
+    memo.startReply(QStringLiteral("ann@gate"));
+    memo.appendReply(reply.constData(), int(reply.size()));
+    memo.refresh();
+    QAccessibleInterface *iface = interfaceOf(&memo);
+    QVERIFY(iface);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Reply"));
+    QAccessibleTextInterface *text = iface->textInterface();
+    QVERIFY(text);
+    QVERIFY(text->text(0, text->characterCount()).startsWith(QStringLiteral("Login: ann")));
+    QVERIFY(iface->state().readOnly);
 }
 
 QTEST_MAIN(TestAccessibility)

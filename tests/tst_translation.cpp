@@ -1,6 +1,7 @@
 #include "window/Aboutdlg.h"
 #include "window/RawBytesDialog.h"
 #include "window/Translations.h"
+#include "window/Umain.h"
 #include "window/Uoptions.h"
 
 #include "client/ReplyRecord.h"
@@ -36,14 +37,16 @@ void TestTranslation::cleanup()
 
 QStringList TestTranslation::keyTexts()
 {
+    TForm1 form;
     TFOptions options;
     TAboutBox about;
     ReplyRecord record;
     TRawBytesDialog raw(record, nullptr);
     QDialogButtonBox standard(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    return {options.windowTitle(), options.CBFingerServer->text(), options.Label1->text(),
-        options.BOk->text(), about.windowTitle(), raw.windowTitle(),
-        standard.button(QDialogButtonBox::Cancel)->text()};
+    return {form.windowTitle(), form.BExit->text(), form.BOptions->text(), form.BAbout->text(),
+        form.BFinger->text(), form.Label1->text(), form.Label3->text(), options.windowTitle(),
+        options.CBFingerServer->text(), options.Label1->text(), options.BOk->text(),
+        about.windowTitle(), raw.windowTitle(), standard.button(QDialogButtonBox::Cancel)->text()};
 }
 
 void TestTranslation::texts_data()
@@ -51,17 +54,23 @@ void TestTranslation::texts_data()
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<bool>("translated");
     QTest::addColumn<QStringList>("expected");
-    const QStringList english {QStringLiteral("Setup"), QStringLiteral("Enabled"),
-        QStringLiteral("Time Out:"), QStringLiteral("&Ok"), QStringLiteral("About"),
-        QStringLiteral("Raw Bytes"), QStringLiteral("Cancel")};
+    const QStringList english {QStringLiteral("Tolvane v. 1.2  1996"), QStringLiteral("E&xit"),
+        QStringLiteral("&Options"), QStringLiteral("&About"), QStringLiteral("&Finger"),
+        QStringLiteral("Host:"), QStringLiteral("Memo:"), QStringLiteral("Setup"),
+        QStringLiteral("Enabled"), QStringLiteral("Time Out:"), QStringLiteral("&Ok"),
+        QStringLiteral("About"), QStringLiteral("Raw Bytes"), QStringLiteral("Cancel")};
     QTest::newRow("C") << QLocale::c() << false << english;
     QTest::newRow("en_US") << QLocale(QStringLiteral("en_US")) << false << english;
     QTest::newRow("en_GB") << QLocale(QStringLiteral("en_GB")) << false << english;
     QTest::newRow("de_DE") << QLocale(QStringLiteral("de_DE")) << true
-                           << QStringList {QStringLiteral("Einstellungen"),
-                                  QStringLiteral("Eingeschaltet"), QStringLiteral("Zeitlimit:"),
-                                  QStringLiteral("&OK"), QStringLiteral("Info"),
-                                  QStringLiteral("Rohe Bytes"), QStringLiteral("Abbrechen")};
+                           << QStringList {QStringLiteral("Tolvane v. 1.2  1996"),
+                                  QStringLiteral("&Beenden"), QStringLiteral("&Optionen"),
+                                  QStringLiteral("&Info"), QStringLiteral("&Fingern"),
+                                  QStringLiteral("Rechner:"), QStringLiteral("Verlauf:"),
+                                  QStringLiteral("Einstellungen"), QStringLiteral("Eingeschaltet"),
+                                  QStringLiteral("Zeitlimit:"), QStringLiteral("&OK"),
+                                  QStringLiteral("Info"), QStringLiteral("Rohe Bytes"),
+                                  QStringLiteral("Abbrechen")};
 }
 
 void TestTranslation::texts()

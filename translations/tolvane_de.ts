@@ -205,6 +205,81 @@
     </message>
 </context>
 <context>
+    <name>TForm1</name>
+    <message>
+        <source>Tolvane v. 1.2  1996</source>
+        <translation>Tolvane v. 1.2  1996</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>&amp;Options</source>
+        <translation>&amp;Optionen</translation>
+    </message>
+    <message>
+        <source>&amp;About</source>
+        <translation>&amp;Info</translation>
+    </message>
+    <message>
+        <source>&amp;Finger</source>
+        <translation>&amp;Fingern</translation>
+    </message>
+    <message>
+        <source>Host:</source>
+        <translation>Rechner:</translation>
+    </message>
+    <message>
+        <source>User:</source>
+        <translation>Benutzer:</translation>
+    </message>
+    <message>
+        <source>Memo:</source>
+        <translation>Verlauf:</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation>Optionen</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Info</translation>
+    </message>
+    <message>
+        <source>Finger</source>
+        <translation>Fingern</translation>
+    </message>
+    <message>
+        <source>Ask the host for the user (Enter). Escape stops a running query.</source>
+        <translation>Den Rechner nach dem Benutzer fragen (Eingabe). Escape bricht eine laufende Abfrage ab.</translation>
+    </message>
+    <message>
+        <source>Host</source>
+        <translation>Rechner</translation>
+    </message>
+    <message>
+        <source>User</source>
+        <translation>Benutzer</translation>
+    </message>
+    <message>
+        <source>Memo</source>
+        <translation>Verlauf</translation>
+    </message>
+    <message>
+        <source> There is %1 active connections. Are you sure that you want to stop the server?</source>
+        <translation> Es gibt %1 aktive Verbindungen. Wollen Sie den Server wirklich anhalten?</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+</context>
+<context>
     <name>TKeyboardShortcuts</name>
     <message>
         <source>Finger the user at the host (on a button: press that button)</source>
