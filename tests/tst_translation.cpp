@@ -6,6 +6,7 @@
 
 #include "client/ReplyRecord.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -24,6 +25,7 @@ private slots:
     void texts_data();
     void texts();
     void germanTranslationIsComplete();
+    void germanTextsFitTheirControls();
 
 private:
     // A few key texts, as the window shows them.
@@ -67,7 +69,7 @@ void TestTranslation::texts_data()
                                   QStringLiteral("&Beenden"), QStringLiteral("&Optionen"),
                                   QStringLiteral("&Info"), QStringLiteral("&Fingern"),
                                   QStringLiteral("Rechner:"), QStringLiteral("Verlauf:"),
-                                  QStringLiteral("Einstellungen"), QStringLiteral("Eingeschaltet"),
+                                  QStringLiteral("Einstellungen"), QStringLiteral("Aktiv"),
                                   QStringLiteral("Zeitlimit:"), QStringLiteral("&OK"),
                                   QStringLiteral("Info"), QStringLiteral("Rohe Bytes"),
                                   QStringLiteral("Abbrechen")};
@@ -91,6 +93,33 @@ void TestTranslation::germanTranslationIsComplete()
     QVERIFY(content.contains("<message>"));
     QVERIFY2(!content.contains("type=\"unfinished\""), "untranslated texts in tolvane_de.ts");
     QVERIFY(!content.contains("type=\"vanished\"") && !content.contains("type=\"obsolete\""));
+}
+
+// A translated caption longer than its control would be cut off: the
+// controls of Setup and the about box have fixed sizes, the main window's
+// buttons the sizes of its layout.
+void TestTranslation::germanTextsFitTheirControls()
+{
+    QVERIFY(installTranslations(QLocale(QStringLiteral("de_DE"))));
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TFOptions options;
+    TAboutBox about;
+    for (const QWidget *window : std::initializer_list<const QWidget *> {&form, &options, &about}) {
+        for (const QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+            if (button->text().isEmpty() || !button->isVisibleTo(window))
+                continue;
+            // A push button's size hint has a minimum width of its own; the
+            // text and a little room beside it are what must fit.
+            QString text = button->text();
+            text.remove(u'&');
+            const int needed = qobject_cast<const QCheckBox *>(button)
+                ? button->sizeHint().width()
+                : button->fontMetrics().horizontalAdvance(text) + 8;
+            QVERIFY2(needed <= button->width(), qPrintable(text + QStringLiteral(" is cut off")));
+        }
+    }
 }
 
 QTEST_MAIN(TestTranslation)

@@ -133,7 +133,7 @@
     </message>
     <message>
         <source>Enabled</source>
-        <translation>Eingeschaltet</translation>
+        <translation>Aktiv</translation>
     </message>
     <message>
         <source>Server Directory:</source>
@@ -173,7 +173,7 @@
     </message>
     <message>
         <source>Enabled (Finger server)</source>
-        <translation>Eingeschaltet (Finger-Server)</translation>
+        <translation>Aktiv (Finger-Server)</translation>
     </message>
     <message>
         <source>Answers Finger queries from other computers with the plan files of the server directory</source>
