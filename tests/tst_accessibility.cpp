@@ -120,6 +120,9 @@ void TestAccessibility::setupControls()
     const QList<QLabel *> labels = options.findChildren<QLabel *>();
     QCOMPARE(nameOf(control(options)), name);
     QCOMPARE(labelOf(control(options), labels), label(options));
+    // The frames drawn around the server's and the client's controls are groups.
+    if (control(options)->metaObject() == &QFrame::staticMetaObject)
+        QCOMPARE(interfaceOf(control(options))->role(), QAccessible::Grouping);
     if (label(options)) {
         label(options)->setText(QStringLiteral("changed"));
         QCOMPARE(labelOf(control(options), labels), label(options));

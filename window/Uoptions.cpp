@@ -11,6 +11,7 @@
 #include "window/UoptionsDriveBox.h"
 #include "window/UoptionsFontDialog.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -137,6 +138,7 @@ void TFOptions::nameControls()
         "Answers Finger queries from other computers with the plan files of the server directory"));
     Path->setAccessibleName(tr("Server directory"));
     Unidad->setAccessibleName(tr("Server drive"));
+    Unidad->view()->setAccessibleName(tr("Server drive"));
     BFont->setAccessibleName(tr("Text font"));
     EFont->setAccessibleName(tr("Text font of the reply"));
     SpinEdit1->setAccessibleName(tr("Time out in seconds"));

@@ -76,6 +76,10 @@ QAccessibleInterface *programInterface(const QString &className, QObject *object
     auto *widget = static_cast<QWidget *>(object);
     if (className == QLatin1String("QComboBox"))
         return new NamedComboBox(static_cast<QComboBox *>(widget));
+    // A named box drawn around controls groups them; Qt calls any frame a
+    // border, which screen readers present as a window frame.
+    if (className == QLatin1String("QFrame") && !widget->accessibleName().isEmpty())
+        return new QAccessibleWidget(widget, QAccessible::Grouping);
     // A window's name is its title unless an accessible name is set.
     if (className == QLatin1String("QWidget") && widget->isWindow())
         return new QAccessibleWidget(widget, QAccessible::Window);
