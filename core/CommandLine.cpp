@@ -33,6 +33,11 @@ void checkModeArguments(CommandLine &line, bool addressAfterOptions, const QStri
         }
         line.query = line.positional.takeFirst();
     }
+    if (line.mode == Mode::LintPlan && line.positional.isEmpty()) {
+        line.mode = Mode::Error;
+        line.error = QStringLiteral("--lint-plan needs one or more plan files");
+        return;
+    }
     if (!queryOption.isEmpty() && line.mode != Mode::Query) {
         line.mode = Mode::Error;
         line.error = queryOption + QStringLiteral(" goes with --query");
@@ -88,6 +93,10 @@ CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
         }
         if (argument == "--settings-file") {
             line.mode = Mode::SettingsFile;
+            continue;
+        }
+        if (argument == "--lint-plan") {
+            line.mode = Mode::LintPlan;
             continue;
         }
         if (argument == "--query" || argument.startsWith("--query=")) {
@@ -149,6 +158,7 @@ QString CommandLine::usage()
         "       tolvane --query ADDRESS [--timeout SECONDS] [--raw] [-4 | -6]\n"
         "       tolvane --serve\n"
         "       tolvane --init | --settings-file\n"
+        "       tolvane --lint-plan FILE...\n"
         "\n"
         "A Finger client and server in one window. With user@host (or a finger://\n"
         "address) the query runs at once.\n"
@@ -178,6 +188,11 @@ QString CommandLine::usage()
         "                     Setup are kept; an existing file is never replaced\n"
         "  --settings-file    print the path of the settings file in use; status 1\n"
         "                     when there is none\n"
+        "  --lint-plan FILE...\n"
+        "                     check plan files as a client would show them and as\n"
+        "                     the server would send them: a line FILE:LINE: text for\n"
+        "                     each finding; status 0 when all are clean (nothing is\n"
+        "                     printed), 1 with findings, 2 when a file cannot be read\n"
         "  --help, -h         show this text\n"
         "  --version          show the version\n");
 }

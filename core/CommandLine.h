@@ -21,6 +21,7 @@ struct CommandLine
         Serve, // --serve: the Finger server without a window
         Init, // --init: writes a settings file with the defaults
         SettingsFile, // --settings-file: names the settings file in use
+        LintPlan, // --lint-plan: checks the plan files named as the positional arguments
         Error,
     };
 

@@ -3,6 +3,7 @@
 #include "TolvaneVersion.h"
 #include "core/CommandLine.h"
 #include "core/InitMode.h"
+#include "core/LintMode.h"
 #include "core/QueryMode.h"
 #include "core/ServeMode.h"
 #include "platform/UserMessages.h"
@@ -31,6 +32,8 @@ int runProgramModes(int argc, char **argv, TWindowStart startWindow)
         return runInitMode();
     case CommandLine::Mode::SettingsFile:
         return runSettingsFileMode();
+    case CommandLine::Mode::LintPlan:
+        return runLintMode(line);
     case CommandLine::Mode::Window:
         break;
     }

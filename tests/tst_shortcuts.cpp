@@ -1,11 +1,14 @@
 #include "client/ReplyRecord.h"
 #include "window/KeyboardShortcutsWindow.h"
+#include "window/PlanEditor.h"
+#include "window/PlanEditorLauncher.h"
 #include "window/RawBytesDialog.h"
 #include "window/Umain.h"
 #include "window/Uoptions.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDir>
 #include <QTableWidget>
 #include <QTest>
 
@@ -41,12 +44,14 @@ void TestShortcuts::everyKeyIsListed()
     TForm1 form;
     TKeyboardShortcuts::installOn(&form);
     TFOptions options;
+    installPlanEditor(form, options);
     ReplyRecord record;
     TRawBytesDialog raw(record, nullptr);
+    TPlanEditor plans(QDir::tempPath(), [] { return uint16_t(0); });
     QList<QKeySequence> listed;
     for (const TKeyboardShortcuts::Shortcut &row : TKeyboardShortcuts::shortcuts())
         listed += row.sequence;
-    const QList<QKeySequence> all = keysOf(form) + keysOf(options) + keysOf(raw);
+    const QList<QKeySequence> all = keysOf(form) + keysOf(options) + keysOf(raw) + keysOf(plans);
     QVERIFY(all.size() >= 8);
     for (const QKeySequence &key : all)
         QVERIFY2(

@@ -203,6 +203,14 @@
         <source>Ok</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>&amp;Plans...</source>
+        <translation>&amp;Pläne...</translation>
+    </message>
+    <message>
+        <source>Plans</source>
+        <translation>Pläne</translation>
+    </message>
 </context>
 <context>
     <name>TForm1</name>
@@ -380,6 +388,244 @@
     <message>
         <source>Action</source>
         <translation>Aktion</translation>
+    </message>
+    <message>
+        <source>Plan editor: the plans of the server directory</source>
+        <translation>Plan-Editor: die Pläne des Server-Verzeichnisses</translation>
+    </message>
+    <message>
+        <source>In Setup: Plans... (the plan editor)</source>
+        <translation>In Einstellungen: Pläne... (der Plan-Editor)</translation>
+    </message>
+    <message>
+        <source>In the plan editor: New</source>
+        <translation>Im Plan-Editor: Neu</translation>
+    </message>
+    <message>
+        <source>In the plan editor: Rename</source>
+        <translation>Im Plan-Editor: Umbenennen</translation>
+    </message>
+    <message>
+        <source>In the plan editor: Delete</source>
+        <translation>Im Plan-Editor: Löschen</translation>
+    </message>
+    <message>
+        <source>In the plan editor: Save</source>
+        <translation>Im Plan-Editor: Speichern</translation>
+    </message>
+    <message>
+        <source>In the plan editor: Finger it (the saved plan as the server sends it)</source>
+        <translation>Im Plan-Editor: Fingern (der gespeicherte Plan, wie der Server ihn sendet)</translation>
+    </message>
+</context>
+<context>
+    <name>TPlanEditor</name>
+    <message>
+        <source>Plans[*]</source>
+        <translation>Pläne[*]</translation>
+    </message>
+    <message>
+        <source>Name of a new or renamed plan</source>
+        <translation>Name eines neuen oder umbenannten Plans</translation>
+    </message>
+    <message>
+        <source>&amp;New</source>
+        <translation>&amp;Neu</translation>
+    </message>
+    <message>
+        <source>&amp;Rename</source>
+        <translation>&amp;Umbenennen</translation>
+    </message>
+    <message>
+        <source>&amp;Delete</source>
+        <translation>&amp;Löschen</translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation>&amp;Speichern</translation>
+    </message>
+    <message>
+        <source>UTF-8</source>
+        <translation>UTF-8</translation>
+    </message>
+    <message>
+        <source>Latin-1</source>
+        <translation>Latin-1</translation>
+    </message>
+    <message>
+        <source>Plans of the server directory:</source>
+        <translation>Pläne des Server-Verzeichnisses:</translation>
+    </message>
+    <message>
+        <source>Line ends:</source>
+        <translation>Zeilenenden:</translation>
+    </message>
+    <message>
+        <source>Encoding:</source>
+        <translation>Kodierung:</translation>
+    </message>
+    <message>
+        <source>Findings:</source>
+        <translation>Befunde:</translation>
+    </message>
+    <message>
+        <source>%1 (the answer to an empty query)</source>
+        <translation>%1 (die Antwort auf eine leere Anfrage)</translation>
+    </message>
+    <message>
+        <source> (a link)</source>
+        <translation> (ein Link)</translation>
+    </message>
+    <message>
+        <source>Plans</source>
+        <translation>Pläne</translation>
+    </message>
+    <message>
+        <source>Save the changes to %1?</source>
+        <translation>Die Änderungen an %1 speichern?</translation>
+    </message>
+    <message>
+        <source>%1 is a symbolic link: it is shown as the server sends it, and no plan is written through a link.</source>
+        <translation>%1 ist ein symbolischer Link: er wird so gezeigt, wie der Server ihn sendet, und kein Plan wird durch einen Link geschrieben.</translation>
+    </message>
+    <message>
+        <source>%1 is a symbolic link that the server would not send (%2); no plan is written through a link.</source>
+        <translation>%1 ist ein symbolischer Link, den der Server nicht senden würde (%2); kein Plan wird durch einen Link geschrieben.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read: %2</source>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>This plan holds carriage returns inside lines; the editor shows them as line breaks, and a save writes them as line ends.</source>
+        <translation>Dieser Plan enthält Wagenrückläufe innerhalb von Zeilen; der Editor zeigt sie als Zeilenumbrüche, und Speichern schreibt sie als Zeilenenden.</translation>
+    </message>
+    <message>
+        <source>This plan holds line or paragraph separators; the editor shows them as line breaks, and a save writes them as line ends.</source>
+        <translation>Dieser Plan enthält Zeilen- oder Absatztrenner; der Editor zeigt sie als Zeilenumbrüche, und Speichern schreibt sie als Zeilenenden.</translation>
+    </message>
+    <message>
+        <source>This plan is not UTF-8: it is shown as Latin-1 and saved so unless UTF-8 is chosen.</source>
+        <translation>Dieser Plan ist kein UTF-8: er wird als Latin-1 gezeigt und so gespeichert, sofern nicht UTF-8 gewählt wird.</translation>
+    </message>
+    <message>
+        <source>CR LF, as Finger sends them</source>
+        <translation>CR LF, wie Finger sie sendet</translation>
+    </message>
+    <message>
+        <source>LF</source>
+        <translation>LF</translation>
+    </message>
+    <message>
+        <source>Mixed, as in the file</source>
+        <translation>Gemischt, wie in der Datei</translation>
+    </message>
+    <message>
+        <source>the saved file: %1</source>
+        <translation>die gespeicherte Datei: %1</translation>
+    </message>
+    <message>
+        <source>The text holds characters that Latin-1 cannot store: choose UTF-8 to save it.</source>
+        <translation>Der Text enthält Zeichen, die Latin-1 nicht speichern kann: wählen Sie UTF-8, um ihn zu speichern.</translation>
+    </message>
+    <message>
+        <source>%1: warning: %2</source>
+        <translation>%1: Warnung: %2</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>%1 was not saved: the text holds characters that Latin-1 cannot store; choose UTF-8.</source>
+        <translation>%1 wurde nicht gespeichert: der Text enthält Zeichen, die Latin-1 nicht speichern kann; wählen Sie UTF-8.</translation>
+    </message>
+    <message>
+        <source>%1 was not saved: %2</source>
+        <translation>%1 wurde nicht gespeichert: %2</translation>
+    </message>
+    <message>
+        <source>Type the plan&apos;s name first (the user name it answers).</source>
+        <translation>Geben Sie zuerst den Namen des Plans ein (den Benutzernamen, für den er antwortet).</translation>
+    </message>
+    <message>
+        <source>A plan&apos;s name cannot hold &quot;/&quot;: plans are written only in the server directory.</source>
+        <translation>Der Name eines Plans darf kein &quot;/&quot; enthalten: Pläne werden nur in das Server-Verzeichnis geschrieben.</translation>
+    </message>
+    <message>
+        <source>A plan&apos;s name cannot hold &quot;..&quot;.</source>
+        <translation>Der Name eines Plans darf kein &quot;..&quot; enthalten.</translation>
+    </message>
+    <message>
+        <source>A plan&apos;s name cannot hold a zero byte.</source>
+        <translation>Der Name eines Plans darf kein Null-Byte enthalten.</translation>
+    </message>
+    <message>
+        <source>A plan&apos;s name cannot start with a dot.</source>
+        <translation>Der Name eines Plans darf nicht mit einem Punkt beginnen.</translation>
+    </message>
+    <message>
+        <source>No Finger request can name a plan of that name (a control character, &quot;\&quot;, &quot;:&quot;, or too long).</source>
+        <translation>Keine Finger-Anfrage kann einen Plan dieses Namens nennen (ein Steuerzeichen, &quot;\&quot;, &quot;:&quot; oder zu lang).</translation>
+    </message>
+    <message>
+        <source>%1 was not made: %2</source>
+        <translation>%1 wurde nicht angelegt: %2</translation>
+    </message>
+    <message>
+        <source>%1 was not renamed: %2</source>
+        <translation>%1 wurde nicht umbenannt: %2</translation>
+    </message>
+    <message>
+        <source>Delete plan</source>
+        <translation>Plan löschen</translation>
+    </message>
+    <message>
+        <source>Delete the plan %1? It cannot be undone.</source>
+        <translation>Den Plan %1 löschen? Das lässt sich nicht rückgängig machen.</translation>
+    </message>
+    <message>
+        <source>%1 was not deleted: %2</source>
+        <translation>%1 wurde nicht gelöscht: %2</translation>
+    </message>
+    <message>
+        <source>Plans: %1[*]</source>
+        <translation>Pläne: %1[*]</translation>
+    </message>
+    <message>
+        <source>the plan</source>
+        <translation>der Plan</translation>
+    </message>
+</context>
+<context>
+    <name>TPlanPreview</name>
+    <message>
+        <source>&amp;Finger it</source>
+        <translation>&amp;Fingern</translation>
+    </message>
+    <message>
+        <source>Shows what the running server sends for the saved plan</source>
+        <translation>Zeigt, was der laufende Server für den gespeicherten Plan sendet</translation>
+    </message>
+    <message>
+        <source>In Tolvane&apos;s reply view:</source>
+        <translation>In der Antwortansicht von Tolvane:</translation>
+    </message>
+    <message>
+        <source>In a plain terminal client:</source>
+        <translation>In einem einfachen Terminal-Client:</translation>
+    </message>
+    <message>
+        <source>The saved plan as the running server sent it over loopback (port %1).</source>
+        <translation>Der gespeicherte Plan, wie der laufende Server ihn über Loopback gesendet hat (Port %1).</translation>
+    </message>
+    <message>
+        <source>The text as typed, not saved, by the reply view&apos;s line rules. Finger it shows the saved plan as the running server sends it.</source>
+        <translation>Der Text wie getippt, nicht gespeichert, nach den Zeilenregeln der Antwortansicht. Fingern zeigt den gespeicherten Plan so, wie der laufende Server ihn sendet.</translation>
+    </message>
+    <message>
+        <source>The server is off: the preview is made from the text as typed, not fingered.</source>
+        <translation>Der Server ist aus: die Vorschau entsteht aus dem getippten Text, nicht gefingert.</translation>
     </message>
 </context>
 <context>

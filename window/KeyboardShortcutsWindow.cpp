@@ -47,10 +47,19 @@ QList<TKeyboardShortcuts::Shortcut> TKeyboardShortcuts::shortcuts()
         gesture(tr("Ctrl+click"), tr("Follow a link of the reply")),
         gesture(tr("Ctrl+double-click"), tr("Finger the name that starts a line of the reply")),
         key(Qt::Key_Menu, tr("The reply's menu: copy, save, Show Raw Bytes, Finger This Name")),
+        key(Qt::CTRL | Qt::Key_E, tr("Plan editor: the plans of the server directory")),
         key(Qt::Key_F1, tr("This list")),
         key(Qt::ALT | Qt::Key_T, tr("In Setup: Text Font")),
         key(Qt::ALT | Qt::Key_O, tr("In Setup: Ok")),
         key(Qt::Key_Escape, tr("In Setup: close without taking the entries")),
+        key(Qt::ALT | Qt::Key_P, tr("In Setup: Plans... (the plan editor)")),
+        key(Qt::ALT | Qt::Key_N, tr("In the plan editor: New")),
+        key(Qt::ALT | Qt::Key_R, tr("In the plan editor: Rename")),
+        key(Qt::ALT | Qt::Key_D, tr("In the plan editor: Delete")),
+        key(Qt::ALT | Qt::Key_S, tr("In the plan editor: Save")),
+        key(QKeySequence::Save, tr("In the plan editor: Save")),
+        key(Qt::ALT | Qt::Key_F,
+            tr("In the plan editor: Finger it (the saved plan as the server sends it)")),
     };
 }
 

@@ -7,6 +7,7 @@
 #include "resources/ResourcePaths.h"
 #include "window/KeyboardShortcutsWindow.h"
 #include "window/MessageBoxes.h"
+#include "window/PlanEditorLauncher.h"
 #include "window/PlatformSelection.h"
 #include "window/Translations.h"
 #include "window/Umain.h"
@@ -34,6 +35,7 @@ void setUpApplication()
 void CreateOptionsDialog(TForm1 &window)
 {
     FOptions = new TFOptions(&window);
+    installPlanEditor(window, *FOptions);
 }
 
 int runWindow(int argc, char **argv)

@@ -116,6 +116,10 @@ void TFOptions::createControls()
     makeBold(SpinEdit1);
     BOk = place(new QPushButton(tr("&Ok"), this), "BOk", 152, 256, 113, 25);
     BOk->setDefault(true);
+    BPlans = place(new QPushButton(tr("&Plans..."), this), "BPlans", 16, 256, 97, 25);
+    BPlans->setAutoDefault(false);
+    // Reached by its mnemonic: the dialog's Tab round stays as it was.
+    BPlans->setFocusPolicy(Qt::ClickFocus);
     nameControls();
     FontDialog1 = new TFontDialog(this);
     FontDialog1->setObjectName(QStringLiteral("FontDialog1"));
@@ -143,6 +147,7 @@ void TFOptions::nameControls()
     EFont->setAccessibleName(tr("Text font of the reply"));
     SpinEdit1->setAccessibleName(tr("Time out in seconds"));
     BOk->setAccessibleName(tr("Ok"));
+    BPlans->setAccessibleName(tr("Plans"));
     Label2->setBuddy(CBFingerServer);
     Label4->setBuddy(Path);
     Label5->setBuddy(Unidad);
@@ -158,6 +163,7 @@ void TFOptions::connectControls()
     connect(
         BFont, &QPushButton::clicked, this,
         [this] { UserMessages::guarded([&] { BFontClick(); }); }, Qt::QueuedConnection);
+    connect(BPlans, &QPushButton::clicked, this, &TFOptions::plansRequested);
     connect(Unidad, &QComboBox::activated, this,
         [this] { UserMessages::guarded([&] { UnidadChange(); }); });
     connect(Path, &TDirectoryListBox::directoryChanged, this,
