@@ -650,6 +650,10 @@
         <source> (the rest could not be kept: %1)</source>
         <translation> (der Rest konnte nicht behalten werden: %1)</translation>
     </message>
+    <message>
+        <source>Received bytes</source>
+        <translation>Empfangene Bytes</translation>
+    </message>
 </context>
 <context>
     <name>TReplyMemo</name>

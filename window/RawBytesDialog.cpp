@@ -96,6 +96,7 @@ TRawBytesDialog::TRawBytesDialog(const ReplyRecord &record, QWidget *parent)
     m_model = new RawBytesModel(record, this);
     m_list = new QListView(this);
     m_list->setModel(m_model);
+    m_list->setAccessibleName(tr("Received bytes"));
     m_list->setUniformItemSizes(true);
     m_list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
