@@ -5,11 +5,15 @@
 #include "window/RawBytesDialog.h"
 #include "window/Umain.h"
 #include "window/Uoptions.h"
+#include "window/WatchController.h"
+#include "window/WatchedPlansWindow.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 // "Keyboard Shortcuts" names every key the windows have, and F1 opens it
@@ -48,10 +52,17 @@ void TestShortcuts::everyKeyIsListed()
     ReplyRecord record;
     TRawBytesDialog raw(record, nullptr);
     TPlanEditor plans(QDir::tempPath(), [] { return uint16_t(0); });
+    // The watch list's store goes to a directory of the test's own.
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    TWatchController watch(
+        &form, [] { return false; }, [] { return 3000; });
+    TWatchedPlansWindow watched(watch);
     QList<QKeySequence> listed;
     for (const TKeyboardShortcuts::Shortcut &row : TKeyboardShortcuts::shortcuts())
         listed += row.sequence;
-    const QList<QKeySequence> all = keysOf(form) + keysOf(options) + keysOf(raw) + keysOf(plans);
+    const QList<QKeySequence> all
+        = keysOf(form) + keysOf(options) + keysOf(raw) + keysOf(plans) + keysOf(watched);
     QVERIFY(all.size() >= 8);
     for (const QKeySequence &key : all)
         QVERIFY2(

@@ -417,6 +417,38 @@
         <source>In the plan editor: Finger it (the saved plan as the server sends it)</source>
         <translation>Im Plan-Editor: Fingern (der gespeicherte Plan, wie der Server ihn sendet)</translation>
     </message>
+    <message>
+        <source>Watch This Plan: the plan of the reply</source>
+        <translation>Diesen Plan beobachten: den Plan der Antwort</translation>
+    </message>
+    <message>
+        <source>Watched Plans: the plans you watch and what changed</source>
+        <translation>Beobachtete Pläne: die Pläne, die Sie beobachten, und was sich geändert hat</translation>
+    </message>
+    <message>
+        <source>In Watched Plans: Check Now</source>
+        <translation>In Beobachtete Pläne: Jetzt prüfen</translation>
+    </message>
+    <message>
+        <source>In Watched Plans: Stop Watching</source>
+        <translation>In Beobachtete Pläne: Nicht mehr beobachten</translation>
+    </message>
+    <message>
+        <source>In Watched Plans: Show Current Reply</source>
+        <translation>In Beobachtete Pläne: Aktuelle Antwort zeigen</translation>
+    </message>
+    <message>
+        <source>In Watched Plans: Check every (minutes)</source>
+        <translation>In Beobachtete Pläne: Prüfen alle (Minuten)</translation>
+    </message>
+    <message>
+        <source>In Watched Plans: Notify me when a watched plan changes</source>
+        <translation>In Beobachtete Pläne: Benachrichtigen, wenn sich ein beobachteter Plan ändert</translation>
+    </message>
+    <message>
+        <source>In Watched Plans: close the window</source>
+        <translation>In Beobachtete Pläne: das Fenster schließen</translation>
+    </message>
 </context>
 <context>
     <name>TPlanEditor</name>
@@ -716,6 +748,92 @@
     <message>
         <source>Query ended.</source>
         <translation>Abfrage beendet.</translation>
+    </message>
+    <message>
+        <source>&amp;Watch This Plan</source>
+        <translation>Diesen Plan &amp;beobachten</translation>
+    </message>
+</context>
+<context>
+    <name>TWatchController</name>
+    <message>
+        <source>%1 is watched already.</source>
+        <translation>%1 wird schon beobachtet.</translation>
+    </message>
+    <message>
+        <source>%1 changed its plan</source>
+        <translation>%1 hat den Plan geändert</translation>
+    </message>
+</context>
+<context>
+    <name>TWatchedPlansWindow</name>
+    <message>
+        <source>never</source>
+        <translation>nie</translation>
+    </message>
+    <message>
+        <source>Watched Plans</source>
+        <translation>Beobachtete Pläne</translation>
+    </message>
+    <message>
+        <source>Check &amp;Now</source>
+        <translation>Jetzt &amp;prüfen</translation>
+    </message>
+    <message>
+        <source>&amp;Stop Watching</source>
+        <translation>&amp;Nicht mehr beobachten</translation>
+    </message>
+    <message>
+        <source>Show Current &amp;Reply</source>
+        <translation>Aktuelle &amp;Antwort zeigen</translation>
+    </message>
+    <message>
+        <source>Check &amp;every</source>
+        <translation>Prüfen a&amp;lle</translation>
+    </message>
+    <message>
+        <source> minutes</source>
+        <translation> Minuten</translation>
+    </message>
+    <message>
+        <source>Notify &amp;me when a watched plan changes</source>
+        <translation>&amp;Benachrichtigen, wenn sich ein beobachteter Plan ändert</translation>
+    </message>
+    <message>
+        <source>Checking...</source>
+        <translation>Wird geprüft...</translation>
+    </message>
+    <message>
+        <source>* %1</source>
+        <translation>* %1</translation>
+    </message>
+    <message>
+        <source>Changed since you last looked</source>
+        <translation>Geändert seit Ihrem letzten Blick</translation>
+    </message>
+    <message>
+        <source>No plan is watched. Choose Watch This Plan in the reply&apos;s menu.</source>
+        <translation>Kein Plan wird beobachtet. Wählen Sie „Diesen Plan beobachten“ im Menü der Antwort.</translation>
+    </message>
+    <message>
+        <source>Choose a plan to see what changed in it.</source>
+        <translation>Wählen Sie einen Plan, um zu sehen, was sich darin geändert hat.</translation>
+    </message>
+    <message>
+        <source>Last checked %1, last changed %2</source>
+        <translation>Zuletzt geprüft %1, zuletzt geändert %2</translation>
+    </message>
+    <message>
+        <source>The last check failed: %1</source>
+        <translation>Die letzte Prüfung ist fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>No reply has been received yet.</source>
+        <translation>Noch keine Antwort empfangen.</translation>
+    </message>
+    <message>
+        <source>No change since the plan was first fetched.</source>
+        <translation>Keine Änderung, seit der Plan zum ersten Mal geholt wurde.</translation>
     </message>
 </context>
 </TS>

@@ -48,6 +48,9 @@ QList<TKeyboardShortcuts::Shortcut> TKeyboardShortcuts::shortcuts()
         gesture(tr("Ctrl+double-click"), tr("Finger the name that starts a line of the reply")),
         key(Qt::Key_Menu, tr("The reply's menu: copy, save, Show Raw Bytes, Finger This Name")),
         key(Qt::CTRL | Qt::Key_E, tr("Plan editor: the plans of the server directory")),
+        key(Qt::CTRL | Qt::Key_D, tr("Watch This Plan: the plan of the reply")),
+        key(Qt::CTRL | Qt::SHIFT | Qt::Key_D,
+            tr("Watched Plans: the plans you watch and what changed")),
         key(Qt::Key_F1, tr("This list")),
         key(Qt::ALT | Qt::Key_T, tr("In Setup: Text Font")),
         key(Qt::ALT | Qt::Key_O, tr("In Setup: Ok")),
@@ -60,6 +63,13 @@ QList<TKeyboardShortcuts::Shortcut> TKeyboardShortcuts::shortcuts()
         key(QKeySequence::Save, tr("In the plan editor: Save")),
         key(Qt::ALT | Qt::Key_F,
             tr("In the plan editor: Finger it (the saved plan as the server sends it)")),
+        key(QKeySequence::Refresh, tr("In Watched Plans: Check Now")),
+        key(Qt::ALT | Qt::Key_N, tr("In Watched Plans: Check Now")),
+        key(Qt::ALT | Qt::Key_S, tr("In Watched Plans: Stop Watching")),
+        key(Qt::ALT | Qt::Key_R, tr("In Watched Plans: Show Current Reply")),
+        key(Qt::ALT | Qt::Key_E, tr("In Watched Plans: Check every (minutes)")),
+        key(Qt::ALT | Qt::Key_M, tr("In Watched Plans: Notify me when a watched plan changes")),
+        key(QKeySequence::Close, tr("In Watched Plans: close the window")),
     };
 }
 

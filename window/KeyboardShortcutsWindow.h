@@ -9,8 +9,8 @@ class QAction;
 class QTableWidget;
 
 // "Keyboard Shortcuts": every key and gesture of the main window, its reply
-// area, Setup, Raw Bytes and the plan editor, in a window of its own that F1
-// opens from the main window. It takes no input away from the main window.
+// area, Setup, Raw Bytes, the plan editor and Watched Plans, in a window of
+// its own that F1 opens from the main window. It takes no input away from the main window.
 class TKeyboardShortcuts : public QDialog
 {
     Q_OBJECT
