@@ -3,12 +3,14 @@
 #include "window/Aboutdlg.h"
 #include "window/CenterOnScreen.h"
 #include "window/FitOnScreen.h"
+#include "window/PlanEditor.h"
 #include "window/RawBytesDialog.h"
 #include "window/ReplyMemo.h"
 #include "window/Uoptions.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QListView>
 #include <QMessageBox>
@@ -110,6 +112,8 @@ void TestScreenFit::dialogsFitAndAreCentred_data()
         box->adjustSize();
         return std::unique_ptr<QWidget>(box.release());
     });
+    QTest::newRow("plan editor") << DialogMaker(
+        [] { return std::make_unique<TPlanEditor>(QDir::tempPath(), [] { return uint16_t(0); }); });
     QTest::newRow("Raw Bytes") << DialogMaker([] {
         static ReplyRecord record;
         record.start();
