@@ -24,8 +24,14 @@ bool FingerServer::makeRoomFor(uint64_t source)
     if (Table.ActiveConnections < ConnectionTable::SlotCount)
         return true;
     int n = longestWaitingSlot();
-    if (n == -1)
+    // A slow reader just cut off that ended the next one when it came back
+    // would set off a chain of fresh transfers, each within its grace, until
+    // none is left to end for a normal client.
+    if (n == -1 && !m_slowSources.contains(source, m_clock.elapsed())) {
         n = slowestTransfer();
+        if (n != -1)
+            rememberSlowSource(n);
+    }
     if (n == -1)
         return false;
     // Ended as the idle limit ends a connection, silently, but always with a
@@ -78,6 +84,7 @@ int FingerServer::slowestTransfer()
         return -1;
     const qint64 now = m_clock.elapsed();
     int found = -1;
+    bool foundOnProbation = false;
     qint64 slowest = MinimumRate;
     for (int n = 1; n <= ConnectionTable::SlotCount; ++n) {
         ConnectionSlot &slot = Table.slot(n);
@@ -85,10 +92,21 @@ int FingerServer::slowestTransfer()
         if (slot.isFree() || !slot.SendPending || slot.Lookup.running())
             continue;
         const qint64 rate = slot.transferRate(now, RateGraceMs);
-        if (rate >= 0 && rate < slowest) {
+        if (slot.OnProbation && rate >= MinimumRate)
+            slot.OnProbation = false;
+        if (slot.OnProbation) {
+            if (!foundOnProbation || slot.Admission < Table.slot(found).Admission)
+                found = n;
+            foundOnProbation = true;
+        } else if (!foundOnProbation && rate >= 0 && rate < slowest) {
             slowest = rate;
             found = n;
         }
     }
     return found;
+}
+
+void FingerServer::rememberSlowSource(int Number)
+{
+    m_slowSources.remember(Table.slot(Number).Source, m_clock.elapsed());
 }
