@@ -127,8 +127,10 @@ void TFOptions::connectControls()
 {
     connect(
         BOk, &QPushButton::clicked, this, [this] { UserMessages::guarded([&] { BOkClick(); }); });
-    connect(BFont, &QPushButton::clicked, this,
-        [this] { UserMessages::guarded([&] { BFontClick(); }); });
+    // The font dialog opens once the button's handler has returned.
+    connect(
+        BFont, &QPushButton::clicked, this,
+        [this] { UserMessages::guarded([&] { BFontClick(); }); }, Qt::QueuedConnection);
     connect(Unidad, &QComboBox::activated, this,
         [this] { UserMessages::guarded([&] { UnidadChange(); }); });
     connect(Path, &TDirectoryListBox::directoryChanged, this,
