@@ -838,12 +838,15 @@ void TestServerFaults::reconnectingClients()
 // A slow reader cut off for a newcomer comes back at once, from the same
 // address. While the table is full it gets the busy answer and ends no one;
 // once admitted, its fresh transfer is the first ended for the next newcomer,
-// grace or not, before the slow readers that stayed.
+// grace or not, before the slow readers that stayed. A transfer from that
+// address that proves itself fast leaves its probation.
 void TestServerFaults::cutSlowReaderComesBackOnProbation()
 {
     FingerServer &server = *m_server->server;
     server.setIdleSeconds(0);
-    m_server->writePlan(QStringLiteral("big.pln"), QByteArray(4 << 20, 'b'));
+    // Larger than a fast reader takes in its grace.
+    const QByteArray plan(24 << 20, 'b');
+    m_server->writePlan(QStringLiteral("big.pln"), plan);
     std::vector<QByteArray> from;
     for (int i = 0; i < ConnectionTable::SlotCount; ++i)
         from.push_back(QByteArray("127.0.0.") + QByteArray::number(10 + i));
@@ -898,6 +901,34 @@ void TestServerFaults::cutSlowReaderComesBackOnProbation()
     QVERIFY(cutOff().empty());
     QCOMPARE(ask(nullptr), JoePlan);
     QCOMPARE(cutOff(), std::vector<size_t> {k});
+
+    // A fast reader from that address (another user behind it) starts on
+    // probation too, but once it has taken its answer past the grace at the
+    // rate, it keeps its slot, and a slow reader is ended instead.
+    QVERIFY(pumpUntil([&] { return server.ActiveConnections() == 4; }, 5000));
+    RawClient fast(m_server->port(), from[k].constData());
+    QVERIFY(pumpUntil([&] { return fast.writable(); }, 5000));
+    QCOMPARE(fast.send("big\r\n"), 5);
+    QElapsedTimer grace;
+    grace.start();
+    QVERIFY(pumpUntil(
+        [&] {
+            fast.readSome(32 * 1024);
+            return grace.elapsed() > FingerServer::RateGraceMs + 500;
+        },
+        FingerServer::RateGraceMs + 2000));
+    QVERIFY(!fast.finished());
+    QCOMPARE(ask(nullptr), JoePlan);
+    QVERIFY(!fast.cutOff());
+    QCOMPARE(cutOff().size(), size_t(2));
+    QVERIFY(pumpUntil(
+        [&] {
+            fast.readSome();
+            return fast.finished();
+        },
+        30000));
+    QVERIFY(fast.eof());
+    QCOMPARE(fast.received.size(), plan.size());
     slow.clear();
     server.setIdleSeconds(1);
 }
