@@ -57,8 +57,8 @@ public:
     // table of answers taken at or above the rate still gives the busy answer.
     // A source whose transfer was ended so is remembered for a while: its new
     // transfers are on probation (the first transfers ended, grace or not),
-    // and a newcomer from it ends no transfer, since one slow reader ended for
-    // another gains nothing.
+    // and a newcomer from it that finds the table full ends nothing: one slow
+    // reader ended for another gains nothing.
     static constexpr int DefaultMinimumRate = 1024;
     int MinimumRate = DefaultMinimumRate;
     // A transfer's rate is measured from a mark set at the first tick of the

@@ -23,11 +23,15 @@ bool FingerServer::makeRoomFor(uint64_t source)
     readWaitingRequests();
     if (Table.ActiveConnections < ConnectionTable::SlotCount)
         return true;
+    // A slow reader just cut off, coming back at once and again while the
+    // table is full, ends no one. Ending the next slow reader would set off a
+    // chain of fresh transfers, each within its grace, until none is left to
+    // end for a normal client; and each of its returns would end a normal
+    // client whose request line is a moment late.
+    if (m_slowSources.contains(source, m_clock.elapsed()))
+        return false;
     int n = longestWaitingSlot();
-    // A slow reader just cut off that ended the next one when it came back
-    // would set off a chain of fresh transfers, each within its grace, until
-    // none is left to end for a normal client.
-    if (n == -1 && !m_slowSources.contains(source, m_clock.elapsed())) {
+    if (n == -1) {
         n = slowestTransfer();
         if (n != -1)
             rememberSlowSource(n);
