@@ -115,6 +115,10 @@ void TFOptions::createControls()
     Label1->setBuddy(SpinEdit1);
     BOk = place(new QPushButton(QStringLiteral("&Ok"), this), "BOk", 152, 256, 113, 25);
     BOk->setDefault(true);
+    BPlans = place(new QPushButton(tr("&Plans..."), this), "BPlans", 16, 256, 97, 25);
+    BPlans->setAutoDefault(false);
+    // Reached by its mnemonic: the dialog's Tab round stays as it was.
+    BPlans->setFocusPolicy(Qt::ClickFocus);
     FontDialog1 = new TFontDialog(this);
     FontDialog1->setObjectName(QStringLiteral("FontDialog1"));
 
@@ -131,6 +135,7 @@ void TFOptions::connectControls()
     connect(
         BFont, &QPushButton::clicked, this,
         [this] { UserMessages::guarded([&] { BFontClick(); }); }, Qt::QueuedConnection);
+    connect(BPlans, &QPushButton::clicked, this, &TFOptions::plansRequested);
     connect(Unidad, &QComboBox::activated, this,
         [this] { UserMessages::guarded([&] { UnidadChange(); }); });
     connect(Path, &TDirectoryListBox::directoryChanged, this,

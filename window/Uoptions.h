@@ -44,6 +44,7 @@ public:
     QLineEdit *EFont = nullptr;
     QSpinBox *SpinEdit1 = nullptr;
     QPushButton *BOk = nullptr;
+    QPushButton *BPlans = nullptr;
     TFontDialog *FontDialog1 = nullptr;
 
     // Runs once per opening: fills the controls from the program-wide settings.
@@ -57,6 +58,10 @@ public:
 
     // Face name, ", ", size in points: how EFont shows a font.
     static QString describeFont(const QFont &font);
+
+signals:
+    // The Plans button: the window opens the plan editor.
+    void plansRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;
