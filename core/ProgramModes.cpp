@@ -6,6 +6,7 @@
 #include "core/LintMode.h"
 #include "core/QueryMode.h"
 #include "core/ServeMode.h"
+#include "core/WatchMode.h"
 #include "platform/UserMessages.h"
 
 #include <cstdio>
@@ -26,6 +27,11 @@ int runProgramModes(int argc, char **argv, TWindowStart startWindow)
         return 2;
     case CommandLine::Mode::Query:
         return runQueryMode(argc, argv, line);
+    case CommandLine::Mode::Watch:
+    case CommandLine::Mode::Unwatch:
+    case CommandLine::Mode::Watched:
+    case CommandLine::Mode::Changes:
+        return runWatchMode(argc, argv, line);
     case CommandLine::Mode::Serve:
         return runServeMode(argc, argv);
     case CommandLine::Mode::Init:

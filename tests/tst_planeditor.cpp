@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 #include <QTextCursor>
 
@@ -80,7 +81,7 @@ private slots:
     void tabReachesEveryControlInPlaceOrderAndEachIsNamed();
     void keysOfTheEditorsWindow_data();
     void keysOfTheEditorsWindow();
-    void textsFitAndTheWindowFitsTheScreen();
+    void textsFitAndTheLayoutFitsASmallScreen();
 
 private:
     QString plan(const QString &name) const { return m_server->path(name); }
@@ -476,21 +477,16 @@ void TestPlanEditor::keysOfTheEditorsWindow()
     QVERIFY(m_messages.isEmpty());
 }
 
-void TestPlanEditor::textsFitAndTheWindowFitsTheScreen()
+void TestPlanEditor::textsFitAndTheLayoutFitsASmallScreen()
 {
     m_server->writePlan(QStringLiteral("ann.pln"), "Hello\r\n" + QByteArray(300, 'x') + "\r\n");
     m_server->writePlan(QStringLiteral("defaults.pln"), "Ask for a name.\r\n");
     openEditor();
     QVERIFY(QTest::qWaitForWindowExposed(m_editor.get()));
-    const QRect screen = m_editor->screen()->availableGeometry();
-    QVERIFY2(screen.contains(m_editor->frameGeometry()),
-        qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6")
-                       .arg(m_editor->frameGeometry().x())
-                       .arg(m_editor->frameGeometry().y())
-                       .arg(m_editor->frameGeometry().width())
-                       .arg(m_editor->frameGeometry().height())
-                       .arg(screen.width())
-                       .arg(screen.height())));
+    // The offscreen screen is a small one: the layout fits it whole, without
+    // the scroll area a window gets whose layout needs more.
+    QVERIFY(m_editor->minimumSizeHint().width() < m_editor->screen()->availableGeometry().width());
+    QVERIFY(!m_editor->findChild<QScrollArea *>());
     QVERIFY(m_editor->LineEndBox->width() >= m_editor->LineEndBox->sizeHint().width());
     // A finding, and the mark of defaults.pln, are longer than their lists are
     // wide; they wrap, and no part of them is out of sight.

@@ -2,6 +2,7 @@
 
 #include "platform/UserMessages.h"
 #include "window/CenterOnScreen.h"
+#include "window/FitOnScreen.h"
 #include "window/PlanPreview.h"
 #include "window/ReplyMemo.h"
 #include "window/TextFont.h"
@@ -18,7 +19,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QSplitter>
 #include <QStringDecoder>
 #include <QTextBlock>
@@ -30,8 +30,6 @@
 namespace {
 
 constexpr int PreviewDelayMs = 150;
-constexpr int DefaultWidth = 1000;
-constexpr int DefaultHeight = 560;
 // A block's user state in a plan of mixed line ends: how the file ended that line.
 constexpr int EndsInLf = 0;
 constexpr int EndsInCrLf = 1;
@@ -73,7 +71,7 @@ TPlanEditor::TPlanEditor(QString directory, std::function<uint16_t()> serverPort
     connectControls();
     m_previewTimer.setSingleShot(true);
     m_previewTimer.setInterval(PreviewDelayMs);
-    resize(DefaultWidth, DefaultHeight);
+    resize(1000, 560);
     setWindowTitle(tr("Plans[*]"));
     showNoPlan();
 }
@@ -135,8 +133,11 @@ void TPlanEditor::createControls()
     options->addWidget(buddyLabel(tr("&Line ends:"), LineEndBox), 0, 0);
     options->addWidget(LineEndBox, 0, 1);
     options->addWidget(buddyLabel(tr("&Encoding:"), EncodingBox), 1, 0);
-    options->addWidget(EncodingBox, 1, 1, Qt::AlignLeft);
-    options->addWidget(BSave, 1, 3);
+    auto *encodingRow = new QHBoxLayout;
+    encodingRow->addWidget(EncodingBox);
+    encodingRow->addStretch();
+    encodingRow->addWidget(BSave);
+    options->addLayout(encodingRow, 1, 1, 1, 2);
     options->setColumnStretch(2, 1);
     middleLayout->addLayout(options);
     middleLayout->addWidget(TextEdit, 1);
@@ -243,26 +244,16 @@ void TPlanEditor::open()
     else if (m_current.isEmpty() && PlanList->count() > 0)
         load(PlanList->item(0)->data(Qt::UserRole).toString());
     const bool opening = !isVisible();
+    if (opening) {
+        FitOnScreen(this);
+        CenterOnScreen(this);
+    }
     show();
-    // Once shown, when the frame is known.
-    if (opening)
-        placeOnScreen();
     raise();
     activateWindow();
     // The list to choose a plan from; with none yet, the name of the first one.
     if (opening)
         (PlanList->count() > 0 ? static_cast<QWidget *>(PlanList) : NameEdit)->setFocus();
-}
-
-// Within the screen it opens on, a small one too, and in its middle.
-void TPlanEditor::placeOnScreen()
-{
-    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        const QSize room = screen->availableGeometry().size() - QSize(40, 60);
-        resize(QSize(DefaultWidth, DefaultHeight).boundedTo(room).expandedTo(minimumSizeHint()));
-    }
-    CenterOnScreen(this);
 }
 
 void TPlanEditor::refreshList()

@@ -94,7 +94,6 @@ private:
     QLabel *buddyLabel(const QString &text, QWidget *buddy);
     void setTabOrderByPlace();
     void connectControls();
-    void placeOnScreen();
     // Asks about unsaved changes and then runs next, unless the user cancels.
     void afterChangesSettled(const std::function<void()> &next);
     bool saveNow();

@@ -3,9 +3,11 @@
 #include "window/Umain.h"
 
 #include "client/FingerAddress.h"
+#include "core/ProgramState.h"
 #include "platform/UserMessages.h"
 #include "window/QueryHistory.h"
 #include "window/ReplyMemo.h"
+#include "window/WatchController.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -35,6 +37,13 @@ bool TForm1::fingerEnabled() const
 void TForm1::setFingerEnabled(bool enabled)
 {
     BFinger->setEnabled(enabled);
+    // Finger is disabled exactly while a query runs.
+    EMemo->setQueryRunning(!enabled);
+}
+
+void TForm1::queryFinished(FingerOutcome outcome, const ShortText &detail)
+{
+    EMemo->announceEnd(outcome, detail);
 }
 
 void TForm1::clearReply()
@@ -78,6 +87,20 @@ void TForm1::connectReplyActions()
     addAction(StopAction);
     connect(StopAction, &QAction::triggered, this,
         [this] { UserMessages::guarded([&] { StopQuery(); }); });
+
+    WatchList = new TWatchController(
+        this, [this] { return m_query && m_query->running(); }, [] { return Program().TimeOutMs; });
+    connect(
+        EMemo, &TReplyMemo::watchChosen, this,
+        [this] { UserMessages::guarded([&] { WatchShownPlan(); }); }, Qt::QueuedConnection);
+    WatchedPlansAction = new QAction(this);
+    WatchedPlansAction->setObjectName(QStringLiteral("WatchedPlansAction"));
+    WatchedPlansAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+    WatchedPlansAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(WatchedPlansAction);
+    connect(
+        WatchedPlansAction, &QAction::triggered, WatchList,
+        [this] { UserMessages::guarded([&] { WatchList->showWindow(); }); }, Qt::QueuedConnection);
 }
 
 // The boxes are filled as if the user had typed the query, so that it is
@@ -111,7 +134,7 @@ void TForm1::FingerReplyLink(const QString &address)
     // another, so that Finger pressed again, or the query picked later from
     // the history, asks the same server.
     const FingerAddress &link = parsed.address;
-    const bool portNamed = m_query && m_query->portFor(link.host) != link.port;
+    const bool portNamed = m_query && m_query->port() != link.port;
     fingerPinned(portNamed ? JoinHostPort(link.host, link.port) : link.host, link.user, link.port);
 }
 
@@ -119,4 +142,19 @@ void TForm1::StopQuery()
 {
     if (m_query)
         m_query->Stop();
+}
+
+// The address of the reply shown: the user it sent, the host and the port it
+// asked, in the form --watch takes.
+void TForm1::WatchShownPlan()
+{
+    if (!m_query || m_query->lastHost().isEmpty())
+        return;
+    const HostPortParse target = SplitHostPort(m_query->lastHost());
+    if (!target.ok)
+        return;
+    const uint16_t port = m_query->lastPort();
+    const ShortText host
+        = port == FingerQuery::DefaultPort ? target.host : JoinHostPort(target.host, port);
+    WatchList->watch(m_query->lastUser().bytes() + '@' + host.bytes());
 }

@@ -69,6 +69,7 @@ protected:
 
 private:
     void createControls();
+    void nameControls();
     void connectControls();
     void rememberDirectory(const QString &directory);
 
