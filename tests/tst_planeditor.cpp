@@ -436,6 +436,9 @@ void TestPlanEditor::tabReachesEveryControlInPlaceOrderAndEachIsNamed()
             qPrintable(QLatin1StringView(control->metaObject()->className()) + u' '
                 + control->objectName()));
     }
+    QCOMPARE(QAccessible::queryAccessibleInterface(m_editor->Preview->replyView())
+                 ->text(QAccessible::Name),
+        QStringLiteral("In Tolvane's reply view"));
     // A fixed choice is named by what it shows; its label comes by the label relation.
     for (QComboBox *box : {m_editor->LineEndBox, m_editor->EncodingBox})
         QVERIFY(

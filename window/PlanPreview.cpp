@@ -47,6 +47,9 @@ TPlanPreview::TPlanPreview(std::function<uint16_t()> serverPort, QWidget *parent
     layout->addWidget(m_finger, 0, Qt::AlignLeft);
     auto *replyLabel = new QLabel(tr("In Tolvane's reply &view:"), this);
     replyLabel->setBuddy(m_reply);
+    // Not "Reply", the main window's name for its own reply area.
+    m_reply->setAccessibleName(tr("In Tolvane's reply view"));
+    m_terminal->setAccessibleName(tr("In a plain terminal client"));
     layout->addWidget(replyLabel);
     layout->addWidget(m_reply, 3);
     auto *terminalLabel = new QLabel(tr("In a plain &terminal client:"), this);
