@@ -35,7 +35,18 @@ void checkModeArguments(CommandLine &line, bool addressAfterOptions, const QStri
         }
         line.query = line.positional.takeFirst();
     }
-    if (!queryOption.isEmpty() && line.mode != Mode::Query) {
+    if (line.mode == Mode::SelfCheck && line.positional.size() > 1) {
+        line.mode = Mode::Error;
+        line.error = QStringLiteral("--self-check takes one address; unexpected ")
+            + QString::fromLocal8Bit(line.positional[1]);
+        return;
+    }
+    if (line.mode == Mode::SelfCheck && !line.positional.isEmpty())
+        line.checkAddress = line.positional.takeFirst();
+    // --timeout bounds each probe of a self-check too.
+    const bool optionFits = line.mode == Mode::Query
+        || (line.mode == Mode::SelfCheck && queryOption == QStringLiteral("--timeout"));
+    if (!queryOption.isEmpty() && !optionFits) {
         line.mode = Mode::Error;
         line.error = queryOption + QStringLiteral(" goes with --query");
     } else if ((line.mode == Mode::Serve || line.mode == Mode::Init
@@ -96,6 +107,10 @@ CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
         }
         if (argument == "--init") {
             line.mode = Mode::Init;
+            continue;
+        }
+        if (argument == "--self-check") {
+            line.mode = Mode::SelfCheck;
             continue;
         }
         if (argument == "--settings-file") {
@@ -160,6 +175,7 @@ QString CommandLine::usage()
         "Usage: tolvane [user@host | finger://host[:port]/user]\n"
         "       tolvane --query ADDRESS [--timeout SECONDS] [--raw] [-4 | -6]\n"
         "       tolvane --serve\n"
+        "       tolvane --self-check [ADDRESS] [--timeout SECONDS]\n"
         "       tolvane --init | --settings-file\n"
         "\n"
         "A Finger client and server in one window. With user@host (or a finger://\n"
@@ -170,8 +186,9 @@ QString CommandLine::usage()
         "                     exit status 0 when the server closed the connection,\n"
         "                     1 on a time-out or when the reply cannot be written,\n"
         "                     2 on any other failure (a reset connection too)\n"
-        "  --timeout SECONDS  the time-out of --query (0: none); default: the\n"
-        "                     setting \"timeout\" of tolvane.ini, else 5\n"
+        "  --timeout SECONDS  the time-out of --query (0: none), or of each probe of\n"
+        "                     --self-check (at least 1); default: the setting\n"
+        "                     \"timeout\" of tolvane.ini, else 5\n"
         "  --raw              the reply's bytes unchanged even on a terminal (without\n"
         "                     it a terminal is shown control characters as ^M, ^[ ...)\n"
         "  --ipv4, -4         connect over IPv4 only (the host's IPv4 addresses)\n"
@@ -182,6 +199,18 @@ QString CommandLine::usage()
         "                     79) or the listening socket systemd hands over, messages\n"
         "                     to standard error; SIGINT or SIGTERM stop it (status\n"
         "                     0); status 1 when it cannot listen\n"
+        "  --self-check [ADDRESS]\n"
+        "                     check how a Finger server looks to its clients, one\n"
+        "                     line PASS, WARN or FAIL per probe: a plan is answered\n"
+        "                     and closed, lines end in CR LF, /W, the empty query, an\n"
+        "                     unknown name, a sixth client beside five silent ones,\n"
+        "                     both address families. ADDRESS is [NAME@]HOST[:PORT]\n"
+        "                     or a finger:// address (NAME: a user with a plan);\n"
+        "                     without it, this user's own server: \"serverport\" on\n"
+        "                     127.0.0.1 and ::1, a name from the server directory.\n"
+        "                     --timeout bounds each probe. Exit status 0 when\n"
+        "                     nothing failed, 1 when a probe failed, 2 when nothing\n"
+        "                     answers\n"
         "  --init             write a settings file with the defaults to\n"
         "                     $XDG_CONFIG_HOME/tolvane/tolvane.ini (normally\n"
         "                     ~/.config/tolvane/tolvane.ini), so that changes made in\n"

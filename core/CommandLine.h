@@ -22,6 +22,7 @@ struct CommandLine
         Serve, // --serve: the Finger server without a window
         Init, // --init: writes a settings file with the defaults
         SettingsFile, // --settings-file: names the settings file in use
+        SelfCheck, // --self-check: how a Finger server looks to its clients
         Error,
     };
 
@@ -30,7 +31,9 @@ struct CommandLine
     QString directory; // for RenderScreenshots
     QString error; // for Error
     QByteArray query; // for Query: user@host or a finger:// address
-    std::optional<int> timeoutSeconds; // --timeout, for Query
+    QByteArray
+        checkAddress; // for SelfCheck: [name@]host[:port] or a finger:// address; empty: ours
+    std::optional<int> timeoutSeconds; // --timeout, for Query and SelfCheck
     bool raw = false; // --raw, for Query: the reply's bytes unchanged, even on a terminal
     QueryFamily family = QueryFamily::Any; // -4 or -6, for Query; the last one given counts
 

@@ -4,6 +4,7 @@
 #include "core/CommandLine.h"
 #include "core/InitMode.h"
 #include "core/QueryMode.h"
+#include "core/SelfCheckMode.h"
 #include "core/ServeMode.h"
 #include "platform/UserMessages.h"
 
@@ -25,6 +26,8 @@ int runProgramModes(int argc, char **argv, TWindowStart startWindow)
         return 2;
     case CommandLine::Mode::Query:
         return runQueryMode(argc, argv, line);
+    case CommandLine::Mode::SelfCheck:
+        return runSelfCheckMode(argc, argv, line);
     case CommandLine::Mode::Serve:
         return runServeMode(argc, argv);
     case CommandLine::Mode::Init:
