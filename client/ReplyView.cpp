@@ -1,6 +1,7 @@
 #include "client/ReplyView.h"
 
-#include "client/ControlNotation.h"
+#include "platform/ControlNotation.h"
+#include "platform/Utf8Sequence.h"
 
 #include <algorithm>
 
@@ -13,9 +14,20 @@ const char *const ClearNotice[] = {
     " ",
 };
 
-QString hexDigits(char16_t code, int width)
+// A line is read as UTF-8 when it holds at least one character of more than
+// one byte: a stray byte in it is then shown as a byte and the rest stays
+// UTF-8. A line with none (an accented name of a Latin-1 server, say) is
+// Latin-1 throughout, so every byte is one character.
+bool holdsUtf8Character(QByteArrayView bytes)
 {
-    return QString::number(code, 16).toUpper().rightJustified(width, u'0');
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80)
+            continue;
+        const Utf8Sequence sequence = Utf8Sequence::at(bytes.sliced(i));
+        if (sequence.kind == Utf8Sequence::Kind::Character)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -84,19 +96,32 @@ QString ReplyView::displayLine(const ShortText &line)
     QByteArrayView bytes(line.bytes());
     if (bytes.endsWith('\r'))
         bytes.chop(1);
-    const QString decoded = ShortText::displayString(bytes);
+    const bool utf8 = holdsUtf8Character(bytes);
     QString text;
-    text.reserve(decoded.size());
-    for (const QChar c : decoded) {
-        const char16_t code = c.unicode();
-        if ((code < 0x20 && code != u'\t') || code == 0x7F || (code >= 0x80 && code < 0xA0)) {
-            QByteArray form;
+    text.reserve(bytes.size());
+    QByteArray form;
+    for (qsizetype i = 0; i < bytes.size();) {
+        char32_t code = static_cast<unsigned char>(bytes[i]);
+        qsizetype length = 1;
+        if (utf8) {
+            const Utf8Sequence sequence = Utf8Sequence::at(bytes.sliced(i));
+            if (sequence.kind != Utf8Sequence::Kind::Character) {
+                form.clear();
+                appendByteNotation(static_cast<unsigned char>(code), form);
+                text += QLatin1StringView(form);
+                ++i;
+                continue;
+            }
+            code = sequence.code;
+            length = sequence.length;
+        }
+        i += length;
+        if (code == u'\t' || !needsControlNotation(code)) {
+            text += QStringView(QChar::fromUcs4(code));
+        } else {
+            form.clear();
             appendControlNotation(code, form);
             text += QLatin1StringView(form);
-        } else if (code == 0x2028 || code == 0x2029) {
-            text += QStringLiteral("\\u") + hexDigits(code, 4);
-        } else {
-            text += c;
         }
     }
     return text;

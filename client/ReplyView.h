@@ -34,13 +34,14 @@ public:
     const ShortText &line(qsizetype index) const { return m_lines.at(index); }
     const QList<ShortText> &lines() const { return m_lines; }
 
-    // The text shown for a line: UTF-8 where the bytes are valid UTF-8, else
-    // Latin-1; a carriage return at its end hidden; every other control
-    // character but the tab written out in plain ASCII that any font draws,
-    // as the terminal mode writes it: ^@ to ^_ and ^? for the ASCII ones,
-    // \x80 to \x9F for C1 controls, \u2028 and \u2029 for the line and
-    // paragraph separators. So no byte of the reply can steer the screen and
-    // none is drawn like a blank.
+    // The text shown for a line. A line that holds a multi-byte UTF-8
+    // character is read as UTF-8, and any byte of it outside a well-formed
+    // sequence is written \xFF; any other line is read as Latin-1, one
+    // character per byte. A carriage return at its end is hidden; every other
+    // control character but the tab, and every bidirectional or invisible
+    // format character, is written in the notation of the terminal mode (^M,
+    // \x9B, <U+202E>; see appendControlNotation). So no byte of the reply can
+    // steer the screen or reorder what it shows, and none is drawn like a blank.
     static QString displayLine(const ShortText &line);
 
 signals:

@@ -1,6 +1,6 @@
 #include "client/SelfCheck.h"
 
-#include "client/ControlNotation.h"
+#include "platform/ControlNotation.h"
 #include "client/ProbeConnection.h"
 
 #include <QRandomGenerator>

@@ -1,6 +1,7 @@
 #include "client/TerminalFilter.h"
 
-#include "client/ControlNotation.h"
+#include "platform/ControlNotation.h"
+#include "platform/Utf8Sequence.h"
 
 #include <clocale>
 
@@ -41,10 +42,8 @@ QByteArray TerminalFilter::finish()
     QByteArray out;
     if (m_pendingCr)
         out.append("^M");
-    if (m_pendingC2)
-        out.append('\xC2');
-    m_pendingCr = m_pendingC2 = false;
-    m_continuations = 0;
+    m_pendingCr = false;
+    takeSequence(out, true);
     return out;
 }
 
@@ -58,74 +57,47 @@ void TerminalFilter::take(unsigned char byte, QByteArray &out)
         }
         out.append("^M");
     }
-    if (m_encoding == Encoding::Utf8 && continuesSequence(byte, out))
+    if (m_encoding == Encoding::Utf8 && (byte >= 0x80 || !m_sequence.isEmpty())) {
+        m_sequence.append(char(byte));
+        takeSequence(out, false);
         return;
-    if (byte == '\r') {
+    }
+    takeCharacter(byte, out);
+}
+
+// A character of one byte: ASCII, or any byte of a single-byte set.
+void TerminalFilter::takeCharacter(unsigned char byte, QByteArray &out)
+{
+    if (byte == '\r')
         m_pendingCr = true;
-    } else if (byte == '\t' || byte == '\n') {
+    else if (byte == '\t' || byte == '\n' || !needsControlNotation(byte))
         out.append(char(byte));
-    } else if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F)) {
+    else
         appendControlNotation(byte, out);
-    } else if (m_encoding == Encoding::Utf8 && byte == 0xC2) {
-        m_pendingC2 = true; // U+0080 to U+009F are C1 controls
-    } else {
-        out.append(char(byte));
-        if (m_encoding == Encoding::Utf8)
-            startSequence(byte);
-    }
 }
 
-// True when byte belongs to the sequence in progress and has been handled.
-bool TerminalFilter::continuesSequence(unsigned char byte, QByteArray &out)
+// Writes what the pending UTF-8 bytes make; a sequence that is not complete yet
+// waits for the next block unless this is the last.
+void TerminalFilter::takeSequence(QByteArray &out, bool last)
 {
-    if (m_pendingC2) {
-        m_pendingC2 = false;
-        if (byte >= 0x80 && byte <= 0x9F) {
-            appendControlNotation(byte, out);
-            return true;
+    while (!m_sequence.isEmpty()) {
+        const Utf8Sequence sequence = Utf8Sequence::at(m_sequence);
+        if (sequence.kind == Utf8Sequence::Kind::Incomplete && !last)
+            return;
+        if (sequence.kind != Utf8Sequence::Kind::Character) {
+            // The terminal would draw a replacement character, or take a
+            // lone 0x9B as an escape: the byte is shown as a byte instead.
+            appendByteNotation(static_cast<unsigned char>(m_sequence.front()), out);
+            m_sequence.remove(0, 1);
+        } else if (sequence.code < 0x80) {
+            takeCharacter(static_cast<unsigned char>(sequence.code), out);
+            m_sequence.remove(0, 1);
+        } else {
+            if (needsControlNotation(sequence.code))
+                appendControlNotation(sequence.code, out);
+            else
+                out.append(m_sequence.first(sequence.length));
+            m_sequence.remove(0, sequence.length);
         }
-        out.append('\xC2');
-        if (byte >= 0x80 && byte <= 0xBF) {
-            out.append(char(byte));
-            return true;
-        }
-        return false;
-    }
-    if (m_continuations == 0)
-        return false;
-    if (byte < m_low || byte > m_high) {
-        // A broken sequence: the terminal shows what came as a replacement
-        // character, and this byte starts afresh.
-        m_continuations = 0;
-        return false;
-    }
-    out.append(char(byte));
-    --m_continuations;
-    m_low = 0x80;
-    m_high = 0xBF;
-    return true;
-}
-
-// The well-formed sequences: no overlong form, no surrogate, nothing above U+10FFFF.
-void TerminalFilter::startSequence(unsigned char lead)
-{
-    m_low = 0x80;
-    m_high = 0xBF;
-    if (lead >= 0xC3 && lead <= 0xDF) {
-        m_continuations = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        m_continuations = 2;
-        if (lead == 0xE0)
-            m_low = 0xA0;
-        else if (lead == 0xED)
-            m_high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        m_continuations = 3;
-        if (lead == 0xF0)
-            m_low = 0x90;
-        else if (lead == 0xF4)
-            m_high = 0x8F;
-    } else {
-        m_continuations = 0;
     }
 }

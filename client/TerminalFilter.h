@@ -6,13 +6,15 @@
 // Makes a reply safe to print on a terminal: tab and line feed pass, CR LF
 // becomes LF, and every other control character is shown visibly instead of
 // reaching the terminal (^M, ^[ and ^? for the ASCII ones, \x9B for C1
-// controls). Other bytes pass unchanged. What counts as a C1 control depends on
-// the terminal's character set: in UTF-8, the code points U+0080 to U+009F
-// and any byte from 0x80 to 0x9F that is not part of a well-formed sequence
-// (an overlong form of a control is not well-formed); in any other set, every
-// byte from 0x80 to 0x9F, since a Latin-1 terminal takes 0x9B as the start
-// of an escape sequence. Blocks may split a CR LF pair or a UTF-8 sequence
-// anywhere.
+// controls). On a UTF-8 terminal the bidirectional and invisible format
+// characters are shown too (<U+202E>, <U+200B>), so a reply cannot reorder or
+// hide what the reader sees, and every byte that is not part of a well-formed
+// sequence is shown as \xFF, so a stray byte neither becomes a replacement
+// character nor (0x80 to 0x9F) a C1 control; the characters around it stay
+// UTF-8. On a terminal of any other set every byte is one character, and the
+// bytes 0x80 to 0x9F are its C1 controls, since a Latin-1 terminal takes 0x9B
+// as the start of an escape sequence. Other bytes pass unchanged. Blocks may
+// split a CR LF pair or a UTF-8 sequence anywhere.
 class TerminalFilter
 {
 public:
@@ -32,15 +34,11 @@ public:
 
 private:
     void take(unsigned char byte, QByteArray &out);
-    bool continuesSequence(unsigned char byte, QByteArray &out);
-    void startSequence(unsigned char lead);
+    void takeCharacter(unsigned char byte, QByteArray &out);
+    void takeSequence(QByteArray &out, bool last);
 
     Encoding m_encoding;
     bool m_pendingCr = false;
-    bool m_pendingC2 = false;
-    // The UTF-8 sequence in progress: bytes still to come, and the range the
-    // next one must fall in.
-    int m_continuations = 0;
-    unsigned char m_low = 0x80;
-    unsigned char m_high = 0xBF;
+    // The bytes of a UTF-8 sequence that a block left unfinished.
+    QByteArray m_sequence;
 };

@@ -59,8 +59,8 @@ void handleSignalBytes()
             reopen = true;
         }
     }
-    if (reopen && !Program().LogFile.reopen())
-        UserMessages::ShowMessage(Program().LogFile.failureText());
+    if (reopen && Program().LogFile.reopen() == ConnectionLog::Reopen::Refused)
+        UserMessages::ShowMessage(Program().LogFile.reopenFailureText());
 }
 
 // A server answers thousands of requests a second on one thread, so two

@@ -17,7 +17,8 @@ uint16_t readServerPort(const TIniFile &file);
 // a number of 0 (no limit) or more is given.
 int readServerIdle(const TIniFile &file);
 // "serveraddress": the one address to listen on (127.0.0.1, ::1, 0.0.0.0 for
-// IPv4 only ...); empty (the default) for every address of both families.
+// IPv4 only, fe80::1%eth0 ...); empty (the default) for every address of both
+// families. The server refuses it when it starts if no client could reach it.
 ShortText readServerAddress(const TIniFile &file);
 // "serverpersource": the most connections one source (an IPv4 address, or an
 // IPv6 /64 network) may hold at once, 0 (no limit beyond the five) unless a

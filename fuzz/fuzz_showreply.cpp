@@ -2,6 +2,7 @@
 // a second time in their plainest form.
 #include "client/ReplyView.h"
 #include "fuzz/FuzzCheck.h"
+#include "platform/ControlNotation.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <string>
@@ -37,14 +38,13 @@ struct ReferenceView
 void checkDisplayLine(const ShortText &line)
 {
     const QString shown = ReplyView::displayLine(line);
-    // At most four characters for one byte (\x9B for a Latin-1 C1 control).
+    // At most four characters for one byte (\x9B for a Latin-1 C1 control,
+    // \xFF for a stray byte; <U+202E> stands for three).
     FUZZ_CHECK(shown.size() <= 4 * line.size());
     for (const QChar c : shown) {
-        const char16_t code = c.unicode();
-        // Nothing of the reply can move the cursor, clear the screen or break the line.
-        FUZZ_CHECK(code >= 0x20 || code == u'\t');
-        FUZZ_CHECK(code != 0x7f && !(code >= 0x80 && code < 0xa0));
-        FUZZ_CHECK(code != 0x2028 && code != 0x2029);
+        // Nothing of the reply can move the cursor, clear the screen, break
+        // the line, reorder it or hide in it.
+        FUZZ_CHECK(c == u'\t' || !needsControlNotation(c.unicode()));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "platform/NetworkInterfaces.h"
 #include "platform/PosixIo.h"
 #include "platform/SocketsInternal.h"
 #include "platform/SocketsLib.h"
@@ -445,6 +446,22 @@ int inet_pton(int family, const char *text, void *address)
     if (!text || !address)
         return fail(WSAEFAULT);
     return ::inet_pton(family == AF_INET6_FAMILY ? AF_INET6 : AF_INET, text, address) == 1 ? 1 : 0;
+}
+
+int inet_pton6WithZone(const char *text, uint8_t (&address)[16], uint32_t *scopeId)
+{
+    if (!text || !scopeId)
+        return fail(WSAEFAULT);
+    const QByteArray whole(text);
+    const qsizetype percent = whole.indexOf('%');
+    const QByteArray literal = percent < 0 ? whole : whole.left(percent);
+    if (::inet_pton(AF_INET6, literal.constData(), address) != 1)
+        return 0;
+    *scopeId = 0;
+    if (percent < 0)
+        return 1;
+    *scopeId = NetworkInterfaces::zoneIndex(whole.mid(percent + 1));
+    return *scopeId != 0 ? 1 : -1;
 }
 
 uint16_t hostToNetwork16(uint16_t value)

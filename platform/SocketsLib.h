@@ -193,6 +193,11 @@ bool isMappedIpv4(const uint8_t (&address)[16], uint32_t *ipv4 = nullptr);
 // network order: 1 when text is one, 0 when not, -1 with 10047 for any other
 // family.
 int inet_pton(int family, const char *text, void *address);
+// An IPv6 address literal with an optional zone after "%" (fe80::1%eth0, or
+// the interface's number: fe80::1%2): 1 with the address and the zone's
+// interface index (0 without a zone), 0 when the text before the "%" is no
+// IPv6 address, -1 when the zone names no interface of this machine.
+int inet_pton6WithZone(const char *text, uint8_t (&address)[16], uint32_t *scopeId);
 uint16_t hostToNetwork16(uint16_t value);
 uint16_t networkToHost16(uint16_t value);
 

@@ -1,6 +1,8 @@
 #include "server/ConnectionLog.h"
 
+#include "platform/ControlNotation.h"
 #include "platform/PosixIo.h"
+#include "platform/Utf8Sequence.h"
 
 #include <QLocale>
 
@@ -71,7 +73,7 @@ bool ConnectionLog::open(const ShortText &path)
     return isOpen();
 }
 
-bool ConnectionLog::reopen()
+ConnectionLog::Reopen ConnectionLog::reopen()
 {
     if (isOpen()) {
         struct stat now = {};
@@ -79,16 +81,39 @@ bool ConnectionLog::reopen()
         // Still the file we hold (rotated by copytruncate, or not at all): our
         // own lock would refuse a second open of it.
         if (::lstat(m_path.constData(), &now) == 0 && ::fstat(m_fd, &held) == 0
-            && now.st_dev == held.st_dev && now.st_ino == held.st_ino && S_ISREG(now.st_mode))
-            return true;
+            && now.st_dev == held.st_dev && now.st_ino == held.st_ino && S_ISREG(now.st_mode)) {
+            m_reopenRefused = false;
+            return Reopen::Done;
+        }
     }
     const int fd = openOwned(m_path);
+    if (fd < 0) {
+        // Whoever may write the directory can put anything at the path; the
+        // log in hand is still ours, so the lines go on there.
+        const bool again = m_reopenRefused;
+        m_reopenRefused = true;
+        return again ? Reopen::StillRefused : Reopen::Refused;
+    }
     if (isOpen()) {
         ::fdatasync(m_fd);
         ::close(m_fd);
     }
     m_fd = fd;
-    return isOpen();
+    m_reopenRefused = false;
+    return Reopen::Done;
+}
+
+QString ConnectionLog::reopenFailureText() const
+{
+    if (!isOpen())
+        return failureText();
+    const QString path = ShortText(m_path).toDisplayString();
+    const QString why = m_failure == Failure::InUse
+        ? QStringLiteral("another program writes it")
+        : QStringLiteral("it is no file of this user that can be written");
+    return QStringLiteral("Cannot open the log file %1 again (%2): logging goes on in the log "
+                          "already open; the next SIGHUP tries again.")
+        .arg(path, why);
 }
 
 QString ConnectionLog::failureText() const
@@ -134,6 +159,26 @@ void ConnectionLog::close()
     m_fd = -1;
 }
 
+namespace {
+
+// The cut at 255 bytes can fall inside a character of a name: its first bytes
+// go too, so that the line stays UTF-8.
+QByteArrayView withoutCutCharacter(QByteArrayView line)
+{
+    for (qsizetype start = line.size() - 1; start >= 0 && start >= line.size() - 3; --start) {
+        const auto byte = static_cast<unsigned char>(line[start]);
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        if (byte >= 0xC0
+            && Utf8Sequence::at(line.sliced(start)).kind == Utf8Sequence::Kind::Incomplete)
+            return line.first(start);
+        break;
+    }
+    return line;
+}
+
+} // namespace
+
 ShortText ConnectionLog::requestLine(
     const ShortText &peerName, const ShortText &planName, const QDateTime &when)
 {
@@ -146,7 +191,7 @@ ShortText ConnectionLog::requestLine(
     line += ". Looking at ";
     line += escaped(planName.bytes());
     line += '.';
-    return ShortText(line);
+    return ShortText(withoutCutCharacter(line.first(qMin(line.size(), ShortText::MaxLength))));
 }
 
 QByteArray ConnectionLog::dateAndTime(const QDateTime &when)
@@ -181,24 +226,27 @@ QByteArray ConnectionLog::dateAndTime(const QDateTime &when)
 
 QByteArray ConnectionLog::escaped(QByteArrayView text)
 {
-    static constexpr char hex[] = "0123456789abcdef";
-    const auto isControl
-        = [](unsigned char byte) { return byte < 0x20 || (byte >= 0x7f && byte <= 0x9f); };
     QByteArray out;
     out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        // U+0080 to U+009F in UTF-8: the lead byte goes with its control.
-        const bool c1Lead = byte == 0xc2 && i + 1 < text.size()
-            && static_cast<unsigned char>(text[i + 1]) >= 0x80
-            && static_cast<unsigned char>(text[i + 1]) <= 0x9f;
-        if (byte == '\\') {
+    for (qsizetype i = 0; i < text.size();) {
+        const Utf8Sequence sequence = Utf8Sequence::at(text.sliced(i));
+        if (sequence.kind != Utf8Sequence::Kind::Character) {
+            appendByteNotation(static_cast<unsigned char>(text[i]), out);
+            ++i;
+            continue;
+        }
+        const QByteArrayView bytes = text.sliced(i, sequence.length);
+        i += sequence.length;
+        if (sequence.code == u'\\') {
             out.append("\\\\", 2);
-        } else if (isControl(byte) || c1Lead) {
-            const char code[] = {'\\', 'x', hex[byte >> 4], hex[byte & 0xf]};
-            out.append(code, 4);
+        } else if (!needsControlNotation(sequence.code)) {
+            out.append(bytes);
+        } else if (sequence.code <= 0x9F) {
+            // Byte by byte, so that the log tells exactly what came.
+            for (const char byte : bytes)
+                appendByteNotation(static_cast<unsigned char>(byte), out);
         } else {
-            out.append(char(byte));
+            appendControlNotation(sequence.code, out);
         }
     }
     return out;

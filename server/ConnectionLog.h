@@ -13,6 +13,7 @@
 // program closes it at exit, and the server writes a request's line once the
 // peer's name is known. A log that failed to open stays closed for the run (or
 // until tolvane --serve reopens it on SIGHUP), and its lines are dropped.
+// A reopen that is refused keeps the log that is open.
 //
 // The log lies in a directory that others may write to, and is written with
 // text peers choose, so it is only ever opened as a regular file of the user
@@ -39,13 +40,21 @@ public:
     // it cannot be written, is no regular file of ours, or another process owns
     // it; failureText() then tells the user why.
     bool open(const ShortText &path);
+    enum class Reopen { Done, Refused, StillRefused };
     // Opens the log's path again without emptying it (after a rotation moved the
-    // file away); the same rules as open. The same file stays as it is.
-    bool reopen();
+    // file away); the same rules as open. The same file stays as it is. When
+    // the path holds no log it may open (another user's file or a link put in
+    // place of a rotated log), the log already open stays open and is written
+    // on: Refused the first time, StillRefused while later calls find the
+    // same, so that the user is told once.
+    Reopen reopen();
     bool isOpen() const { return m_fd >= 0; }
     // The message for the last failed open: "I can not write the log file!", or
     // that another program owns the log.
     QString failureText() const;
+    // The message for a reopen that was refused: that the log goes on where it
+    // was (or failureText() when no log was open).
+    QString reopenFailureText() const;
 
     // "Connection from <peer>. Date and time: <now>. Looking at <plan>." then CR LF.
     // A line that cannot be written is lost; the next one is tried again.
@@ -54,16 +63,21 @@ public:
     // Errors are ignored: this runs at exit.
     void close();
 
-    // The line without its CR LF, cut at 255 bytes.
+    // The line without its CR LF, cut at 255 bytes (less the first bytes of a
+    // character the cut would split).
     static ShortText requestLine(
         const ShortText &peerName, const ShortText &planName, const QDateTime &when);
     // The system locale's short date, then a blank and its long time unless the
     // moment lies within the first second after midnight.
     static QByteArray dateAndTime(const QDateTime &when);
-    // Control characters (C0, DEL and the C1 bytes 0x80 to 0x9F, which a
-    // Latin-1 terminal takes as controls) become \xNN and a backslash becomes
-    // \\, so that neither a request nor a peer's name can put a forged line or
-    // an escape sequence into the log.
+    // Makes a peer's name or a request fit for the log, which stays UTF-8 and
+    // shows exactly what came: a backslash becomes \\; a control character
+    // (C0, DEL, and the C1 controls U+0080 to U+009F, which a terminal takes
+    // as controls) becomes its bytes as \xNN, and so does every byte that is
+    // not part of a well-formed UTF-8 sequence; a bidirectional or invisible
+    // format character becomes <U+202E>. Every other character stays whole. So
+    // neither a request nor a peer's name can put a forged line, an escape
+    // sequence or a reordering of the line into the log.
     static QByteArray escaped(QByteArrayView text);
 
 private:
@@ -75,4 +89,5 @@ private:
     int m_fd = -1;
     QByteArray m_path;
     Failure m_failure = Failure::None;
+    bool m_reopenRefused = false;
 };

@@ -3,6 +3,7 @@
 #include "platform/SocketsLib.h"
 #include "platform/UserMessages.h"
 #include "server/ConnectionLog.h"
+#include "server/ListenAddress.h"
 #include "server/RequestReader.h"
 #include "sockets/PeerNameLookup.h"
 #include "sockets/ServerSocket.h"
@@ -53,20 +54,6 @@ void FingerServer::hookHandlers()
 
 namespace {
 
-bool isAddressLiteral(const ShortText &text)
-{
-    uint8_t address[16];
-    const QByteArray bytes = text.bytes();
-    if (bytes.contains('\0'))
-        return false;
-    return SocketsLib::inet_pton(SocketsLib::AF_INET_FAMILY, bytes.constData(), address) == 1
-        || SocketsLib::inet_pton(SocketsLib::AF_INET6_FAMILY, bytes.constData(), address) == 1;
-}
-
-} // namespace
-
-namespace {
-
 // An IPv6 client counts by its /64 network, the block one subscriber holds:
 // each of its addresses is no new source. An IPv4 client's key starts with
 // ffff:ffff, which begins no /64 a client can come from (ff00::/8 is
@@ -93,8 +80,7 @@ bool FingerServer::StartServer()
 {
     return startOrReport([this] {
         // A mistyped address must not widen what the admin restricted.
-        if (!ServerAddress.isEmpty() && !isAddressLiteral(ServerAddress))
-            throw ESockError(ShortText("serveraddress is not an IPv4 or IPv6 address"));
+        ListenAddress::check(ServerAddress);
         const bool everyAddress = ServerAddress.isEmpty();
         ServerSocket->SetAddress(everyAddress ? ShortText("::") : ServerAddress);
         ServerSocket->ClientOptions = {csoRead, csoWrite};

@@ -1,10 +1,61 @@
 #include "sockets/SockCtrl.h"
 
+#include "platform/AppTerminating.h"
+#include "platform/UserMessages.h"
 #include "sockets/SockLayerState.h"
-#include "sockets/SockWindow.h"
 #include "sockets/Socket.h"
 
 #include <algorithm>
+
+namespace {
+
+// A component's hidden notification window: it receives the posted messages
+// and hands each to the component's WndProc, behind the exception guard.
+class TSockWindow : public QObject
+{
+public:
+    explicit TSockWindow(TSockCtrl *owner)
+        : m_owner(owner)
+    { }
+
+    // Called by the owner's destruction. While a message is being handled
+    // further up the stack, the window is only detached and freed later.
+    void release()
+    {
+        m_owner = nullptr;
+        if (m_dispatching > 0)
+            deleteLater();
+        else
+            delete this;
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != SocketsMessageEvent::eventType())
+            return QObject::event(event);
+        TMessage message = static_cast<SocketsMessageEvent *>(event)->message();
+        ++m_dispatching;
+        UserMessages::guarded([&] {
+            if (m_owner)
+                m_owner->WndProc(message);
+        });
+        --m_dispatching;
+        return true;
+    }
+
+private:
+    TSockCtrl *m_owner;
+    int m_dispatching = 0;
+};
+
+// Every window is made by a component below, so the handle is always one.
+void releaseWindow(TWindowHandle window)
+{
+    static_cast<TSockWindow *>(window)->release();
+}
+
+} // namespace
 
 TSockCtrl::TSockCtrl(QObject *Owner)
     : QObject(Owner)
@@ -13,11 +64,10 @@ TSockCtrl::TSockCtrl(QObject *Owner)
     try {
         StartupWinSock();
     } catch (...) {
-        m_window->release();
+        releaseWindow(m_window);
         throw;
     }
-    SockLayer::state().addComponent(this);
-    ++SockLayer::state().InstanceCount;
+    SockLayer::state().addComponent(this, m_window);
 }
 
 TSockCtrl::~TSockCtrl()
@@ -27,15 +77,8 @@ TSockCtrl::~TSockCtrl()
     m_socket.reset();
     m_asyncRequests.reset();
     // Held-back reports for this component are never delivered.
-    SockLayer::TLayerState &layer = SockLayer::state();
-    for (SockLayer::TDeferredEntry &entry : layer.DeferredQueue) {
-        if (entry.Target == this)
-            entry.Target = nullptr;
-    }
-    layer.removeComponent(this);
-    if (--layer.InstanceCount <= 0)
-        CleanupWinSock();
-    m_window->release();
+    SockLayer::state().removeComponent(this);
+    releaseWindow(m_window);
     m_window = nullptr;
 }
 
@@ -64,7 +107,7 @@ void TSockCtrl::SetAddress(const ShortText &Value)
 void TSockCtrl::SetService(const ShortText &Value)
 {
     m_service = Value;
-    if (!SockLayer::state().Started) {
+    if (!SockLayer::state().Started()) {
         m_port = 0;
         return;
     }
@@ -82,7 +125,7 @@ void TSockCtrl::SetService(const ShortText &Value)
 void TSockCtrl::SetPort(uint16_t Value)
 {
     m_port = Value;
-    if (!SockLayer::state().Started) {
+    if (!SockLayer::state().Started()) {
         m_service = ShortText();
         return;
     }
@@ -119,11 +162,7 @@ void TSockCtrl::SocketClosed(TSocket *, TSocketHandle ClosedHandle)
 {
     // Only the closed socket's reports: the component's other connections
     // still need theirs, which the library never repeats.
-    for (SockLayer::TDeferredEntry &entry : SockLayer::state().DeferredQueue) {
-        if (entry.Target == this && entry.Message.Msg == WM_SOCKETEVENT
-            && TSocketHandle(entry.Message.WParam) == ClosedHandle)
-            entry.Target = nullptr;
-    }
+    SockLayer::state().cancelHeldBack(this, ClosedHandle);
 }
 
 void TSockCtrl::AsyncRequestDone(const TMessage &Message)
@@ -191,4 +230,55 @@ void TSockCtrl::DoTimeOut(TSocket *Socket)
         handler(this, Socket);
     if (alive(life))
         m_timedOut = true;
+}
+
+void TSockCtrl::recordLookupReply(const TMessage &Message)
+{
+    const TLookupReply reply {
+        TTaskHandle(Message.WParam), int16_t(HighWord(Message.LParam)), LowWord(Message.LParam)};
+    m_lookupReply = reply;
+    auto it = m_repliesByTask.find(reply.TaskHandle);
+    if (it != m_repliesByTask.end())
+        it->second = reply;
+}
+
+void TSockCtrl::WndProc(TMessage &Message)
+{
+    // Once the program quits, only closed sockets are still released.
+    if (AppTerminating::isTerminating() && Message.Msg != WM_SOCKETCLOSED)
+        return;
+    const TLifeWatch life = watch();
+    try {
+        switch (Message.Msg) {
+        case WM_SOCKETEVENT:
+            if (SockLayer::state().mustHoldBack())
+                SockLayer::state().holdBack(Message, this);
+            else
+                HandleSocketEvent(Message);
+            break;
+        case WM_SOCKETCLOSED:
+            SocketClosed(
+                reinterpret_cast<TSocket *>(Message.LParam), TSocketHandle(Message.WParam));
+            break;
+        case WM_ASYNCDONE:
+            AsyncRequestDone(Message);
+            break;
+        case WM_LOOKUPDONE:
+            recordLookupReply(Message);
+            break;
+        case WM_DRAINQUEUE:
+            break;
+        default:
+            Message.Result = 0;
+            break;
+        }
+    } catch (const std::exception &error) {
+        UserMessages::ShowException(error);
+    } catch (...) {
+        UserMessages::ShowMessage(QStringLiteral("Unknown exception"));
+    }
+    // At most one held-back report per handled message, oldest first; outside
+    // the guard above.
+    if (const auto entry = SockLayer::state().takeDue(life, this); entry && entry->Target)
+        entry->Target->HandleSocketEvent(entry->Message);
 }

@@ -16,7 +16,6 @@
 #include <vector>
 
 class QTimer;
-class TSockWindow;
 
 // The last look-up reply a component's window received.
 struct TLookupReply
@@ -132,7 +131,8 @@ private:
     void recordLookupReply(const TMessage &Message);
 
     TLifeline m_life;
-    TSockWindow *m_window = nullptr;
+    // The hidden window, a private class of the source file.
+    TWindowHandle m_window = nullptr;
     bool m_timedOut = false;
     std::unique_ptr<std::vector<tAsyncInfo>> m_asyncRequests;
     TSockCtrl *m_prevArmed = nullptr;
@@ -149,6 +149,4 @@ private:
     // Replies of waits that are still running, by task; nested waits on one
     // component each find their own.
     std::map<TTaskHandle, TLookupReply> m_repliesByTask;
-
-    friend class TSockWindow;
 };

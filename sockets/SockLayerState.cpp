@@ -2,8 +2,8 @@
 
 #include "platform/AppTerminating.h"
 #include "platform/SocketsLib.h"
-#include "sockets/SockCtrl.h"
 #include "sockets/SockErrors.h"
+#include "sockets/SockTypes.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -18,34 +18,131 @@ TLayerState &state()
     return layer;
 }
 
-void TLayerState::addComponent(TSockCtrl *Component)
+void TLayerState::addComponent(TSockCtrl *Component, TWindowHandle Window)
 {
-    m_components.push_back(Component);
+    m_components.emplace_back(Component, Window);
+    ++m_instanceCount;
 }
 
 void TLayerState::removeComponent(TSockCtrl *Component)
 {
-    m_components.erase(
-        std::remove(m_components.begin(), m_components.end(), Component), m_components.end());
+    cancelHeldBack(Component);
+    std::erase_if(
+        m_components, [Component](const auto &entry) { return entry.first == Component; });
+    if (--m_instanceCount <= 0)
+        CleanupWinSock();
+}
+
+void TLayerState::startLibrary()
+{
+    if (m_started)
+        return;
+    m_waitDepth = 0;
+    m_deferredQueue.clear();
+    m_instanceCount = 0;
+    SocketsLib::WSAData description;
+    const int result = SocketsLib::WSAStartup(0x0707, &description);
+    if (result != 0)
+        RaiseSockError(result, SockOp::StartingUp);
+    m_started = true;
+}
+
+void TLayerState::endLibrary()
+{
+    freeTicker();
+    m_armedCount = 0;
+    m_armedChain = nullptr;
+    if (m_started) {
+        SocketsLib::WSACleanup();
+        m_started = false;
+        m_deferredQueue.clear();
+    }
+    m_waitDepth = 0;
+}
+
+void TLayerState::holdBack(const TMessage &Message, TSockCtrl *Target)
+{
+    m_deferredQueue.push_back(TDeferredEntry {Message, Target});
+}
+
+void TLayerState::cancelHeldBack(const TSockCtrl *Component)
+{
+    for (TDeferredEntry &entry : m_deferredQueue) {
+        if (entry.Target == Component)
+            entry.Target = nullptr;
+    }
+}
+
+void TLayerState::cancelHeldBack(const TSockCtrl *Component, TSocketHandle Handle)
+{
+    for (TDeferredEntry &entry : m_deferredQueue) {
+        if (entry.Target == Component && entry.Message.Msg == WM_SOCKETEVENT
+            && TSocketHandle(entry.Message.WParam) == Handle)
+            entry.Target = nullptr;
+    }
+}
+
+std::optional<TDeferredEntry> TLayerState::takeDue(const TLifeWatch &Life, TSockCtrl *Self)
+{
+    if (m_waitDepth != 0 || m_deferredQueue.empty())
+        return std::nullopt;
+    const TDeferredEntry entry = m_deferredQueue.front();
+    m_deferredQueue.pop_front();
+    if (!m_deferredQueue.empty())
+        postDrain(Life, Self);
+    return entry;
+}
+
+void TLayerState::endWait(const TLifeWatch &Life, TSockCtrl *Self)
+{
+    if (--m_waitDepth > 0)
+        return;
+    m_waitDepth = 0;
+    postDrain(Life, Self);
 }
 
 void TLayerState::postDrain(const TLifeWatch &Life, TSockCtrl *Preferred)
 {
-    TSockCtrl *target = alive(Life) ? Preferred : nullptr;
-    if (!target && !m_components.empty())
-        target = m_components.front();
-    if (target)
-        PostMessage(target->WindowHandle(), WM_DRAINQUEUE, 0, 0);
+    auto target = m_components.end();
+    if (alive(Life)) {
+        target = std::find_if(m_components.begin(), m_components.end(),
+            [Preferred](const auto &entry) { return entry.first == Preferred; });
+    }
+    if (target == m_components.end())
+        target = m_components.begin();
+    if (target != m_components.end())
+        PostMessage(target->second, WM_DRAINQUEUE, 0, 0);
+}
+
+void TLayerState::armed(TSockCtrl *Head)
+{
+    if (!m_timeoutTicker) {
+        m_timeoutTicker = new QTimer;
+        m_timeoutTicker->setInterval(1000);
+        m_timeoutTicker->start();
+    }
+    m_armedChain = Head;
+    ++m_armedCount;
+}
+
+void TLayerState::disarmed(const TSockCtrl *Component, TSockCtrl *Next)
+{
+    if (m_armedChain == Component)
+        m_armedChain = Next;
+    if (--m_armedCount <= 0) {
+        m_armedCount = 0;
+        freeTicker();
+    }
 }
 
 void TLayerState::freeTicker()
 {
-    QTimer *ticker = TimeoutTicker;
+    QTimer *ticker = m_timeoutTicker;
     if (!ticker)
         return;
-    TimeoutTicker = nullptr;
+    m_timeoutTicker = nullptr;
     ticker->stop();
-    if (Ticking > 0)
+    if (m_ticking > 0)
         ticker->deleteLater();
     else
         delete ticker;
@@ -57,7 +154,7 @@ namespace {
 
 void cleanupAtExit()
 {
-    if (SockLayer::state().Started)
+    if (SockLayer::state().Started())
         CleanupWinSock();
 }
 
@@ -65,17 +162,9 @@ void cleanupAtExit()
 
 void StartupWinSock()
 {
-    SockLayer::TLayerState &layer = SockLayer::state();
-    if (layer.Started)
+    if (SockLayer::state().Started())
         return;
-    layer.WaitDepth = 0;
-    layer.DeferredQueue.clear();
-    layer.InstanceCount = 0;
-    SocketsLib::WSAData description;
-    const int result = SocketsLib::WSAStartup(0x0707, &description);
-    if (result != 0)
-        RaiseSockError(result, SockOp::StartingUp);
-    layer.Started = true;
+    SockLayer::state().startLibrary();
     AppTerminating::watchApplication();
     static bool exitRoutineAdded = false;
     if (!exitRoutineAdded) {
@@ -86,14 +175,5 @@ void StartupWinSock()
 
 void CleanupWinSock()
 {
-    SockLayer::TLayerState &layer = SockLayer::state();
-    layer.freeTicker();
-    layer.ArmedCount = 0;
-    layer.ArmedChain = nullptr;
-    if (layer.Started) {
-        SocketsLib::WSACleanup();
-        layer.Started = false;
-        layer.DeferredQueue.clear();
-    }
-    layer.WaitDepth = 0;
+    SockLayer::state().endLibrary();
 }

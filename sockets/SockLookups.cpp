@@ -12,20 +12,11 @@ namespace {
 
 constexpr int ReplyBufferSize = 1024;
 
-void endWait(const TLifeWatch &life, TSockCtrl *self)
-{
-    SockLayer::TLayerState &layer = SockLayer::state();
-    if (--layer.WaitDepth > 0)
-        return;
-    layer.WaitDepth = 0;
-    layer.postDrain(life, self);
-}
-
 } // namespace
 
 int TSockCtrl::WaitForLookup(TTaskHandle TaskHandle)
 {
-    ++SockLayer::state().WaitDepth;
+    SockLayer::state().beginWait();
     m_lookupReply = TLookupReply {};
     // A timeout that ran out before and was not armed again does not count.
     if (!m_armed)
@@ -46,7 +37,7 @@ int TSockCtrl::WaitForLookup(TTaskHandle TaskHandle)
         if (!alive(life))
             break;
     }
-    endWait(life, this);
+    SockLayer::state().endWait(life, this);
     if (!alive(life))
         return SocketsLib::WSAEINTR;
     const TLookupReply reply = m_repliesByTask[TaskHandle];

@@ -12,12 +12,13 @@ namespace {
 // The tick goes to the first component of the chain, which counts the whole chain.
 void connectTickToHead()
 {
-    SockLayer::TLayerState &layer = SockLayer::state();
-    if (!layer.TimeoutTicker)
+    const SockLayer::TLayerState &layer = SockLayer::state();
+    QTimer *ticker = layer.TimeoutTicker();
+    if (!ticker)
         return;
-    QObject::disconnect(layer.TimeoutTicker, &QTimer::timeout, nullptr, nullptr);
-    if (TSockCtrl *head = layer.ArmedChain) {
-        QObject::connect(layer.TimeoutTicker, &QTimer::timeout, head,
+    QObject::disconnect(ticker, &QTimer::timeout, nullptr, nullptr);
+    if (TSockCtrl *head = layer.ArmedChain()) {
+        QObject::connect(ticker, &QTimer::timeout, head,
             [head] { UserMessages::guarded([head] { head->TimerTick(); }); });
     }
 }
@@ -35,20 +36,14 @@ void TSockCtrl::StartTimer()
         m_timedOut = false;
         return;
     }
-    if (!layer.TimeoutTicker) {
-        layer.TimeoutTicker = new QTimer;
-        layer.TimeoutTicker->setInterval(1000);
-        layer.TimeoutTicker->start();
-    }
     m_prevArmed = nullptr;
-    m_nextArmed = layer.ArmedChain;
-    if (layer.ArmedChain)
-        layer.ArmedChain->m_prevArmed = this;
-    layer.ArmedChain = this;
+    m_nextArmed = layer.ArmedChain();
+    if (m_nextArmed)
+        m_nextArmed->m_prevArmed = this;
+    layer.armed(this);
     connectTickToHead();
     m_armed = true;
     m_remainingSeconds = m_timeOut;
-    ++layer.ArmedCount;
     m_timedOut = false;
 }
 
@@ -57,22 +52,18 @@ void TSockCtrl::StopTimer()
     SockLayer::TLayerState &layer = SockLayer::state();
     if (!m_armed)
         return;
-    const bool wasFirst = layer.ArmedChain == this;
+    const bool wasFirst = layer.ArmedChain() == this;
     if (m_prevArmed)
         m_prevArmed->m_nextArmed = m_nextArmed;
     if (m_nextArmed)
         m_nextArmed->m_prevArmed = m_prevArmed;
-    if (wasFirst)
-        layer.ArmedChain = m_nextArmed;
+    TSockCtrl *const next = m_nextArmed;
     m_prevArmed = nullptr;
     m_nextArmed = nullptr;
     m_armed = false;
+    layer.disarmed(this, next);
     if (wasFirst)
         connectTickToHead();
-    if (--layer.ArmedCount <= 0) {
-        layer.ArmedCount = 0;
-        layer.freeTicker();
-    }
 }
 
 void TSockCtrl::TimerTick()
@@ -83,13 +74,13 @@ void TSockCtrl::TimerTick()
     std::vector<QPointer<TSockCtrl>> chain;
     for (TSockCtrl *c = this; c; c = c->m_nextArmed)
         chain.emplace_back(c);
-    ++SockLayer::state().Ticking;
+    SockLayer::state().beginTick();
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         TSockCtrl *c = it->data();
         if (c && alive(c->watch()) && c->m_armed)
             UserMessages::guarded([c] { c->tickOnce(); });
     }
-    --SockLayer::state().Ticking;
+    SockLayer::state().endTick();
 }
 
 void TSockCtrl::tickOnce()

@@ -11,8 +11,9 @@ using namespace SocketsLib;
 namespace {
 
 // The literal without its brackets when Text is an IPv6 address literal
-// ("::1" or "[::1]"); empty otherwise.
-QByteArray ipv6Literal(const ShortText &Text, uint8_t (&Address)[16])
+// ("::1", "[::1]", or a link-local one with its interface, "fe80::1%eth0");
+// empty otherwise. Address gets the address and the interface's index.
+QByteArray ipv6Literal(const ShortText &Text, SockAddrIn6 &Address)
 {
     QByteArray literal = Text.bytes();
     if (literal.startsWith('[') && literal.endsWith(']'))
@@ -20,7 +21,9 @@ QByteArray ipv6Literal(const ShortText &Text, uint8_t (&Address)[16])
     // A NUL would end the text early and let trailing bytes pass unseen.
     if (literal.isEmpty() || literal.contains('\0'))
         return QByteArray();
-    return inet_pton(AF_INET6_FAMILY, literal.constData(), Address) == 1 ? literal : QByteArray();
+    return inet_pton6WithZone(literal.constData(), Address.sin6_addr, &Address.sin6_scope_id) == 1
+        ? literal
+        : QByteArray();
 }
 
 } // namespace
@@ -113,12 +116,11 @@ void TSocket::SetupAddress(
 void TSocket::Listen(
     const ShortText &Host, ShortText &Address, const ShortText &Service, uint16_t Port, int Backlog)
 {
-    if (!SockLayer::state().Started)
+    if (!SockLayer::state().Started())
         RaiseSockError(WSANOTINITIALISED, 0);
     // An IPv6 address (:: for every address of both families) listens over IPv6.
     SockAddrIn6 literalAddress;
-    const QByteArray literal
-        = Host.isEmpty() ? ipv6Literal(Address, literalAddress.sin6_addr) : QByteArray();
+    const QByteArray literal = Host.isEmpty() ? ipv6Literal(Address, literalAddress) : QByteArray();
     openHandle(literal.isEmpty() ? AF_INET_FAMILY : AF_INET6_FAMILY);
     const TLifeWatch life = watch();
     if (literal.isEmpty()) {
@@ -151,7 +153,7 @@ void TSocket::Listen(
 
 void TSocket::ListenOn(int Descriptor, bool Ipv6)
 {
-    if (!SockLayer::state().Started)
+    if (!SockLayer::state().Started())
         RaiseSockError(WSANOTINITIALISED, 0);
     dropHandle();
     m_ipv6 = Ipv6;
@@ -188,15 +190,14 @@ int TSocket::startConnect()
 void TSocket::Connect(const ShortText &Host, ShortText &Address, const ShortText &Service,
     uint16_t Port, TAsyncOptions Options)
 {
-    if (!SockLayer::state().Started)
+    if (!SockLayer::state().Started())
         RaiseSockError(WSANOTINITIALISED, 0);
     if (m_connected)
         RaiseSockError(WSAEISCONN, 0);
     m_untried.clear();
     SockAddrIn6 literalAddress;
     // Copied: Address is the component's own and is written below.
-    const QByteArray literal
-        = ipv6Literal(Host.isEmpty() ? Address : Host, literalAddress.sin6_addr);
+    const QByteArray literal = ipv6Literal(Host.isEmpty() ? Address : Host, literalAddress);
     openHandle(literal.isEmpty() ? AF_INET_FAMILY : AF_INET6_FAMILY);
     const TLifeWatch life = watch();
     m_owner->DoInfo(this, siCreated);

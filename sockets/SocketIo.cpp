@@ -12,7 +12,7 @@ using namespace SocketsLib;
 void TSocket::Close()
 {
     // m_closing: a handler run by this Close that calls Close again finds nothing to do.
-    if (!SockLayer::state().Started || m_handle == INVALID_SOCKET_HANDLE || m_closing)
+    if (!SockLayer::state().Started() || m_handle == INVALID_SOCKET_HANDLE || m_closing)
         return;
     const TLifeWatch life = watch();
     m_closing = true;

@@ -311,7 +311,7 @@ void TestClientSocket::destroyWhileConnecting()
     client = nullptr;
     settle(200);
     QCOMPARE(log.count(QStringLiteral("connect")), 0);
-    QVERIFY(!SockLayer::state().Started);
+    QVERIFY(!SockLayer::state().Started());
 }
 
 void TestClientSocket::destroyWhileLookingUp()

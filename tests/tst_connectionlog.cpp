@@ -30,6 +30,34 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
+// What another user of the directory can put at the log's path.
+void addUnsafeKinds()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("link to a file") << QStringLiteral("link");
+    QTest::newRow("dangling link") << QStringLiteral("dangling");
+    QTest::newRow("second name of a file") << QStringLiteral("hardlink");
+    QTest::newRow("fifo") << QStringLiteral("fifo");
+    QTest::newRow("directory") << QStringLiteral("directory");
+    QTest::newRow("another user's file") << QStringLiteral("foreign");
+}
+
+// Puts such a thing at path; the links and the second name are of target
+// (which a dangling link's caller has removed), the foreign file a copy of it.
+bool placeUnsafe(const QString &kind, const QByteArray &path, const QByteArray &target)
+{
+    if (kind == QLatin1String("link") || kind == QLatin1String("dangling"))
+        return ::symlink(target.constData(), path.constData()) == 0;
+    if (kind == QLatin1String("hardlink"))
+        return ::link(target.constData(), path.constData()) == 0;
+    if (kind == QLatin1String("fifo"))
+        return ::mkfifo(path.constData(), 0600) == 0; // must not block
+    if (kind == QLatin1String("directory"))
+        return ::mkdir(path.constData(), 0700) == 0;
+    return QFile::copy(QFile::decodeName(target), QFile::decodeName(path))
+        && ::chown(path.constData(), 65534, 65534) == 0;
+}
+
 } // namespace
 
 class TestConnectionLog : public QObject
@@ -46,11 +74,17 @@ private slots:
     void openEmptiesEarlierLog();
     void unwritableLogDropsLines();
     void failedWriteLeavesNoPartLine();
+    void escapedKeepsUtf8_data();
+    void escapedKeepsUtf8();
+    void cutKeepsWholeCharacters_data();
+    void cutKeepsWholeCharacters();
     void refusesUnsafeLog_data();
     void refusesUnsafeLog();
     void secondProcessLeavesOwnedLogAlone();
     void rotationByCopyTruncateLeavesNoGap();
     void reopenFollowsRotation();
+    void refusedReopenKeepsTheLog_data();
+    void refusedReopenKeepsTheLog();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -81,10 +115,10 @@ void TestConnectionLog::lineFormat_data()
     QTest::newRow("forged line in name")
         << QByteArray("h") << QByteArray("x.\r\nConnection from evil")
         << "Connection from h. Date and time: " + when
-            + ". Looking at x.\\x0d\\x0aConnection from evil.";
+            + ". Looking at x.\\x0D\\x0AConnection from evil.";
     QTest::newRow("hostile peer name")
         << QByteArray("a\nb\x1b[2J\x7f", 8) << QByteArray("joe")
-        << "Connection from a\\x0ab\\x1b[2J\\x7f. Date and time: " + when + ". Looking at joe.";
+        << "Connection from a\\x0Ab\\x1B[2J\\x7F. Date and time: " + when + ". Looking at joe.";
     QTest::newRow("nul and backslash")
         << QByteArray("h") << QByteArray("a\\x0a\0b", 7)
         << "Connection from h. Date and time: " + when + ". Looking at a\\\\x0a\\x00b.";
@@ -95,8 +129,8 @@ void TestConnectionLog::lineFormat_data()
                                                "2J")
                                  << QByteArray("x\xc2\x9b"
                                                "2J\xc2\x85y")
-                                 << "Connection from a\\x9b2J. Date and time: " + when
-            + ". Looking at x\\xc2\\x9b2J\\xc2\\x85y.";
+                                 << "Connection from a\\x9B2J. Date and time: " + when
+            + ". Looking at x\\xC2\\x9B2J\\xC2\\x85y.";
     QTest::newRow("utf-8 kept") << QByteArray("h") << QByteArray("j\xc3\xb6rg")
                                 << "Connection from h. Date and time: " + when
             + ". Looking at j\xc3\xb6rg.";
@@ -208,15 +242,89 @@ void TestConnectionLog::failedWriteLeavesNoPartLine()
         first + ConnectionLog::requestLine("c", "bob", Afternoon).bytes() + "\r\n");
 }
 
+void TestConnectionLog::escapedKeepsUtf8_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("expected");
+    const auto row = [](const char *tag, QByteArray text, QByteArray expected) {
+        QTest::newRow(tag) << text << expected;
+    };
+    row("two-byte character",
+        "\xc5\x81"
+        "ukasz",
+        "\xc5\x81"
+        "ukasz");
+    row("three-byte character", "it\xe2\x80\x99s", "it\xe2\x80\x99s");
+    row("four-byte character", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80");
+    row("c1 code point",
+        "a\xc2\x85"
+        "b",
+        "a\\xC2\\x85b");
+    row("lone c1 byte",
+        "a\x85"
+        "b",
+        "a\\x85b");
+    row("latin-1 letter", "j\xf6rg", "j\\xF6rg");
+    row("truncated at the end", "ab\xe2\x80", "ab\\xE2\\x80");
+    row("truncated before ascii",
+        "\xc5"
+        "a\xe2\x80"
+        "b",
+        "\\xC5a\\xE2\\x80b");
+    row("overlong slash", "\xc0\xaf", "\\xC0\\xAF");
+    row("overlong three bytes", "\xe0\x80\xaf", "\\xE0\\x80\\xAF");
+    row("surrogate", "\xed\xa0\x80", "\\xED\\xA0\\x80");
+    row("above U+10FFFF", "\xf4\x90\x80\x80", "\\xF4\\x90\\x80\\x80");
+    row("right-to-left override",
+        "txt.\xe2\x80\xae"
+        "exe",
+        "txt.<U+202E>exe");
+    row("isolates",
+        "\xe2\x81\xa6"
+        "a\xe2\x81\xa9",
+        "<U+2066>a<U+2069>");
+    row("marks", "\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c", "<U+200E><U+200F><U+061C>");
+    row("invisible characters",
+        "a\xe2\x80\x8b"
+        "b\xef\xbb\xbf",
+        "a<U+200B>b<U+FEFF>");
+    row("backslash", "a\\b", "a\\\\b");
+}
+
+void TestConnectionLog::escapedKeepsUtf8()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, expected);
+    const QByteArray escaped = ConnectionLog::escaped(text);
+    QCOMPARE(escaped, expected);
+    QVERIFY(QUtf8StringView(escaped).isValidUtf8());
+}
+
+void TestConnectionLog::cutKeepsWholeCharacters_data()
+{
+    QTest::addColumn<int>("padding");
+    QTest::addColumn<QByteArray>("character");
+    for (int padding = 0; padding < 3; ++padding) {
+        QTest::addRow("two bytes, padding %d", padding) << padding << QByteArray("\xc5\x81");
+        QTest::addRow("three bytes, padding %d", padding) << padding << QByteArray("\xe2\x80\x99");
+    }
+    QTest::addRow("four bytes") << 1 << QByteArray("\xf0\x9f\x98\x80");
+}
+
+void TestConnectionLog::cutKeepsWholeCharacters()
+{
+    QFETCH(int, padding);
+    QFETCH(QByteArray, character);
+    const QByteArray plan = QByteArray(padding, 'p') + character.repeated(100);
+    const QByteArray line = ConnectionLog::requestLine("h", ShortText(plan), Afternoon).bytes();
+    QVERIFY(QUtf8StringView(line).isValidUtf8());
+    QVERIFY(line.size() > 255 - character.size());
+    QVERIFY(line.size() <= 255);
+}
+
 void TestConnectionLog::refusesUnsafeLog_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("link to a file") << QStringLiteral("link");
-    QTest::newRow("dangling link") << QStringLiteral("dangling");
-    QTest::newRow("second name of a file") << QStringLiteral("hardlink");
-    QTest::newRow("fifo") << QStringLiteral("fifo");
-    QTest::newRow("directory") << QStringLiteral("directory");
-    QTest::newRow("another user's file") << QStringLiteral("foreign");
+    addUnsafeKinds();
 }
 
 void TestConnectionLog::refusesUnsafeLog()
@@ -230,24 +338,11 @@ void TestConnectionLog::refusesUnsafeLog()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(before);
     }
-    const QByteArray targetName = QFile::encodeName(target);
-    if (kind == QLatin1String("link")) {
-        QCOMPARE(::symlink(targetName.constData(), log.constData()), 0);
-    } else if (kind == QLatin1String("dangling")) {
+    if (kind == QLatin1String("foreign") && ::geteuid() != 0)
+        QSKIP("giving a file to another user needs root");
+    if (kind == QLatin1String("dangling"))
         QVERIFY(QFile::remove(target));
-        QCOMPARE(::symlink(targetName.constData(), log.constData()), 0);
-    } else if (kind == QLatin1String("hardlink")) {
-        QCOMPARE(::link(targetName.constData(), log.constData()), 0);
-    } else if (kind == QLatin1String("fifo")) {
-        QCOMPARE(::mkfifo(log.constData(), 0600), 0); // must not block
-    } else if (kind == QLatin1String("directory")) {
-        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("tolvane.log")));
-    } else if (kind == QLatin1String("foreign")) {
-        if (::geteuid() != 0)
-            QSKIP("giving a file to another user needs root");
-        QVERIFY(QFile::copy(target, m_path));
-        QCOMPARE(::chown(log.constData(), 65534, 65534), 0);
-    }
+    QVERIFY(placeUnsafe(kind, log, QFile::encodeName(target)));
     ConnectionLog opened;
     QVERIFY(!opened.open(ShortText(log)));
     QVERIFY(!opened.isOpen());
@@ -305,7 +400,7 @@ void TestConnectionLog::reopenFollowsRotation()
     const QByteArray first = readAll(m_path);
 
     // Not rotated: the same file goes on, nothing emptied.
-    QVERIFY(log.reopen());
+    QCOMPARE(log.reopen(), ConnectionLog::Reopen::Done);
     log.writeRequestLine("a", "joe");
     QCOMPARE(readAll(m_path), first + first);
 
@@ -313,21 +408,59 @@ void TestConnectionLog::reopenFollowsRotation()
     const QString rotated = m_path + QStringLiteral(".1");
     QCOMPARE(
         ::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(rotated).constData()), 0);
-    QVERIFY(log.reopen());
+    QCOMPARE(log.reopen(), ConnectionLog::Reopen::Done);
     log.writeRequestLine("a", "joe");
     QCOMPARE(readAll(m_path), first);
     QCOMPARE(readAll(rotated), first + first);
+}
 
-    // A link put in its place is refused like at start; the log is closed.
-    QCOMPARE(
-        ::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(rotated).constData()), 0);
-    QCOMPARE(
-        ::symlink(QFile::encodeName(rotated).constData(), QFile::encodeName(m_path).constData()),
-        0);
-    QVERIFY(!log.reopen());
-    QVERIFY(!log.isOpen());
-    log.writeRequestLine("b", "ann");
-    QCOMPARE(readAll(rotated), first);
+void TestConnectionLog::refusedReopenKeepsTheLog_data()
+{
+    addUnsafeKinds();
+}
+
+// Whoever may write the directory puts something in place of a rotated log:
+// the lines go on in the log already open, the refusal is told once, and the
+// next reopen after the path is clear again opens a new log there.
+void TestConnectionLog::refusedReopenKeepsTheLog()
+{
+    QFETCH(QString, kind);
+    if (kind == QLatin1String("foreign") && ::geteuid() != 0)
+        QSKIP("giving a file to another user needs root");
+    const QByteArray path = QFile::encodeName(m_path);
+    const QString rotated = m_path + QStringLiteral(".1");
+    const QByteArray rotatedName = QFile::encodeName(rotated);
+    const QByteArray other = QFile::encodeName(m_dir->filePath(QStringLiteral("other")));
+    ConnectionLog log([] { return Afternoon; });
+    QVERIFY(log.open(ShortText(path)));
+    log.writeRequestLine("a", "joe");
+    const QByteArray line = readAll(m_path);
+    QCOMPARE(::rename(path.constData(), rotatedName.constData()), 0);
+    {
+        QFile file(QFile::decodeName(other));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    // A link to the rotated log itself, which the log still holds, is no better.
+    QByteArray target = other;
+    if (kind == QLatin1String("link"))
+        target = rotatedName;
+    else if (kind == QLatin1String("dangling"))
+        target = "no-such-file";
+    QVERIFY(placeUnsafe(kind, path, target));
+
+    QCOMPARE(log.reopen(), ConnectionLog::Reopen::Refused);
+    QVERIFY(log.isOpen());
+    QVERIFY(log.reopenFailureText().contains(QFile::decodeName(path)));
+    log.writeRequestLine("a", "joe");
+    QCOMPARE(log.reopen(), ConnectionLog::Reopen::StillRefused);
+    log.writeRequestLine("a", "joe");
+    QCOMPARE(readAll(rotated), line + line + line);
+
+    QVERIFY(QFile::remove(m_path) || QDir(m_dir->path()).rmdir(QStringLiteral("tolvane.log")));
+    QCOMPARE(log.reopen(), ConnectionLog::Reopen::Done);
+    log.writeRequestLine("a", "joe");
+    QCOMPARE(readAll(m_path), line);
+    QCOMPARE(readAll(rotated), line + line + line);
 }
 
 QTEST_GUILESS_MAIN(TestConnectionLog)

@@ -1,9 +1,11 @@
 // The Finger server on loopback: requests and their answers, the log, the
-// five slots and the busy answer, unsafe names, a port in use, the idle limit.
+// five slots and the busy answer, unsafe names, a port in use, the addresses
+// it listens on, the idle limit.
 #include "tst_fingerserver_support.h"
 
 #include <QDir>
 #include <QHostInfo>
+#include <QNetworkInterface>
 #include <QTcpServer>
 
 #include <sys/stat.h>
@@ -27,6 +29,8 @@ private slots:
     void ipv6ClientsCountBySource();
     void serverAddressRestricts_data();
     void serverAddressRestricts();
+    void linkLocalAddressWithItsInterface_data();
+    void linkLocalAddressWithItsInterface();
     void idleConnectionsAreEnded_data();
     void idleConnectionsAreEnded();
 
@@ -320,11 +324,61 @@ void TestFingerServer::serverAddressRestricts_data()
     QTest::addColumn<QByteArray>("address");
     QTest::addColumn<bool>("ipv4"); // an IPv4 client is answered
     QTest::addColumn<bool>("ipv6");
-    QTest::newRow("IPv4 loopback") << QByteArray("127.0.0.1") << true << false;
-    QTest::newRow("IPv6 loopback") << QByteArray("::1") << false << true;
-    QTest::newRow("every IPv4 address") << QByteArray("0.0.0.0") << true << false;
-    QTest::newRow("every address") << QByteArray("::") << true << true;
-    QTest::newRow("not an address") << QByteArray("localhost") << false << false;
+    QTest::addColumn<QByteArray>("refusal"); // part of the reason when the server stays down
+    QTest::newRow("IPv4 loopback") << QByteArray("127.0.0.1") << true << false << QByteArray();
+    QTest::newRow("IPv6 loopback") << QByteArray("::1") << false << true << QByteArray();
+    QTest::newRow("every IPv4 address") << QByteArray("0.0.0.0") << true << false << QByteArray();
+    QTest::newRow("every address") << QByteArray("::") << true << true << QByteArray();
+    QTest::newRow("IPv4 loopback in IPv6 form")
+        << QByteArray("::ffff:127.0.0.1") << true << false << QByteArray();
+
+    const QByteArray notAddress = "is not an IPv4 or IPv6 address";
+    QTest::newRow("not an address") << QByteArray("localhost") << false << false << notAddress;
+    QTest::newRow("IPv4 in hexadecimal")
+        << QByteArray("0x7f.0.0.1") << false << false << notAddress;
+    QTest::newRow("every IPv4 address as 0") << QByteArray("0") << false << false << notAddress;
+    QTest::newRow("IPv6 in brackets") << QByteArray("[::1]") << false << false << notAddress;
+
+    // They bind, but no client can connect to them.
+    const QByteArray multicast = "is a multicast address";
+    const QByteArray broadcast = "is a broadcast address";
+    QTest::newRow("IPv4 multicast") << QByteArray("224.0.0.1") << false << false << multicast;
+    QTest::newRow("last IPv4 multicast")
+        << QByteArray("239.255.255.255") << false << false << multicast;
+    QTest::newRow("IPv6 multicast") << QByteArray("ff02::1") << false << false << multicast;
+    QTest::newRow("IPv4 multicast in IPv6 form")
+        << QByteArray("::ffff:224.0.0.1") << false << false << multicast;
+    QTest::newRow("broadcast") << QByteArray("255.255.255.255") << false << false << broadcast;
+    QTest::newRow("broadcast of the loopback network")
+        << QByteArray("127.255.255.255") << false << false << broadcast;
+    QTest::newRow("broadcast in IPv6 form")
+        << QByteArray("::ffff:255.255.255.255") << false << false << broadcast;
+
+    // Every address, written so that it looks like one address.
+    QTest::newRow("every IPv4 address in IPv6 form") << QByteArray(
+        "::ffff:0.0.0.0") << false << false << QByteArray("is another spelling of 0.0.0.0");
+    QTest::newRow("every address written out") << QByteArray("0:0:0:0:0:0:0:0") << false << false
+                                               << QByteArray("is another spelling of ::");
+    QTest::newRow("every address with an IPv4 tail")
+        << QByteArray("::0.0.0.0") << false << false << QByteArray("is another spelling of ::");
+
+    const QByteArray noInterface = "names no network interface";
+    QTest::newRow("link-local without interface")
+        << QByteArray("fe80::1") << false << false << QByteArray("needs its interface after %");
+    QTest::newRow("unknown interface")
+        << QByteArray("fe80::1%tolvane-none") << false << false << noInterface;
+    QTest::newRow("interface number 0") << QByteArray("fe80::1%0") << false << false << noInterface;
+    QTest::newRow("empty interface") << QByteArray("fe80::1%") << false << false << noInterface;
+    QTest::newRow("interface on a loopback address")
+        << QByteArray("::1%lo") << false << false << QByteArray("only a link-local address");
+    // lo has no fe80::1: the bind gets as far as the address (10049), which it
+    // would not without the interface (10022, invalid argument).
+    const QByteArray notOnInterface = "Error 10049";
+    QTest::newRow("link-local, interface by name")
+        << QByteArray("fe80::1%lo") << false << false << notOnInterface;
+    QTest::newRow("link-local, interface by number") << QByteArray("fe80::1%")
+            + QByteArray::number(QNetworkInterface::interfaceIndexFromName(QStringLiteral("lo")))
+                                                     << false << false << notOnInterface;
 }
 
 void TestFingerServer::serverAddressRestricts()
@@ -332,6 +386,7 @@ void TestFingerServer::serverAddressRestricts()
     QFETCH(QByteArray, address);
     QFETCH(bool, ipv4);
     QFETCH(bool, ipv6);
+    QFETCH(QByteArray, refusal);
     if (!ipv6LoopbackAvailable())
         QSKIP("this machine has no IPv6 loopback address");
     FingerServer server(
@@ -339,10 +394,11 @@ void TestFingerServer::serverAddressRestricts()
     server.FingerPort = 0;
     server.ServerAddress = ShortText(address);
     const bool listening = server.StartServer();
-    QCOMPARE(listening, ipv4 || ipv6);
+    QCOMPARE(listening, refusal.isEmpty());
     if (!listening) {
         // A mistyped address never widens to every address.
         QCOMPARE(m_fixture->messages, QStringList {QStringLiteral("Bind failed. Server is down.")});
+        QVERIFY2(server.startFailure().bytes().contains(refusal), server.startFailure().data());
         return;
     }
     Client client4(server.listeningPort(), QStringLiteral("127.0.0.1"));
@@ -355,6 +411,47 @@ void TestFingerServer::serverAddressRestricts()
         client6.closed || client6.socket.state() == QAbstractSocket::UnconnectedState, 5000);
     QCOMPARE(client4.received, ipv4 ? QByteArray("Joe's plan\r\n") : QByteArray());
     QCOMPARE(client6.received, ipv6 ? QByteArray("Joe's plan\r\n") : QByteArray());
+}
+
+void TestFingerServer::linkLocalAddressWithItsInterface_data()
+{
+    QTest::addColumn<QString>("address"); // empty: this machine has none
+    QTest::addColumn<QString>("zone");
+    QString address;
+    QNetworkInterface owner;
+    for (const QNetworkInterface &candidate : QNetworkInterface::allInterfaces()) {
+        for (const QNetworkAddressEntry &entry : candidate.addressEntries()) {
+            if (address.isEmpty() && entry.ip().isLinkLocal()
+                && entry.ip().protocol() == QAbstractSocket::IPv6Protocol) {
+                address = entry.ip().toString().section(QLatin1Char('%'), 0, 0);
+                owner = candidate;
+            }
+        }
+    }
+    QTest::newRow("interface by name") << address << owner.name();
+    QTest::newRow("interface by number") << address << QString::number(owner.index());
+}
+
+// A server on a link-local address of this machine, reached over it.
+void TestFingerServer::linkLocalAddressWithItsInterface()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, zone);
+    if (address.isEmpty())
+        QSKIP("no local interface has a link-local IPv6 address");
+    const QString scoped = address + QLatin1Char('%') + zone;
+    FingerServer server(
+        m_fixture->log, [this] { return ShortText(QFile::encodeName(m_fixture->dir.path())); });
+    server.FingerPort = 0;
+    server.ServerAddress = ShortText(scoped.toLatin1());
+    QVERIFY2(server.StartServer(), server.startFailure().data());
+    Client client(server.listeningPort(), scoped);
+    client.send("joe\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(client.closed, 5000);
+    QCOMPARE(client.received, QByteArray("Joe's plan\r\n"));
+    Client loopback(server.listeningPort(), QStringLiteral("::1"));
+    QTRY_COMPARE_WITH_TIMEOUT(loopback.socket.state(), QAbstractSocket::UnconnectedState, 5000);
+    QCOMPARE(loopback.received, QByteArray());
 }
 
 void TestFingerServer::idleConnectionsAreEnded_data()

@@ -68,7 +68,7 @@ void TestLookups::cleanup()
     SocketsLib::setLookupDeadline(std::chrono::milliseconds(5000));
     AppTerminating::setTerminating(false);
     messages.reset();
-    QVERIFY(!SockLayer::state().Started);
+    QVERIFY(!SockLayer::state().Started());
 }
 
 void TestLookups::hostLookup()
@@ -84,7 +84,7 @@ void TestLookups::hostLookup()
     QCOMPARE_LT(waited.elapsed(), 2500);
     QCOMPARE(raisedBy([&] { c.LookupHost("no-such-host.invalid"); }),
         QByteArray("Error 11001 (Host not found) finding address for host"));
-    QCOMPARE(SockLayer::state().WaitDepth, int16_t(0));
+    QCOMPARE(SockLayer::state().WaitDepth(), int16_t(0));
 }
 
 void TestLookups::serviceAndPortWriters_data()
@@ -125,8 +125,8 @@ void TestLookups::lookupTimeOutFiresEventsThenRaises()
     QCOMPARE(log.lines, (QStringList {QStringLiteral("info 8"), QStringLiteral("timeout")}));
     QVERIFY(c.TimedOut());
     QVERIFY(!c.Armed());
-    QCOMPARE(SockLayer::state().ArmedCount, int16_t(0));
-    QVERIFY(!SockLayer::state().TimeoutTicker);
+    QCOMPARE(SockLayer::state().ArmedCount(), int16_t(0));
+    QVERIFY(!SockLayer::state().TimeoutTicker());
 }
 
 // The answer arrives after the wait gave up and its buffer is gone; it must
@@ -172,18 +172,18 @@ void TestLookups::tickerCountsTwoArmedComponents()
     second.SetTimeOut(2);
     first.StartTimer();
     second.StartTimer();
-    QCOMPARE(SockLayer::state().ArmedCount, int16_t(2));
-    QCOMPARE(SockLayer::state().ArmedChain, &second);
-    QVERIFY(SockLayer::state().TimeoutTicker);
+    QCOMPARE(SockLayer::state().ArmedCount(), int16_t(2));
+    QCOMPARE(SockLayer::state().ArmedChain(), &second);
+    QVERIFY(SockLayer::state().TimeoutTicker());
     QTRY_COMPARE_WITH_TIMEOUT(order.size(), 2, 4000);
     // Both run out on the same tick; the earlier armed is counted first.
     QCOMPARE(order, (QStringList {QStringLiteral("first"), QStringLiteral("second")}));
-    QCOMPARE(SockLayer::state().ArmedCount, int16_t(0));
-    QVERIFY(!SockLayer::state().TimeoutTicker);
+    QCOMPARE(SockLayer::state().ArmedCount(), int16_t(0));
+    QVERIFY(!SockLayer::state().TimeoutTicker());
     first.StartTimer();
-    QVERIFY(SockLayer::state().TimeoutTicker);
+    QVERIFY(SockLayer::state().TimeoutTicker());
     first.StopTimer();
-    QVERIFY(!SockLayer::state().TimeoutTicker);
+    QVERIFY(!SockLayer::state().TimeoutTicker());
 }
 
 void TestLookups::rearmingKeepsComponentOnceInChain()
@@ -193,10 +193,10 @@ void TestLookups::rearmingKeepsComponentOnceInChain()
     c.SetTimeOut(5);
     c.StartTimer();
     c.StartTimer();
-    QCOMPARE(SockLayer::state().ArmedCount, int16_t(1));
+    QCOMPARE(SockLayer::state().ArmedCount(), int16_t(1));
     QVERIFY(!c.NextArmed() && !c.PrevArmed());
     c.StopTimer();
-    QCOMPARE(SockLayer::state().ArmedCount, int16_t(0));
+    QCOMPARE(SockLayer::state().ArmedCount(), int16_t(0));
 }
 
 void TestLookups::terminatingEndsWait()
@@ -227,17 +227,17 @@ void TestLookups::lastComponentReleasesLibrary()
     {
         TClientSocket a;
         auto *b = new TServerSocket(&a);
-        QCOMPARE(SockLayer::state().InstanceCount, int16_t(2));
-        QVERIFY(SockLayer::state().Started);
+        QCOMPARE(SockLayer::state().InstanceCount(), int16_t(2));
+        QVERIFY(SockLayer::state().Started());
         b->OnTimeOut = [](QObject *, TSocket *) {};
         b->SetTimeOut(3);
         b->StartTimer();
     }
-    QVERIFY(!SockLayer::state().Started);
-    QVERIFY(!SockLayer::state().TimeoutTicker);
-    QCOMPARE(SockLayer::state().InstanceCount, int16_t(0));
+    QVERIFY(!SockLayer::state().Started());
+    QVERIFY(!SockLayer::state().TimeoutTicker());
+    QCOMPARE(SockLayer::state().InstanceCount(), int16_t(0));
     TClientSocket again;
-    QVERIFY(SockLayer::state().Started);
+    QVERIFY(SockLayer::state().Started());
 }
 
 void TestLookups::startupFailureRaises()
@@ -245,7 +245,7 @@ void TestLookups::startupFailureRaises()
     SocketsLib::failNextStartupForTesting(10091);
     QCOMPARE(raisedBy([] { TClientSocket c; }),
         QByteArray("Error 10091 (Network SubSystem is unavailable) starting up WinSock"));
-    QVERIFY(!SockLayer::state().Started);
+    QVERIFY(!SockLayer::state().Started());
 }
 
 QTEST_GUILESS_MAIN(TestLookups)

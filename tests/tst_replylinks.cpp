@@ -64,6 +64,12 @@ void TestReplyLinks::links_data()
                ShortText("http://a.example/x\x1b[2J gopher://b.example/\xc2\x9b"))
         << Texts {QStringLiteral("http://a.example/x"), QStringLiteral("gopher://b.example/")}
         << QList<int> {H, G};
+    QTest::newRow("a shown bidirectional control or stray byte ends it")
+        << ReplyView::displayLine(ShortText("http://a.example/\xe2\x80\xae"
+                                            "exe.txt "
+                                            "gopher://b.example/\xc5\x82\xff"))
+        << Texts {QStringLiteral("http://a.example/"), QStringLiteral("gopher://b.example/\u0142")}
+        << QList<int> {H, G};
     QTest::newRow("scheme continuing a word is none")
         << QStringLiteral("xhttp://a.example myfinger:ann@b") << Texts {} << QList<int> {};
     QTest::newRow("other schemes are none")

@@ -155,7 +155,36 @@ void TestReplyView::displayLine_data()
     QTest::newRow("Latin-1") << QByteArray("gr\xfc\xdf") << QStringLiteral("gr\u00fc\u00df");
     QTest::newRow("markup stays text") << QByteArray("<b>x</b>") << QStringLiteral("<b>x</b>");
     QTest::newRow("paragraph separator")
-        << QByteArray("a\xe2\x80\xa9z") << QStringLiteral("a\\u2029z");
+        << QByteArray("a\xe2\x80\xa9z") << QStringLiteral("a<U+2029>z");
+    QTest::newRow("line separator") << QByteArray("a\xe2\x80\xa8z") << QStringLiteral("a<U+2028>z");
+    QTest::newRow("right-to-left override") << QByteArray("txt.\xe2\x80\xae"
+                                                          "exe")
+                                            << QStringLiteral("txt.<U+202E>exe");
+    QTest::newRow("embeddings and isolates")
+        << QByteArray("\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad\xe2\x81\xa6\xe2\x81\xa7\xe2"
+                      "\x81\xa8\xe2\x81\xa9")
+        << QStringLiteral("<U+202A><U+202B><U+202C><U+202D><U+2066><U+2067><U+2068><U+2069>");
+    QTest::newRow("marks") << QByteArray("\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c")
+                           << QStringLiteral("<U+200E><U+200F><U+061C>");
+    QTest::newRow("invisible characters")
+        << QByteArray("\xe2\x80\x8b\xe2\x80\x8c\xe2\x80\x8d\xe2\x81\xa0\xef\xbb\xbf")
+        << QStringLiteral("<U+200B><U+200C><U+200D><U+2060><U+FEFF>");
+    QTest::newRow("four-byte character")
+        << QByteArray("\xf0\x9f\x98\x80") << QString::fromUcs4(U"\U0001F600", 1);
+    // A line with a UTF-8 character is UTF-8 around its stray bytes.
+    QTest::newRow("stray byte in UTF-8") << QByteArray("\xc5\x81\xf3"
+                                                       "d\xc5\xba")
+                                         << QStringLiteral("\u0141\\xF3d\u017a");
+    QTest::newRow("stray C1 byte in UTF-8")
+        << QByteArray("\xe2\x80\x99\x85") << QStringLiteral("\u2019\\x85");
+    QTest::newRow("cut short in UTF-8")
+        << QByteArray("\xc5\x81\xe2\x80") << QStringLiteral("\u0141\\xE2\\x80");
+    QTest::newRow("overlong form in UTF-8")
+        << QByteArray("\xc5\x81\xc0\xaf") << QStringLiteral("\u0141\\xC0\\xAF");
+    QTest::newRow("surrogate in UTF-8")
+        << QByteArray("\xc5\x81\xed\xa0\x80") << QStringLiteral("\u0141\\xED\\xA0\\x80");
+    QTest::newRow("bidi control beside a stray byte")
+        << QByteArray("\xe2\x80\xae\xff") << QStringLiteral("<U+202E>\\xFF");
 }
 
 void TestReplyView::displayLine()
@@ -240,18 +269,24 @@ void TestReplyView::controlCharactersAreDrawnVisibly()
     const QFont font = ReplyFont(ShortText("Courier New"), 8);
     const QFontMetrics metrics(font);
     const QImage blank = drawn(QStringLiteral("a z"), font);
-    QList<int> bytes;
+    QList<QByteArray> characters;
     for (int b = 0; b < 0x20; ++b)
         if (b != '\t' && b != '\n')
-            bytes << b;
-    bytes << 0x7F;
+            characters << QByteArray(1, char(b));
+    characters << QByteArray("\x7f");
     for (int b = 0x80; b < 0xA0; ++b)
-        bytes << b;
-    for (const int b : bytes) {
-        const QString shown = ReplyView::displayLine(ShortText(QByteArray("a") + char(b) + 'z'));
+        characters << QByteArray(1, char(b));
+    // The bidirectional and invisible format characters, and a stray byte.
+    for (const char32_t code : {U'\u061C', U'\u200B', U'\u200D', U'\u200F', U'\u2028', U'\u202E',
+             U'\u2060', U'\u2066', U'\u2069', U'\uFEFF'})
+        characters << QString::fromUcs4(&code, 1).toUtf8();
+    characters << QByteArray("\xc5\x81\xff");
+    for (const QByteArray &character : characters) {
+        const QString shown = ReplyView::displayLine(ShortText("a" + character + 'z'));
         for (const QChar c : shown)
-            QVERIFY2(metrics.inFont(c), qPrintable(QString::number(b, 16) + u' ' + shown));
-        QVERIFY2(drawn(shown, font) != blank, qPrintable(QString::number(b, 16)));
+            QVERIFY2(metrics.inFont(c),
+                qPrintable(QString::fromLatin1(character.toHex()) + u' ' + shown));
+        QVERIFY2(drawn(shown, font) != blank, character.toHex().constData());
     }
 }
 

@@ -208,7 +208,8 @@ void TestServe::unreadStandardErrorSurvivesResets()
 }
 
 // A second server on the same directory (which cannot listen) leaves the
-// first one's log alone; SIGHUP after the log was moved away starts a new one.
+// first one's log alone; SIGHUP after the log was moved away starts a new one,
+// and one that finds a link in its place keeps the log it has.
 void TestServe::secondInstanceAndRotationKeepTheLog()
 {
     const uint16_t port = freePort();
@@ -242,8 +243,24 @@ void TestServe::secondInstanceAndRotationKeepTheLog()
     QCOMPARE(logText().count('\n'), 1);
     QCOMPARE(logText(QStringLiteral("tolvane.log.1")), firstLine);
 
+    // A link put in place of the rotated log: the lines go on in the log that
+    // is open, the refusal is told once, and a later SIGHUP opens a new log.
+    const QString held = logPath + QStringLiteral(".2");
+    QVERIFY(QFile::rename(logPath, held));
+    QVERIFY(QFile::link(held, logPath));
+    ::kill(pid_t(first.processId()), SIGHUP);
+    QTRY_VERIFY_WITH_TIMEOUT(messages.contains("Cannot open the log file"), 5000);
+    ::kill(pid_t(first.processId()), SIGHUP);
+    QCOMPARE(ask(port, "joe\r\n"), QByteArray("Joe is away.\r\n"));
+    QVERIFY(QFile::remove(logPath));
+    ::kill(pid_t(first.processId()), SIGHUP);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(logPath), 5000);
+    QCOMPARE(ask(port, "joe\r\n"), QByteArray("Joe is away.\r\n"));
+    QCOMPARE(logText().count('\n'), 1);
+    QCOMPARE(logText(QStringLiteral("tolvane.log.2")).count('\n'), 2);
+
     stopServe(first);
-    QVERIFY2(!messages.contains("log file"), messages.constData());
+    QVERIFY2(messages.count("log file") == 1, messages.constData());
 }
 
 QTEST_GUILESS_MAIN(TestServe)

@@ -224,7 +224,7 @@ void TestServerSocket::heldBackEventsArriveAfterWaitInOrder()
     server->LookupHost("slow.example");
     waiting = false;
     QVERIFY(reads.isEmpty());
-    QCOMPARE(SockLayer::state().DeferredQueue.size(), size_t(2));
+    QCOMPARE(SockLayer::state().DeferredQueue().size(), size_t(2));
     QTRY_COMPARE(reads, (QStringList {QStringLiteral("first"), QStringLiteral("second")}));
 }
 

@@ -249,17 +249,42 @@ void TestTerminalQuery::filterShowsControlsVisibly_data()
     QTest::newRow("UTF-8: 4-byte letter")
         << utf8 << QByteArray("\xf0\x9f\x90\x9b") << QByteArray("\xf0\x9f\x90\x9b");
     QTest::newRow("UTF-8: overlong ESC")
-        << utf8 << QByteArray("\xc0\x9b") << QByteArray("\xc0\\x9B");
+        << utf8 << QByteArray("\xc0\x9b") << QByteArray("\\xC0\\x9B");
     QTest::newRow("UTF-8: overlong C1 in three bytes")
-        << utf8 << QByteArray("\xe0\x82\x9b") << QByteArray("\xe0\\x82\\x9B");
+        << utf8 << QByteArray("\xe0\x82\x9b") << QByteArray("\\xE0\\x82\\x9B");
     QTest::newRow("UTF-8: C1 byte after a letter")
         << utf8 << QByteArray("\xe2\x80\x9b\x9b") << QByteArray("\xe2\x80\x9b\\x9B");
     QTest::newRow("UTF-8: C1 byte after a broken sequence")
-        << utf8 << QByteArray("\xe2(\x9b") << QByteArray("\xe2(\\x9B");
+        << utf8 << QByteArray("\xe2(\x9b") << QByteArray("\\xE2(\\x9B");
     QTest::newRow("UTF-8: beyond U+10FFFF")
-        << utf8 << QByteArray("\xf4\x90\x80\x80") << QByteArray("\xf4\\x90\\x80\\x80");
-    QTest::newRow("UTF-8: Latin-1 text kept")
-        << utf8 << QByteArray("caf\xe9") << QByteArray("caf\xe9");
+        << utf8 << QByteArray("\xf4\x90\x80\x80") << QByteArray("\\xF4\\x90\\x80\\x80");
+    QTest::newRow("UTF-8: Latin-1 letter shown as a byte")
+        << utf8 << QByteArray("caf\xe9") << QByteArray("caf\\xE9");
+    QTest::newRow("UTF-8: stray byte, the rest UTF-8")
+        << utf8 << QByteArray("\xc5\x81\xff\xe2\x80\x99")
+        << QByteArray("\xc5\x81\\xFF\xe2\x80\x99");
+    QTest::newRow("UTF-8: surrogate")
+        << utf8 << QByteArray("\xed\xa0\x80") << QByteArray("\\xED\\xA0\\x80");
+    QTest::newRow("UTF-8: cut short at the end")
+        << utf8 << QByteArray("a\xe2\x80") << QByteArray("a\\xE2\\x80");
+    QTest::newRow("UTF-8: cut short before a control")
+        << utf8 << QByteArray("\xe2\x80\r\n") << QByteArray("\\xE2\\x80\n");
+    QTest::newRow("UTF-8: right-to-left override") << utf8
+                                                   << QByteArray("txt.\xe2\x80\xae"
+                                                                 "exe")
+                                                   << QByteArray("txt.<U+202E>exe");
+    QTest::newRow("UTF-8: embeddings and isolates")
+        << utf8
+        << QByteArray("\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad\xe2\x81\xa6\xe2\x81\xa7\xe2"
+                      "\x81\xa8\xe2\x81\xa9")
+        << QByteArray("<U+202A><U+202B><U+202C><U+202D><U+2066><U+2067><U+2068><U+2069>");
+    QTest::newRow("UTF-8: marks") << utf8 << QByteArray("\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c")
+                                  << QByteArray("<U+200E><U+200F><U+061C>");
+    QTest::newRow("UTF-8: invisible characters")
+        << utf8 << QByteArray("\xe2\x80\x8b\xe2\x80\x8c\xe2\x80\x8d\xe2\x81\xa0\xef\xbb\xbf")
+        << QByteArray("<U+200B><U+200C><U+200D><U+2060><U+FEFF>");
+    QTest::newRow("UTF-8: line separator")
+        << utf8 << QByteArray("a\xe2\x80\xa8z") << QByteArray("a<U+2028>z");
     // A Latin-1 terminal takes 0x9B as the start of an escape sequence,
     // whatever byte came before it.
     QTest::newRow("Latin-1: C1 after a UTF-8 lead byte")
@@ -284,16 +309,17 @@ void TestTerminalQuery::filterAcrossBlocks_data()
     QTest::addColumn<int>("encoding");
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("UTF-8") << int(TerminalFilter::Encoding::Utf8)
-                           << QByteArray("one\ntwo\\x9B\xc2\xa9^[\xe0\\x82\xe2\x80\x94\n");
-    QTest::newRow("Latin-1") << int(TerminalFilter::Encoding::SingleByte)
-                             << QByteArray("one\ntwo\xc2\\x9B\xc2\xa9^[\xe0\\x82\xe2\\x80\\x94\n");
+                           << QByteArray("one\ntwo\\x9B\xc2\xa9^[\\xE0\\x82\xe2\x80\x94<U+202E>\n");
+    QTest::newRow("Latin-1")
+        << int(TerminalFilter::Encoding::SingleByte)
+        << QByteArray("one\ntwo\xc2\\x9B\xc2\xa9^[\xe0\\x82\xe2\\x80\\x94\xe2\\x80\xae\n");
 }
 
 void TestTerminalQuery::filterAcrossBlocks()
 {
     QFETCH(int, encoding);
     QFETCH(QByteArray, expected);
-    const QByteArray reply("one\r\ntwo\xc2\x9b\xc2\xa9\x1b\xe0\x82\xe2\x80\x94\r\n");
+    const QByteArray reply("one\r\ntwo\xc2\x9b\xc2\xa9\x1b\xe0\x82\xe2\x80\x94\xe2\x80\xae\r\n");
     for (qsizetype split = 0; split <= reply.size(); ++split) {
         TerminalFilter filter {TerminalFilter::Encoding(encoding)};
         QByteArray shown = filter.feed(reply.first(split));
@@ -468,13 +494,15 @@ void TestTerminalQuery::terminalOutputIsFiltered_data()
     QTest::addColumn<QByteArray>("locale");
     QTest::addColumn<QByteArray>("shown");
     QTest::newRow("UTF-8 terminal")
-        << QStringList() << QByteArray("C.UTF-8") << QByteArray("Plan:^[[1m caf\xc3\xa9 \\x9B2J\n");
+        << QStringList() << QByteArray("C.UTF-8")
+        << QByteArray("Plan:^[[1m caf\xc3\xa9 \\x9B2J <U+202E>txt\\xFF\n");
     QTest::newRow("terminal of another character set")
-        << QStringList() << QByteArray("C") << QByteArray("Plan:^[[1m caf\xc3\xa9 \xc2\\x9B2J\n");
+        << QStringList() << QByteArray("C")
+        << QByteArray("Plan:^[[1m caf\xc3\xa9 \xc2\\x9B2J \xe2\\x80\xaetxt\xff\n");
     QTest::newRow("--raw: the bytes unchanged")
         << QStringList {QStringLiteral("--raw")} << QByteArray("C.UTF-8")
         << QByteArray("Plan:\x1b[1m caf\xc3\xa9 \xc2\x9b"
-                      "2J\r\n");
+                      "2J \xe2\x80\xaetxt\xff\r\n");
 }
 
 // On a terminal the reply is filtered for the terminal's character set, and
@@ -486,7 +514,7 @@ void TestTerminalQuery::terminalOutputIsFiltered()
     QFETCH(QByteArray, locale);
     QFETCH(QByteArray, shown);
     m_server->reply = "Plan:\x1b[1m caf\xc3\xa9 \xc2\x9b"
-                      "2J\r\n";
+                      "2J \xe2\x80\xaetxt\xff\r\n";
     QVERIFY(run(options
             + QStringList {QStringLiteral("--query"),
                 QStringLiteral("finger://127.0.0.1:%1/ann").arg(m_server->port())},
