@@ -1,7 +1,7 @@
 #include "client/SelfCheck.h"
 
-#include "platform/ControlNotation.h"
 #include "client/ProbeConnection.h"
+#include "platform/ControlNotation.h"
 
 #include <QRandomGenerator>
 #include <QTimer>

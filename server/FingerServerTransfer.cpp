@@ -55,6 +55,7 @@ bool FingerServer::SendPlanChunks(TSocket *Socket, int Number)
         case TransferStep::WaitForWrite:
             // The queue as this send left it: the next tick sees what the peer took.
             recordUnsent(Number, Socket);
+            noteChange();
             return true;
         case TransferStep::SendMore:
             break;
@@ -96,6 +97,7 @@ void FingerServer::resetIfTransferring(int Number, TSocket *Socket)
     // part for the whole.
     if (!Table.slot(Number).Plan.isOpen())
         return;
+    ++m_counters.Resets;
     const SocketsLib::Linger reset {1, 0};
     SocketsLib::setsockopt(Socket->Handle(), SocketsLib::SOL_SOCKET_LEVEL,
         SocketsLib::SO_LINGER_OPTION, reinterpret_cast<const char *>(&reset), int(sizeof reset));
@@ -152,6 +154,8 @@ void FingerServer::checkIdleSlots()
     // while the window's own query waits for one.
     if (m_idleSeconds <= 0)
         return;
+    // The slots' ages have moved on.
+    noteChange();
     const qint64 limit = qint64(m_idleSeconds) * 1000;
     for (int n = 1; n <= ConnectionTable::SlotCount; ++n) {
         const ConnectionSlot &slot = Table.slot(n);
@@ -168,6 +172,7 @@ void FingerServer::checkIdleSlots()
             continue;
         }
         // Ended silently: no answer and no log line.
+        ++m_counters.IdleEnded;
         resetIfTransferring(n, socket);
         endConnection(socket, n);
     }

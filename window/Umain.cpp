@@ -6,6 +6,7 @@
 #include "window/Aboutdlg.h"
 #include "window/QueryHistory.h"
 #include "window/ReplyMemo.h"
+#include "window/ServerWindow.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -124,6 +125,7 @@ void TForm1::connectControls()
     connect(Timer1, &WindowTimer::timeout, this,
         [this] { UserMessages::guarded([&] { Timer1Timer(); }); });
     connectReplyActions();
+    addServerWindowShortcut(this);
 }
 
 void TForm1::ShowReply(const char *buffer, int count)

@@ -5,6 +5,7 @@
 #include "platform/FileSystem.h"
 #include "platform/UserMessages.h"
 #include "window/ReplyFont.h"
+#include "window/ServerWindow.h"
 #include "window/TextFont.h"
 #include "window/UoptionsDirectoryList.h"
 #include "window/UoptionsDriveBox.h"
@@ -115,6 +116,11 @@ void TFOptions::createControls()
     Label1->setBuddy(SpinEdit1);
     BOk = place(new QPushButton(QStringLiteral("&Ok"), this), "BOk", 152, 256, 113, 25);
     BOk->setDefault(true);
+    BServerWindow
+        = place(new QPushButton(tr("Server &Window"), this), "BServerWindow", 240, 29, 153, 22);
+    BServerWindow->setAutoDefault(false);
+    // Outside the dialog's tab order, which stays as it was; Alt+W reaches it.
+    BServerWindow->setFocusPolicy(Qt::ClickFocus);
     FontDialog1 = new TFontDialog(this);
     FontDialog1->setObjectName(QStringLiteral("FontDialog1"));
 
@@ -129,6 +135,11 @@ void TFOptions::connectControls()
         BOk, &QPushButton::clicked, this, [this] { UserMessages::guarded([&] { BOkClick(); }); });
     connect(BFont, &QPushButton::clicked, this,
         [this] { UserMessages::guarded([&] { BFontClick(); }); });
+    // Queued: no window is opened from inside the dialog's own handler.
+    connect(BServerWindow, &QPushButton::clicked, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [] { UserMessages::guarded(openServerWindow); }, Qt::QueuedConnection);
+    });
     connect(Unidad, &QComboBox::activated, this,
         [this] { UserMessages::guarded([&] { UnidadChange(); }); });
     connect(Path, &TDirectoryListBox::directoryChanged, this,
@@ -154,6 +165,7 @@ void TFOptions::FormActivate()
         Path->SetDirectory(fallback);
     }
     CBFingerServer->setChecked(state.FingerServerEnabled);
+    BServerWindow->setEnabled(serverWindowAvailable());
     EFont->setText(describeFont(TextFont()));
 }
 

@@ -44,6 +44,8 @@ public:
     QLineEdit *EFont = nullptr;
     QSpinBox *SpinEdit1 = nullptr;
     QPushButton *BOk = nullptr;
+    // Opens the server window; enabled while the server listens.
+    QPushButton *BServerWindow = nullptr;
     TFontDialog *FontDialog1 = nullptr;
 
     // Runs once per opening: fills the controls from the program-wide settings.
