@@ -1,0 +1,135 @@
+// The server window on a real server on port 0, offscreen: what loopback
+// clients do shows in its slots, counters and log lines.
+#include "core/ProgramState.h"
+#include "tst_fingerserver_support.h"
+#include "window/ServerWindow.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <memory>
+
+class TestServerWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void listeningAddressAndPort();
+    void slotShowsPeerStateAndRequest();
+    void answeredRequestsCountAndLog();
+    void logKeepsTheLastLines();
+    void checkMyServerShowsTheRows();
+
+private:
+    QString cell(int row, int column) const { return window->Slots->item(row, column)->text(); }
+    QString counter(int column) const { return window->Counters->item(0, column)->text(); }
+    // The row of the slot that holds a client, or -1.
+    int busyRow() const
+    {
+        for (int row = 0; row < window->Slots->rowCount(); ++row) {
+            if (cell(row, 1) != QStringLiteral("free"))
+                return row;
+        }
+        return -1;
+    }
+
+    std::unique_ptr<ServerFixture> fixture;
+    std::unique_ptr<TServerWindow> window;
+};
+
+void TestServerWindow::init()
+{
+    fixture = std::make_unique<ServerFixture>();
+    QVERIFY(fixture->start());
+    fixture->writePlan(QStringLiteral("joe.pln"), "Joe's plan\r\n");
+    // The window's check takes its name from the program's server directory.
+    Program().ServerPath = ShortText(QFile::encodeName(fixture->dir.path()));
+    window = std::make_unique<TServerWindow>(fixture->server.get());
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->show();
+}
+
+void TestServerWindow::cleanup()
+{
+    window.reset();
+    fixture.reset();
+}
+
+void TestServerWindow::listeningAddressAndPort()
+{
+    QVERIFY2(window->Listening->text().contains(QString::number(fixture->port)),
+        qPrintable(window->Listening->text()));
+    fixture->server->StopServer();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        window->Listening->text().startsWith(QStringLiteral("The server is down")), 2000);
+}
+
+void TestServerWindow::slotShowsPeerStateAndRequest()
+{
+    Client client(fixture->port);
+    client.send(QByteArray("jo\x1b[2Je"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        busyRow() != -1 && cell(busyRow(), 4) == QStringLiteral("jo^[[2Je"), 3000);
+    const int row = busyRow();
+    QCOMPARE(cell(row, 0), QStringLiteral("127.0.0.1"));
+    QCOMPARE(cell(row, 1), QStringLiteral("reading request"));
+    QVERIFY(cell(row, 2).endsWith(QStringLiteral(" s")));
+    // Only one slot holds the client.
+    int free = 0;
+    for (int r = 0; r < window->Slots->rowCount(); ++r)
+        free += cell(r, 1) == QStringLiteral("free");
+    QCOMPARE(free, ConnectionTable::SlotCount - 1);
+    client.socket.abort();
+    QTRY_COMPARE_WITH_TIMEOUT(busyRow(), -1, 3000);
+}
+
+void TestServerWindow::answeredRequestsCountAndLog()
+{
+    for (const QByteArray &request : {QByteArray("joe\r\n"), QByteArray("nobody\r\n")}) {
+        Client client(fixture->port);
+        client.send(request);
+        QTRY_VERIFY_WITH_TIMEOUT(client.closed, 3000);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(counter(0), QStringLiteral("1"), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(counter(2), QStringLiteral("1"), 2000);
+    QCOMPARE(counter(3), QStringLiteral("0"));
+    const QStringList lines = window->LogView->toPlainText().split(u'\n');
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(
+        lines[0].contains(QStringLiteral("\"joe\"  answered with a plan")), qPrintable(lines[0]));
+    QVERIFY2(lines[1].contains(QStringLiteral("\"nobody\"  no file")), qPrintable(lines[1]));
+}
+
+void TestServerWindow::logKeepsTheLastLines()
+{
+    const int total = TServerWindow::LogLines + 10;
+    for (int i = 0; i < total; ++i) {
+        Client client(fixture->port);
+        client.send("user" + QByteArray::number(i) + "\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(client.closed, 3000);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(counter(2), QString::number(total), 3000);
+    const QStringList lines = window->LogView->toPlainText().split(u'\n');
+    QCOMPARE(lines.size(), TServerWindow::LogLines);
+    QVERIFY(lines.first().contains(QStringLiteral("\"user10\"")));
+    QVERIFY(lines.last().contains(QStringLiteral("\"user%1\"").arg(total - 1)));
+}
+
+void TestServerWindow::checkMyServerShowsTheRows()
+{
+    window->BCheck->click();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        window->CheckView->toPlainText().contains(QStringLiteral("NOTE  reachability")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->BCheck->isEnabled(), 2000);
+    const QString rows = window->CheckView->toPlainText();
+    QVERIFY2(rows.contains(QStringLiteral("PASS  plan: \"joe\"")), qPrintable(rows));
+    QVERIFY2(rows.contains(QStringLiteral("PASS  /W:")), qPrintable(rows));
+}
+
+QTEST_MAIN(TestServerWindow)
+#include "tst_serverwindow.moc"
