@@ -7,6 +7,8 @@
 #include "sockets/PeerNameLookup.h"
 #include "sockets/ServerSocket.h"
 
+#include <QDateTime>
+
 ShortText FingerServer::peerAddress(const TSocket &Socket)
 {
     return Socket.IsIpv6() ? SocketsLib::inet_ntop6(Socket.Addr6().sin6_addr)
@@ -98,7 +100,7 @@ void FingerServer::noteAnswer(int Number, const ShortText &Peer)
     }
     if (!m_observer)
         return;
-    m_observer->requestLogged(LoggedRequest {
-        QDateTime::currentDateTime(), Peer, RequestReader::LoggedName(slot.Request), outcome});
+    m_observer->requestLogged(LoggedRequest {QDateTime::currentMSecsSinceEpoch(), Peer,
+        RequestReader::LoggedName(slot.Request), outcome});
     m_observer->serverChanged();
 }

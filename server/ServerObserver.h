@@ -2,8 +2,6 @@
 
 #include "platform/ShortText.h"
 
-#include <QDateTime>
-
 #include <cstdint>
 
 // What the server has done since it last started listening.
@@ -25,7 +23,7 @@ enum class RequestOutcome { Plan, Defaults, NoFile };
 // client sent it (the log's escapes are the log's own).
 struct LoggedRequest
 {
-    QDateTime When;
+    qint64 WhenMs = 0; // milliseconds since the epoch: the date's text costs more than a request
     ShortText Peer; // the peer's name, or its address when it has none
     ShortText Request; // without its CR LF, as the log names it
     RequestOutcome Outcome = RequestOutcome::Plan;

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -234,9 +235,15 @@ void TServerWindow::showCounters()
 
 void TServerWindow::showLoggedRequests()
 {
+    if (m_pendingLog.isEmpty())
+        return;
+    // One append for all of them: the view lays itself out once.
+    QStringList lines;
+    lines.reserve(m_pendingLog.size());
     for (const LoggedRequest &request : std::as_const(m_pendingLog))
-        LogView->appendPlainText(logLine(request));
+        lines.append(logLine(request));
     m_pendingLog.clear();
+    LogView->appendPlainText(lines.join(u'\n'));
 }
 
 QString TServerWindow::logLine(const LoggedRequest &request) const
@@ -254,8 +261,8 @@ QString TServerWindow::logLine(const LoggedRequest &request) const
         break;
     }
     return tr("%1  %2  \"%3\"  %4")
-        .arg(request.When.toString(QStringLiteral("HH:mm:ss")), visible(request.Peer.bytes()),
-            visible(request.Request.bytes()), outcome);
+        .arg(QDateTime::fromMSecsSinceEpoch(request.WhenMs).toString(QStringLiteral("HH:mm:ss")),
+            visible(request.Peer.bytes()), visible(request.Request.bytes()), outcome);
 }
 
 bool TServerWindow::checkRunning() const
