@@ -1,7 +1,9 @@
 // The Finger server of the window, on a port of the command line, with the
 // server window open on it or without one, so that bench_serverview.sh can
 // load it with fingerload and compare the two:
-//     bench_serverview PORT PLAN_DIRECTORY window|none SECONDS
+//     bench_serverview PORT PLAN_DIRECTORY window|observer|none SECONDS
+// ("observer": an observer that only counts the reports, so that the
+// server's own part of the cost shows apart from the window's drawing).
 // It serves for SECONDS, then prints the requests it answered and the
 // processor time it took for each (user and system): unlike the answers a
 // second, that does not depend on what else the machine runs.
@@ -18,10 +20,20 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include <sys/resource.h>
 
 namespace {
+
+class CountingObserver : public ServerObserver
+{
+public:
+    void serverChanged() override { ++changes; }
+    void requestLogged(const LoggedRequest &) override { ++requests; }
+    qint64 changes = 0;
+    qint64 requests = 0;
+};
 
 double processorSeconds()
 {
@@ -35,8 +47,10 @@ double processorSeconds()
 
 int main(int argc, char **argv)
 {
-    if (argc != 5 || (std::strcmp(argv[3], "window") != 0 && std::strcmp(argv[3], "none") != 0)) {
-        std::fprintf(stderr, "usage: bench_serverview PORT PLAN_DIRECTORY window|none SECONDS\n");
+    const std::string mode = argc == 5 ? argv[3] : "";
+    if (mode != "window" && mode != "observer" && mode != "none") {
+        std::fprintf(
+            stderr, "usage: bench_serverview PORT PLAN_DIRECTORY window|observer|none SECONDS\n");
         return 2;
     }
     QApplication application(argc, argv);
@@ -53,13 +67,16 @@ int main(int argc, char **argv)
     if (!server.StartServer())
         return 1;
     std::unique_ptr<TServerWindow> window;
-    if (std::strcmp(argv[3], "window") == 0) {
+    CountingObserver counting;
+    if (mode == "window") {
         window = std::make_unique<TServerWindow>(&server);
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         window->show();
+    } else if (mode == "observer") {
+        server.setObserver(&counting);
     }
-    std::fprintf(stderr, "serving on port %u, %s\n", unsigned(server.listeningPort()),
-        window ? "window open" : "no window");
+    std::fprintf(
+        stderr, "serving on port %u, %s\n", unsigned(server.listeningPort()), mode.c_str());
     QTimer::singleShot(std::atoi(argv[4]) * 1000, &application, &QApplication::quit);
     const double before = processorSeconds();
     const int status = QApplication::exec();

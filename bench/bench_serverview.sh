@@ -59,21 +59,24 @@ median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
 port=$((20000 + RANDOM % 20000))
 none=()
+observer=()
 window=()
 for round in $(seq "$rounds"); do
-    none+=("$(run none $((port + 2 * round)))")
-    window+=("$(run window $((port + 2 * round + 1)))")
+    none+=("$(run none $((port + 3 * round)))")
+    observer+=("$(run observer $((port + 3 * round + 1)))")
+    window+=("$(run window $((port + 3 * round + 2)))")
 done
 column() { printf '%s\n' "${@:2}" | awk -v c="$1" '{ print $c }'; }
 nc="$(column 1 "${none[@]}" | median)"
+oc="$(column 1 "${observer[@]}" | median)"
 wc="$(column 1 "${window[@]}" | median)"
-nr="$(column 2 "${none[@]}" | median)"
-wr="$(column 2 "${window[@]}" | median)"
 echo "median of $rounds runs of $seconds s, 5 clients, 200-byte plan:"
-echo "  processor time per request: no window $nc us ($(column 1 "${none[@]}" | xargs)),"
-echo "                              window open $wc us ($(column 1 "${window[@]}" | xargs))"
-echo "  answers a second:           no window $nr, window open $wr"
-awk -v n="$nc" -v w="$wc" 'BEGIN { printf "  processor time, window open / no window: %.3f\n", w / n }'
+echo "                    processor us/request      answers a second"
+echo "  no window         $nc ($(column 1 "${none[@]}" | xargs))   $(column 2 "${none[@]}" | median)"
+echo "  counting observer $oc ($(column 1 "${observer[@]}" | xargs))   $(column 2 "${observer[@]}" | median)"
+echo "  window open       $wc ($(column 1 "${window[@]}" | xargs))   $(column 2 "${window[@]}" | median)"
+awk -v n="$nc" -v o="$oc" -v w="$wc" 'BEGIN {
+    printf "  processor time against no window: observer %.3f, window %.3f\n", o / n, w / n }'
 if [[ -s "$work/faults" ]]; then
     echo "$(wc -l <"$work/faults") runs had faults" >&2
     exit 1
