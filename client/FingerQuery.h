@@ -66,8 +66,8 @@ public:
 // connects, the connect sends the user text and CR LF, each read shows what
 // arrived, the server's close ends the query, and Timer1 ends it when the
 // connection falls silent for longer than its interval. The window and the
-// terminal mode both run this; ClientSocket's events are bound to the
-// handlers below by whoever made it.
+// terminal mode both run this, and both bind ClientSocket's events and Timer1
+// with bindEvents.
 class FingerQuery
 {
 public:
@@ -117,8 +117,8 @@ public:
     void Timer1Timer();
     void RestartTimeOut();
 
-    // Binds ClientSocket's events and Timer1 straight to the handlers above
-    // (the terminal mode; the window binds them to its own handlers).
+    // Binds ClientSocket's events and Timer1 to the handlers above: the one
+    // place they are bound, for the window and the terminal alike.
     void bindEvents();
 
 private:

@@ -1,7 +1,5 @@
 #include "core/CommandLine.h"
 
-#include <QFile>
-
 namespace {
 
 // Whole seconds from 0 (no time-out) up to what a timer can count in milliseconds.
@@ -89,16 +87,6 @@ CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
         }
         if (argument == "--version") {
             line.mode = Mode::Version;
-            return line;
-        }
-        if (argument == "--render-screenshots") {
-            if (i + 1 >= arguments.size()) {
-                line.mode = Mode::Error;
-                line.error = QStringLiteral("--render-screenshots needs a directory");
-                return line;
-            }
-            line.mode = Mode::RenderScreenshots;
-            line.directory = QFile::decodeName(arguments[i + 1]);
             return line;
         }
         if (argument == "--serve") {

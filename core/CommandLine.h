@@ -17,7 +17,6 @@ struct CommandLine
         Window,
         Help,
         Version,
-        RenderScreenshots, // hidden: draws the window and the about box into PNG files
         Query, // --query: one query in the terminal, no window
         Serve, // --serve: the Finger server without a window
         Init, // --init: writes a settings file with the defaults
@@ -28,7 +27,6 @@ struct CommandLine
 
     Mode mode = Mode::Window;
     QList<QByteArray> positional; // the arguments that are not options, as bytes
-    QString directory; // for RenderScreenshots
     QString error; // for Error
     QByteArray query; // for Query: user@host or a finger:// address
     QByteArray

@@ -34,7 +34,6 @@ int runProgramModes(int argc, char **argv, TWindowStart startWindow)
         return runInitMode();
     case CommandLine::Mode::SettingsFile:
         return runSettingsFileMode();
-    case CommandLine::Mode::RenderScreenshots:
     case CommandLine::Mode::Window:
         break;
     }

@@ -31,9 +31,9 @@ std::array<SlotView, ConnectionTable::SlotCount> FingerServer::slotViews() const
         view.AgeMs = now - slot.AdmittedAt;
         view.BytesSent = slot.BytesSent;
         view.PlanSize = slot.PlanSize;
-        if (!socket || m_disconnectHeld[size_t(n - 1)])
+        if (!socket || slot.DisconnectHeld)
             view.State = SlotState::Closing;
-        else if (lookupOf(n).running())
+        else if (slot.Lookup.running())
             view.State = SlotState::WaitingForName;
         else if (slot.Plan.isOpen() || slot.SendPending)
             view.State = SlotState::Sending;

@@ -156,17 +156,14 @@ void TestSelfCheck::ownServerPassesEveryProbe()
     runCheck(plan, result);
     if (QTest::currentTestFailed())
         return;
-    QStringList failures = result.failures();
-    // A full table still answers the sixth with the busy line and closes at
-    // once: when the sixth's request comes after that close, the system
-    // answers it with a reset.
-    failures.removeIf(
-        [](const QString &line) { return line.contains(QStringLiteral("six clients:")); });
-    QVERIFY2(failures.isEmpty(), qPrintable(result.lines.join(u'\n')));
+    QVERIFY2(result.failures().isEmpty(), qPrintable(result.lines.join(u'\n')));
     for (const char *probe : {"plan:", "/W:", "empty query:", "unknown name:", "line ends:",
              "six clients:", "address families:"})
         QVERIFY2(!result.rowOf(QLatin1String(probe)).isEmpty(), probe);
-    QVERIFY(result.rowOf(QStringLiteral("/W:")).startsWith(QStringLiteral("PASS")));
+    QCOMPARE(result.status, SelfCheck::Passed);
+    // The table makes room for the sixth by ending a silent client.
+    for (const char *probe : {"/W:", "six clients:"})
+        QVERIFY2(result.rowOf(QLatin1String(probe)).startsWith(QStringLiteral("PASS")), probe);
     QVERIFY(result.lines.last().startsWith(QStringLiteral("NOTE")));
     QVERIFY(result.lines.last().contains(QStringLiteral("finger joe@")));
 }

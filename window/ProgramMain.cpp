@@ -7,7 +7,6 @@
 #include "resources/ResourcePaths.h"
 #include "window/MessageBoxes.h"
 #include "window/PlatformSelection.h"
-#include "window/Screenshots.h"
 #include "window/Umain.h"
 #include "window/Uoptions.h"
 
@@ -59,20 +58,8 @@ int runWindow(int argc, char **argv)
     return status;
 }
 
-int runScreenshots(int argc, char **argv, const QString &directory)
+int startWindow(int argc, char **argv, const CommandLine &)
 {
-    // Drawing needs no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    setUpApplication();
-    return renderScreenshots(directory);
-}
-
-int startWindow(int argc, char **argv, const CommandLine &line)
-{
-    if (line.mode == CommandLine::Mode::RenderScreenshots)
-        return runScreenshots(argc, argv, line.directory);
     return runWindow(argc, argv);
 }
 

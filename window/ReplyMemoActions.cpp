@@ -80,12 +80,15 @@ void TReplyMemo::createActions()
     SaveAction = new QAction(QStringLiteral("&Save Reply As..."), this);
     SaveAction->setShortcut(QKeySequence::Save);
     SaveAction->setShortcutContext(Qt::WindowShortcut);
-    connect(SaveAction, &QAction::triggered, this,
-        [this] { UserMessages::guarded([&] { saveReply(); }); });
+    // Both open a dialog: once the menu's (or the shortcut's) handler has returned.
+    connect(
+        SaveAction, &QAction::triggered, this,
+        [this] { UserMessages::guarded([&] { saveReply(); }); }, Qt::QueuedConnection);
     addAction(SaveAction);
     RawBytesAction = new QAction(QStringLiteral("Show &Raw Bytes"), this);
-    connect(RawBytesAction, &QAction::triggered, this,
-        [this] { UserMessages::guarded([&] { showRawBytes(); }); });
+    connect(
+        RawBytesAction, &QAction::triggered, this,
+        [this] { UserMessages::guarded([&] { showRawBytes(); }); }, Qt::QueuedConnection);
 
     FingerNameAction = new QAction(QStringLiteral("&Finger This Name"), this);
     FingerNameAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));

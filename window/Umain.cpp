@@ -1,12 +1,25 @@
+// The main window: its controls, layout, start-up, options and close.
 #include "window/Umain.h"
 
+#include "client/FingerAddress.h"
+#include "core/ProgramState.h"
+#include "core/ServerSettings.h"
+#include "core/Settings.h"
+#include "core/StartupSteps.h"
 #include "platform/UserMessages.h"
 #include "platform/WindowTimer.h"
 #include "resources/ResourcePaths.h"
+#include "server/FingerServer.h"
+#include "sockets/ClientSocket.h"
 #include "window/Aboutdlg.h"
+#include "window/CenterOnScreen.h"
+#include "window/MainLayout.h"
 #include "window/QueryHistory.h"
+#include "window/ReplyFont.h"
 #include "window/ReplyMemo.h"
 #include "window/ServerWindow.h"
+#include "window/TextFont.h"
+#include "window/Uoptions.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -52,6 +65,17 @@ QComboBox *makeCombo(QWidget *parent, const char *name, bool editable)
     }
     box->resize(box->width(), box->sizeHint().height());
     return box;
+}
+
+void place(QWidget *control, const ControlPlace &at)
+{
+    // Qt shows a negative size as an empty control.
+    control->setGeometry(at.left, at.top, at.width, at.height);
+}
+
+int16_t size16(int pixels)
+{
+    return int16_t(qMin(pixels, 32767));
 }
 
 } // namespace
@@ -114,28 +138,20 @@ void TForm1::connectControls()
 {
     connect(BExit, &QPushButton::clicked, this,
         [this] { UserMessages::guarded([&] { BExitClick(); }); });
-    connect(BOptions, &QPushButton::clicked, this,
-        [this] { UserMessages::guarded([&] { BOptionsClick(); }); });
-    connect(BAbout, &QPushButton::clicked, this,
-        [this] { UserMessages::guarded([&] { BAboutClick(); }); });
+    // The dialogs run their own event loop, and the options change the
+    // server: both start once the button's handler (or its shortcut's) has returned.
+    connect(
+        BOptions, &QPushButton::clicked, this,
+        [this] { UserMessages::guarded([&] { BOptionsClick(); }); }, Qt::QueuedConnection);
+    connect(
+        BAbout, &QPushButton::clicked, this,
+        [this] { UserMessages::guarded([&] { BAboutClick(); }); }, Qt::QueuedConnection);
     connect(BFinger, &QPushButton::clicked, this,
         [this] { UserMessages::guarded([&] { BFingerClick(); }); });
     connect(CBMemo, &QComboBox::activated, this,
         [this](int index) { UserMessages::guarded([&] { CBMemoChange(index); }); });
-    connect(Timer1, &WindowTimer::timeout, this,
-        [this] { UserMessages::guarded([&] { Timer1Timer(); }); });
     connectReplyActions();
     addServerWindowShortcut(this);
-}
-
-void TForm1::ShowReply(const char *buffer, int count)
-{
-    EMemo->appendReply(buffer, count);
-}
-
-void TForm1::RecordQuery()
-{
-    QueryHistory::record(CBHost, CBUser, CBMemo);
 }
 
 void TForm1::BExitClick()
@@ -225,4 +241,140 @@ void TForm1::keyPressEvent(QKeyEvent *event)
     QPushButton *target = focused ? focused : BFinger;
     if (target->isEnabled())
         target->animateClick();
+}
+
+void TForm1::FormResize()
+{
+    const QRect outer = frameGeometry();
+    MainLayoutInput input;
+    input.windowWidth = size16(outer.width());
+    input.windowHeight = size16(outer.height());
+    input.labelHeight = size16(Label1->height());
+    input.hostHeight = size16(CBHost->height());
+    input.userHeight = size16(CBUser->height());
+    input.memoHeight = size16(CBMemo->height());
+    const std::optional<MainLayout> layout = computeMainLayout(input);
+    if (!layout)
+        return;
+    place(Label1, layout->Label1);
+    place(Label2, layout->Label2);
+    place(Label3, layout->Label3);
+    place(CBHost, layout->CBHost);
+    place(CBUser, layout->CBUser);
+    place(CBMemo, layout->CBMemo);
+    place(BExit, layout->BExit);
+    place(BOptions, layout->BOptions);
+    place(BAbout, layout->BAbout);
+    place(BFinger, layout->BFinger);
+    place(EMemo, layout->EMemo);
+}
+
+void TForm1::FormCreate(const QList<QByteArray> &arguments)
+{
+    TProgramState &state = Program();
+    // The sockets come first, before any setting is read: the query binds the
+    // connection's events, the server its own.
+    ClientSocket = new TClientSocket(this);
+    FingerQueryHost &queryPlace = *this;
+    m_query = std::make_unique<FingerQuery>(queryPlace, ClientSocket, Timer1, ReplyBuffer);
+    m_query->bindEvents();
+    Server = new FingerServer(
+        Program().LogFile, [] { return Program().ServerPath; }, this);
+    state.FingerPort = 79;
+    Server->InitConnectionTable();
+
+    SettingsFile = std::make_unique<TIniFile>(StartupSteps::run(state));
+
+    state.TimeOutMs = Settings::readTimeOutMs(*SettingsFile);
+    state.TextFontName = Settings::readFontName(*SettingsFile);
+    state.TextFontSize = Settings::readFontSize(*SettingsFile);
+    QueryHistory::load(*SettingsFile, CBHost, CBUser, CBMemo);
+    applyReplyFont();
+    CenterOnScreen(this);
+    Timer1->setInterval(state.TimeOutMs);
+    if (state.FingerServerEnabled)
+        startServer();
+    show();
+    runCommandLineQuery(arguments);
+}
+
+void TForm1::applyReplyFont()
+{
+    TProgramState &state = Program();
+    EMemo->setFont(ReplyFont(state.TextFontName, state.TextFontSize));
+    TextFont() = EMemo->font();
+}
+
+void TForm1::runCommandLineQuery(const QList<QByteArray> &arguments)
+{
+    if (arguments.size() != 1)
+        return;
+    // user@host is split at its first "@"; a finger:// address may also name a port.
+    const FingerAddressParse parsed = ParseFingerAddress(arguments.front());
+    if (!parsed.ok) {
+        UserMessages::ShowMessage(parsed.error);
+        return;
+    }
+    QueryHistory::setBoxText(CBHost, parsed.address.host);
+    QueryHistory::setBoxText(CBUser, parsed.address.user);
+    m_query->setPortFor(parsed.address.host, parsed.address.port);
+    BFingerClick();
+}
+
+// Also a restart: the server's settings are read at each start, so that a
+// changed settings file takes effect with the next Options.
+void TForm1::startServer()
+{
+    Server->FingerPort = Program().FingerPort;
+    if (SettingsFile)
+        ServerSettings::configure(*Server, *SettingsFile);
+    Server->StartServer();
+}
+
+// Runs the options dialog, then applies and saves what it holds, however the
+// dialog was closed.
+void TForm1::BOptionsClick()
+{
+    if (!FOptions)
+        return;
+    CenterOnScreen(FOptions);
+    FOptions->exec();
+
+    TProgramState &state = Program();
+    EMemo->setFont(TextFont());
+    Timer1->setInterval(state.TimeOutMs);
+    // Restarted even when nothing changed; a cleared switch leaves it stopped.
+    Server->StopServer();
+    if (state.FingerServerEnabled)
+        startServer();
+    // The settings object is gone once the window has closed.
+    if (SettingsFile)
+        Settings::saveParameters(*SettingsFile, state.FingerServerEnabled, state.TimeOutMs,
+            state.TextFontName, EMemo->font().pointSize(), state.ServerPath);
+}
+
+bool TForm1::FormCloseQuery()
+{
+    const int count = Server ? Server->CountActiveSlots() : 0;
+    if (count <= 0)
+        return true;
+    const QString question = QStringLiteral(" There is ") + QString::number(count)
+        + QStringLiteral(" active connections. Are you sure that you want to stop the server?");
+    return UserMessages::ConfirmOkCancel(QStringLiteral("Warning"), question);
+}
+
+void TForm1::FormClose()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    SettingsFile.reset();
+    // The query goes with its connection; freeing the server frees
+    // ServerSocket, which closes every connection without events.
+    m_query.reset();
+    delete ClientSocket;
+    ClientSocket = nullptr;
+    delete Server;
+    Server = nullptr;
+    Program().LogFile.close();
 }

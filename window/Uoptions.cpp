@@ -133,8 +133,10 @@ void TFOptions::connectControls()
 {
     connect(
         BOk, &QPushButton::clicked, this, [this] { UserMessages::guarded([&] { BOkClick(); }); });
-    connect(BFont, &QPushButton::clicked, this,
-        [this] { UserMessages::guarded([&] { BFontClick(); }); });
+    // The font dialog opens once the button's handler has returned.
+    connect(
+        BFont, &QPushButton::clicked, this,
+        [this] { UserMessages::guarded([&] { BFontClick(); }); }, Qt::QueuedConnection);
     // Queued: no window is opened from inside the dialog's own handler.
     connect(BServerWindow, &QPushButton::clicked, this, [this] {
         QMetaObject::invokeMethod(
