@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <memory>
+#include <vector>
 
 class TestServerWindow : public QObject
 {
@@ -23,6 +24,8 @@ private slots:
     void slotShowsPeerStateAndRequest();
     void answeredRequestsCountAndLog();
     void logKeepsTheLastLines();
+    void endedConnectionsCount_data();
+    void endedConnectionsCount();
     void checkMyServerShowsTheRows();
 
 private:
@@ -118,6 +121,41 @@ void TestServerWindow::logKeepsTheLastLines()
     QCOMPARE(lines.size(), TServerWindow::LogLines);
     QVERIFY(lines.first().contains(QStringLiteral("\"user10\"")));
     QVERIFY(lines.last().contains(QStringLiteral("\"user%1\"").arg(total - 1)));
+}
+
+void TestServerWindow::endedConnectionsCount_data()
+{
+    QTest::addColumn<int>("perSource");
+    QTest::addColumn<int>("idleSeconds");
+    QTest::addColumn<int>("clients");
+    QTest::addColumn<int>("column");
+    // Columns: 4 idle limit, 5 per-source limit, 6 reset.
+    QTest::newRow("idle limit") << 0 << 1 << 1 << 4;
+    QTest::newRow("per-source limit") << 2 << 0 << 3 << 5;
+    QTest::newRow("room made for a sixth") << 0 << 0 << 6 << 6;
+}
+
+void TestServerWindow::endedConnectionsCount()
+{
+    QFETCH(int, perSource);
+    QFETCH(int, idleSeconds);
+    QFETCH(int, clients);
+    QFETCH(int, column);
+    fixture->server->PerSourceLimit = perSource;
+    fixture->server->setIdleSeconds(idleSeconds);
+    std::vector<std::unique_ptr<Client>> silent;
+    for (int i = 0; i < clients; ++i) {
+        silent.push_back(std::make_unique<Client>(fixture->port));
+        // Connected, or already answered busy and closed: in order, one at a time.
+        QTRY_VERIFY_WITH_TIMEOUT(silent.back()->socket.state() == QAbstractSocket::ConnectedState
+                || silent.back()->closed,
+            3000);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(counter(column), QStringLiteral("1"), 5000);
+    for (int other = 3; other <= 6; ++other) {
+        if (other != column)
+            QCOMPARE(counter(other), QStringLiteral("0"));
+    }
 }
 
 void TestServerWindow::checkMyServerShowsTheRows()
