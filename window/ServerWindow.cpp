@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -127,12 +128,16 @@ void TServerWindow::showEvent(QShowEvent *event)
     // Watched only while shown: a hidden view costs the server nothing.
     if (m_server)
         m_server->setObserver(this);
+    // Back from being minimised, or shown for the first time.
     refresh();
 }
 
 void TServerWindow::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    // Minimised, it goes on collecting the lines it shows when it comes back.
+    if (event->spontaneous())
+        return;
     if (m_server)
         m_server->setObserver(nullptr);
     m_refresh->stop();
@@ -154,6 +159,9 @@ void TServerWindow::requestLogged(const LoggedRequest &request)
 
 void TServerWindow::refresh()
 {
+    // Minimised, nothing is drawn: the view catches up when it comes back.
+    if (isMinimized())
+        return;
     showListening();
     showSlots();
     showCounters();
@@ -242,8 +250,13 @@ void TServerWindow::showLoggedRequests()
     lines.reserve(m_pendingLog.size());
     for (const LoggedRequest &request : std::as_const(m_pendingLog))
         lines.append(logLine(request));
+    // As many as the view keeps replace it whole, instead of pushing out its
+    // lines one by one.
+    if (m_pendingLog.size() >= LogLines)
+        LogView->setPlainText(lines.join(u'\n'));
+    else
+        LogView->appendPlainText(lines.join(u'\n'));
     m_pendingLog.clear();
-    LogView->appendPlainText(lines.join(u'\n'));
 }
 
 QString TServerWindow::logLine(const LoggedRequest &request) const
