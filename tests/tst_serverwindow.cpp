@@ -2,8 +2,11 @@
 // clients do shows in its slots, counters and log lines.
 #include "core/ProgramState.h"
 #include "tst_fingerserver_support.h"
+#include "tst_savedenvironment.h"
 #include "window/ServerWindow.h"
+#include "window/Umain.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -27,6 +30,7 @@ private slots:
     void endedConnectionsCount_data();
     void endedConnectionsCount();
     void checkMyServerShowsTheRows();
+    void shortcutOpensTheMainWindowsServer();
 
 private:
     QString cell(int row, int column) const { return window->Slots->item(row, column)->text(); }
@@ -167,6 +171,34 @@ void TestServerWindow::checkMyServerShowsTheRows()
     const QString rows = window->CheckView->toPlainText();
     QVERIFY2(rows.contains(QStringLiteral("PASS  plan: \"joe\"")), qPrintable(rows));
     QVERIFY2(rows.contains(QStringLiteral("PASS  /W:")), qPrintable(rows));
+}
+
+void TestServerWindow::shortcutOpensTheMainWindowsServer()
+{
+    // The main window's start-up reads and makes its directories here only.
+    const SavedEnvironment saved({"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME"});
+    QTemporaryDir home;
+    const QByteArray root = QFile::encodeName(home.path());
+    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME"})
+        qputenv(variable, root + '/' + variable);
+    QDir::setCurrent(home.path());
+    {
+        TForm1 form;
+        Form1 = &form;
+        form.FormCreate();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        // Opened on a later turn of the loop, never inside the key's handler.
+        QVERIFY(!form.findChild<TServerWindow *>());
+        QTRY_VERIFY_WITH_TIMEOUT(form.findChild<TServerWindow *>(), 2000);
+        const TServerWindow *opened = form.findChild<TServerWindow *>();
+        QTRY_VERIFY_WITH_TIMEOUT(opened->isVisible(), 2000);
+        QCOMPARE(opened->Listening->text(),
+            QStringLiteral("The server is down: it is switched off in Setup"));
+        form.close();
+    }
+    Form1 = nullptr;
 }
 
 QTEST_MAIN(TestServerWindow)
