@@ -53,6 +53,7 @@ void FingerQuery::BFingerClick()
     m_pinnedPort.reset();
     m_lastHost = host;
     m_lastPort = port;
+    m_lastUser = ShortText();
     m_running = true;
     m_stopped = false;
     m_host.setFingerEnabled(false);
@@ -112,7 +113,8 @@ void FingerQuery::ClientSocketConnect(QObject *, TSocket *Socket)
         return;
     }
     // The user text exactly as it stands now, then CR LF; no terminating zero.
-    const QByteArray request = m_host.queryUser().bytes() + QByteArrayLiteral("\r\n");
+    m_lastUser = m_host.queryUser();
+    const QByteArray request = m_lastUser.bytes() + QByteArrayLiteral("\r\n");
     try {
         Socket->Send(request.constData(), int(request.size()));
     } catch (...) {

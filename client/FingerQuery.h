@@ -94,9 +94,11 @@ public:
     // The next query goes to this port whatever its host (a link or a name in
     // a reply names its host and port); queries after it use the rules above.
     void pinNextPort(uint16_t port) { m_pinnedPort = port; }
-    // Where the last query went: the host text and the port it used.
+    // Where the last query went: the host text and the port it used, and the
+    // user text it sent (empty until a connection was made).
     const ShortText &lastHost() const { return m_lastHost; }
     uint16_t lastPort() const { return m_lastPort; }
+    const ShortText &lastUser() const { return m_lastUser; }
 
     // True while Open waits for a host-name look-up; a new query is refused then.
     bool openInProgress() const { return m_openInProgress; }
@@ -141,4 +143,5 @@ private:
     QueryFamily m_family = QueryFamily::Any;
     ShortText m_lastHost;
     uint16_t m_lastPort = DefaultPort;
+    ShortText m_lastUser;
 };

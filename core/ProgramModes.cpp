@@ -3,9 +3,11 @@
 #include "TolvaneVersion.h"
 #include "core/CommandLine.h"
 #include "core/InitMode.h"
+#include "core/LintMode.h"
 #include "core/QueryMode.h"
 #include "core/SelfCheckMode.h"
 #include "core/ServeMode.h"
+#include "core/WatchMode.h"
 #include "platform/UserMessages.h"
 
 #include <cstdio>
@@ -28,12 +30,19 @@ int runProgramModes(int argc, char **argv, TWindowStart startWindow)
         return runQueryMode(argc, argv, line);
     case CommandLine::Mode::SelfCheck:
         return runSelfCheckMode(argc, argv, line);
+    case CommandLine::Mode::Watch:
+    case CommandLine::Mode::Unwatch:
+    case CommandLine::Mode::Watched:
+    case CommandLine::Mode::Changes:
+        return runWatchMode(argc, argv, line);
     case CommandLine::Mode::Serve:
         return runServeMode(argc, argv);
     case CommandLine::Mode::Init:
         return runInitMode();
     case CommandLine::Mode::SettingsFile:
         return runSettingsFileMode();
+    case CommandLine::Mode::LintPlan:
+        return runLintMode(line);
     case CommandLine::Mode::Window:
         break;
     }

@@ -211,7 +211,7 @@ void TestReplyActions::contextMenuFingersName()
     std::unique_ptr<QMenu> menu(form->EMemo->createReplyMenu(pointOf(form->EMemo, at)));
     const QStringList texts {QStringLiteral("&Copy"), QStringLiteral("Select &All"), QString(),
         QStringLiteral("&Save Reply As..."), QStringLiteral("Show &Raw Bytes"), QString(),
-        QStringLiteral("&Finger This Name")};
+        QStringLiteral("&Finger This Name"), QString(), QStringLiteral("&Watch This Plan")};
     QStringList shown;
     for (const QAction *action : menu->actions())
         shown << action->text();

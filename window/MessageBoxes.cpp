@@ -63,10 +63,26 @@ bool confirmOkCancel(const QString &caption, const QString &text)
     return runBox(box) == QMessageBox::Ok;
 }
 
+UserMessages::SaveChoice askSaveChanges(const QString &caption, const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, caption, text,
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Save);
+    switch (runBox(box)) {
+    case QMessageBox::Save:
+        return UserMessages::SaveChoice::Save;
+    case QMessageBox::Discard:
+        return UserMessages::SaveChoice::Discard;
+    default:
+        return UserMessages::SaveChoice::Cancel;
+    }
+}
+
 } // namespace
 
 void installMessageBoxSinks()
 {
     UserMessages::setMessageSink(showMessageBox);
     UserMessages::setConfirmSink(confirmOkCancel);
+    UserMessages::setSaveChoiceSink(askSaveChanges);
 }

@@ -6,6 +6,7 @@
 #include "platform/UserMessages.h"
 #include "resources/ResourcePaths.h"
 #include "window/MessageBoxes.h"
+#include "window/PlanEditorLauncher.h"
 #include "window/PlatformSelection.h"
 #include "window/Umain.h"
 #include "window/Uoptions.h"
@@ -29,6 +30,7 @@ void setUpApplication()
 void CreateOptionsDialog(TForm1 &window)
 {
     FOptions = new TFOptions(&window);
+    installPlanEditor(window, *FOptions);
 }
 
 int runWindow(int argc, char **argv)

@@ -60,6 +60,7 @@ public:
     QAction *SaveAction = nullptr;
     QAction *RawBytesAction = nullptr;
     QAction *FingerNameAction = nullptr;
+    QAction *WatchAction = nullptr; // Watch This Plan: also the window's Ctrl+D
     // The menu for a click at pos (viewport coordinates), with its actions
     // enabled for what lies there; the context menu shows it.
     QMenu *createReplyMenu(const QPoint &pos);
@@ -85,6 +86,8 @@ signals:
     void nameChosen(const QString &name);
     // The user asked to follow a finger: link (its text as it stands).
     void fingerLinkChosen(const QString &address);
+    // The user asked to watch the plan this reply is.
+    void watchChosen();
 
 protected:
     void changeEvent(QEvent *event) override;

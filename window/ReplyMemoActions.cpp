@@ -97,6 +97,15 @@ void TReplyMemo::createActions()
         if (!m_menuName.isEmpty())
             emit nameChosen(m_menuName);
     });
+
+    WatchAction = new QAction(tr("&Watch This Plan"), this);
+    WatchAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    WatchAction->setShortcutContext(Qt::WindowShortcut);
+    connect(WatchAction, &QAction::triggered, this, [this] {
+        if (m_received.started())
+            emit watchChosen();
+    });
+    addAction(WatchAction);
 }
 
 // Save Reply As... is also the window's Ctrl+S: its state follows the reply,
@@ -106,6 +115,7 @@ void TReplyMemo::enableReplyActions()
 {
     SaveAction->setEnabled(m_received.started());
     RawBytesAction->setEnabled(m_received.started());
+    WatchAction->setEnabled(m_received.started());
 }
 
 QMenu *TReplyMemo::createReplyMenu(const QPoint &pos)
@@ -130,6 +140,8 @@ QMenu *TReplyMemo::createReplyMenu(const QPoint &pos)
     menu->addAction(RawBytesAction);
     menu->addSeparator();
     menu->addAction(FingerNameAction);
+    menu->addSeparator();
+    menu->addAction(WatchAction);
     return menu;
 }
 

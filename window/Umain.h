@@ -20,6 +20,7 @@ class FingerServer;
 class TAboutBoxDlg;
 class TClientSocket;
 class TReplyMemo;
+class TWatchController;
 class WindowTimer;
 
 // The main window: a Finger client (host, user, reply) and the switch board
@@ -91,6 +92,11 @@ public:
     void FingerReplyLink(const QString &address);
     void StopQuery();
     QAction *StopAction = nullptr;
+    // The watch list (TWatchController): Watch This Plan (Ctrl+D) and the
+    // Watched Plans window (Ctrl+Shift+D).
+    void WatchShownPlan();
+    TWatchController *WatchList = nullptr;
+    QAction *WatchedPlansAction = nullptr;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

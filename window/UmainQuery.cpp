@@ -3,9 +3,11 @@
 #include "window/Umain.h"
 
 #include "client/FingerAddress.h"
+#include "core/ProgramState.h"
 #include "platform/UserMessages.h"
 #include "window/QueryHistory.h"
 #include "window/ReplyMemo.h"
+#include "window/WatchController.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -78,6 +80,20 @@ void TForm1::connectReplyActions()
     addAction(StopAction);
     connect(StopAction, &QAction::triggered, this,
         [this] { UserMessages::guarded([&] { StopQuery(); }); });
+
+    WatchList = new TWatchController(
+        this, [this] { return m_query && m_query->running(); }, [] { return Program().TimeOutMs; });
+    connect(
+        EMemo, &TReplyMemo::watchChosen, this,
+        [this] { UserMessages::guarded([&] { WatchShownPlan(); }); }, Qt::QueuedConnection);
+    WatchedPlansAction = new QAction(this);
+    WatchedPlansAction->setObjectName(QStringLiteral("WatchedPlansAction"));
+    WatchedPlansAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+    WatchedPlansAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(WatchedPlansAction);
+    connect(
+        WatchedPlansAction, &QAction::triggered, WatchList,
+        [this] { UserMessages::guarded([&] { WatchList->showWindow(); }); }, Qt::QueuedConnection);
 }
 
 // The boxes are filled as if the user had typed the query, so that it is
@@ -119,4 +135,19 @@ void TForm1::StopQuery()
 {
     if (m_query)
         m_query->Stop();
+}
+
+// The address of the reply shown: the user it sent, the host and the port it
+// asked, in the form --watch takes.
+void TForm1::WatchShownPlan()
+{
+    if (!m_query || m_query->lastHost().isEmpty())
+        return;
+    const HostPortParse target = SplitHostPort(m_query->lastHost());
+    if (!target.ok)
+        return;
+    const uint16_t port = m_query->lastPort();
+    const ShortText host
+        = port == FingerQuery::DefaultPort ? target.host : JoinHostPort(target.host, port);
+    WatchList->watch(m_query->lastUser().bytes() + '@' + host.bytes());
 }

@@ -121,6 +121,10 @@ void TFOptions::createControls()
     BServerWindow->setAutoDefault(false);
     // Outside the dialog's tab order, which stays as it was; Alt+W reaches it.
     BServerWindow->setFocusPolicy(Qt::ClickFocus);
+    BPlans = place(new QPushButton(tr("&Plans..."), this), "BPlans", 16, 256, 97, 25);
+    BPlans->setAutoDefault(false);
+    // Reached by its mnemonic: the dialog's Tab round stays as it was.
+    BPlans->setFocusPolicy(Qt::ClickFocus);
     FontDialog1 = new TFontDialog(this);
     FontDialog1->setObjectName(QStringLiteral("FontDialog1"));
 
@@ -142,6 +146,7 @@ void TFOptions::connectControls()
         QMetaObject::invokeMethod(
             this, [] { UserMessages::guarded(openServerWindow); }, Qt::QueuedConnection);
     });
+    connect(BPlans, &QPushButton::clicked, this, &TFOptions::plansRequested);
     connect(Unidad, &QComboBox::activated, this,
         [this] { UserMessages::guarded([&] { UnidadChange(); }); });
     connect(Path, &TDirectoryListBox::directoryChanged, this,

@@ -46,6 +46,7 @@ public:
     QPushButton *BOk = nullptr;
     // Opens the server window; enabled while the server listens.
     QPushButton *BServerWindow = nullptr;
+    QPushButton *BPlans = nullptr;
     TFontDialog *FontDialog1 = nullptr;
 
     // Runs once per opening: fills the controls from the program-wide settings.
@@ -59,6 +60,10 @@ public:
 
     // Face name, ", ", size in points: how EFont shows a font.
     static QString describeFont(const QFont &font);
+
+signals:
+    // The Plans button: the window opens the plan editor.
+    void plansRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;
