@@ -4,6 +4,7 @@
 #include "platform/UserMessages.h"
 #include "sockets/SockErrors.h"
 
+#include <QCoreApplication>
 #include <QScopeGuard>
 
 FingerQuery::FingerQuery(FingerQueryHost &host, TClientSocket *clientSocket, WindowTimer *timer,
@@ -13,17 +14,6 @@ FingerQuery::FingerQuery(FingerQueryHost &host, TClientSocket *clientSocket, Win
     , m_timer(timer)
     , m_replyBuffer(replyBuffer)
 { }
-
-void FingerQuery::setPortFor(const ShortText &host, uint16_t port)
-{
-    m_portHost = host;
-    m_hostPort = port;
-}
-
-uint16_t FingerQuery::portFor(const ShortText &host) const
-{
-    return !m_portHost.isEmpty() && host == m_portHost ? m_hostPort : m_port;
-}
 
 void FingerQuery::RestartTimeOut()
 {
@@ -49,7 +39,7 @@ void FingerQuery::BFingerClick()
         m_host.queryFinished(FingerOutcome::OpenFailed, ShortText::fromString(target.error));
         return;
     }
-    const uint16_t port = m_pinnedPort.value_or(target.port.value_or(portFor(host)));
+    const uint16_t port = m_pinnedPort.value_or(target.port.value_or(m_port));
     m_pinnedPort.reset();
     m_lastHost = host;
     m_lastPort = port;
@@ -169,8 +159,10 @@ void FingerQuery::ClientSocketInfo(QObject *, TSockInfo, TSocket *) { }
 void FingerQuery::Timer1Timer()
 {
     closeNow();
-    UserMessages::ShowMessage(QStringLiteral("Time out!"));
-    m_host.queryFinished(FingerOutcome::TimedOut, ShortText("Time out!"));
+    // Translated only where a translation is installed: the window's.
+    const QString timedOut = QCoreApplication::translate("FingerQuery", "Time out!");
+    UserMessages::ShowMessage(timedOut);
+    m_host.queryFinished(FingerOutcome::TimedOut, ShortText::fromString(timedOut));
 }
 
 void FingerQuery::closeNow()
@@ -198,7 +190,8 @@ void FingerQuery::Stop()
         return;
     m_stopped = true;
     closeNow();
-    m_host.showNote(ShortText("Query stopped."));
+    m_host.showNote(
+        ShortText::fromString(QCoreApplication::translate("FingerQuery", "Query stopped.")));
     m_host.queryFinished(FingerOutcome::Stopped, ShortText());
 }
 

@@ -82,10 +82,6 @@ public:
     // names another.
     uint16_t port() const { return m_port; }
     void setPort(uint16_t port) { m_port = port; }
-    // A port for one host text only (a finger://host:port address given at
-    // start): queries to that host use it, queries to any other the port above.
-    void setPortFor(const ShortText &host, uint16_t port);
-    uint16_t portFor(const ShortText &host) const;
 
     // The addresses of a host name that queries connect to.
     QueryFamily family() const { return m_family; }
@@ -134,8 +130,6 @@ private:
     QPointer<WindowTimer> m_timer;
     std::span<char, ReplyBufferSize> m_replyBuffer;
     uint16_t m_port = DefaultPort;
-    ShortText m_portHost;
-    uint16_t m_hostPort = DefaultPort;
     bool m_openInProgress = false;
     bool m_running = false;
     bool m_stopped = false; // since the last Finger: a late failure of its look-up is no news

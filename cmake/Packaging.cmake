@@ -145,6 +145,10 @@ else()
 libqt6dbus6 (>= 6.4), libqt6core6 (>= 6.4), qt6-qpa-plugins, qt6-wayland, \
 libqt6sql6-sqlite, fonts-dejavu-core, libc6, libstdc++6")
 endif()
+# Qt's own translations give the standard dialogs (the file and font dialogs,
+# the message boxes' buttons) the user's language; the program's own texts
+# are compiled in.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "finger")
 
 include(CPack)

@@ -7,6 +7,7 @@
 #include "server/RequestReader.h"
 #include "sockets/ServerSocket.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <utility>
@@ -116,7 +117,8 @@ bool FingerServer::startOrReport(const std::function<void()> &startSteps)
         return true;
     } catch (const std::exception &failure) {
         m_startFailure = ShortText(failure.what());
-        UserMessages::ShowMessage(QStringLiteral("Bind failed. Server is down."));
+        UserMessages::ShowMessage(
+            QCoreApplication::translate("FingerServer", "Bind failed. Server is down."));
         return false;
     }
 }

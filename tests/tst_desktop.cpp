@@ -239,7 +239,8 @@ void TestDesktop::fingerLinkStartThenEnter()
     QTRY_VERIFY_WITH_TIMEOUT(form.BFinger->isEnabled(), 5000);
     press(Qt::Key_End);
     type(QStringLiteral("x"));
-    QCOMPARE(form.CBHost->currentText(), QStringLiteral("127.0.0.1x"));
+    // The host box shows the address's port.
+    QCOMPARE(form.CBHost->currentText(), QString::fromLatin1(hostWithPort() + "x"));
     QVERIFY(m_messages.isEmpty());
     form.close();
 }

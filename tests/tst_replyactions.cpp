@@ -165,9 +165,11 @@ void TestReplyActions::controlDoubleClickFingersNameOnSameHostAndPort()
         pointOf(form->EMemo, QStringLiteral("bob"), 1));
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.value(1), QByteArray("bob\r\n"), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(form->BFinger->isEnabled(), 5000);
-    QCOMPARE(form->CBHost->currentText(), QStringLiteral("127.0.0.1"));
+    // The host box names the port, as the address given at start did.
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(m_server->port());
+    QCOMPARE(form->CBHost->currentText(), host);
     QCOMPARE(form->CBUser->currentText(), QStringLiteral("bob"));
-    QCOMPARE(form->CBMemo->findText(QStringLiteral("bob@127.0.0.1")) >= 0, true);
+    QCOMPARE(form->CBMemo->findText(QStringLiteral("bob@") + host) >= 0, true);
     QVERIFY(m_messages.isEmpty());
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/UserMessages.h"
 #include "window/CenterOnScreen.h"
+#include "window/FitOnScreen.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -24,6 +25,7 @@ int runBox(QMessageBox &box)
     box.setTextFormat(Qt::PlainText);
     box.setIcon(QMessageBox::NoIcon);
     box.adjustSize();
+    FitOnScreen(&box);
     CenterOnScreen(&box);
     return box.exec();
 }

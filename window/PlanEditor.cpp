@@ -1,6 +1,8 @@
 #include "window/PlanEditor.h"
 
 #include "platform/UserMessages.h"
+#include "window/CenterOnScreen.h"
+#include "window/FitOnScreen.h"
 #include "window/PlanPreview.h"
 #include "window/TextFont.h"
 
@@ -187,6 +189,10 @@ void TPlanEditor::open()
         load(m_current);
     else if (m_current.isEmpty() && PlanList->count() > 0)
         load(PlanList->item(0)->data(Qt::UserRole).toString());
+    if (!isVisible()) {
+        FitOnScreen(this);
+        CenterOnScreen(this);
+    }
     show();
     raise();
     activateWindow();

@@ -13,6 +13,7 @@
 #include "sockets/ClientSocket.h"
 #include "window/Aboutdlg.h"
 #include "window/CenterOnScreen.h"
+#include "window/FitOnScreen.h"
 #include "window/MainLayout.h"
 #include "window/QueryHistory.h"
 #include "window/ReplyFont.h"
@@ -21,6 +22,7 @@
 #include "window/TextFont.h"
 #include "window/Uoptions.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -86,7 +88,7 @@ TForm1::TForm1(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Tolvane v. 1.2  1996"));
+    setWindowTitle(tr("Tolvane v. 1.2  1996"));
     setWindowIcon(QIcon(ResourcePaths::programIcon()));
     QFont windowFont = font();
     windowFont.setPixelSize(13);
@@ -105,22 +107,23 @@ TForm1::~TForm1()
 
 void TForm1::createControls()
 {
-    BExit = makeButton(this, "BExit", QStringLiteral("E&xit"));
-    BOptions = makeButton(this, "BOptions", QStringLiteral("&Options"));
-    BAbout = makeButton(this, "BAbout", QStringLiteral("&About"));
-    BFinger = makeButton(this, "BFinger", QStringLiteral("&Finger"));
+    BExit = makeButton(this, "BExit", tr("E&xit"));
+    BOptions = makeButton(this, "BOptions", tr("&Options"));
+    BAbout = makeButton(this, "BAbout", tr("&About"));
+    BFinger = makeButton(this, "BFinger", tr("&Finger"));
     BFinger->setDefault(true);
     CBHost = makeCombo(this, "CBHost", true);
     CBUser = makeCombo(this, "CBUser", true);
     CBMemo = makeCombo(this, "CBMemo", false);
-    Label1 = makeLabel(this, "Label1", QStringLiteral("Host:"));
-    Label2 = makeLabel(this, "Label2", QStringLiteral("User:"));
-    Label3 = makeLabel(this, "Label3", QStringLiteral("Memo:"));
+    Label1 = makeLabel(this, "Label1", tr("Host:"));
+    Label2 = makeLabel(this, "Label2", tr("User:"));
+    Label3 = makeLabel(this, "Label3", tr("Memo:"));
     Label1->setBuddy(CBHost);
     Label2->setBuddy(CBUser);
     Label3->setBuddy(CBMemo);
     EMemo = new TReplyMemo(this);
     EMemo->setObjectName(QStringLiteral("EMemo"));
+    nameControls();
     Timer1 = new WindowTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     AboutBoxDlg1 = new TAboutBoxDlg(this);
@@ -132,6 +135,25 @@ void TForm1::createControls()
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     // The keyboard starts where the tab order starts, in the host box.
     CBHost->setFocus(Qt::OtherFocusReason);
+}
+
+// What a screen reader says of each control: a name of its own, so that a
+// filled box is not named by what was typed into it, and the label before it.
+void TForm1::nameControls()
+{
+    BExit->setAccessibleName(tr("Exit"));
+    BOptions->setAccessibleName(tr("Options"));
+    BAbout->setAccessibleName(tr("About"));
+    BFinger->setAccessibleName(tr("Finger"));
+    BFinger->setToolTip(tr("Ask the host for the user (Enter). Escape stops a running query."));
+    const QList<std::pair<QComboBox *, QString>> boxes {
+        {CBHost, tr("Host")}, {CBUser, tr("User")}, {CBMemo, tr("Memo")}};
+    for (const auto &[box, name] : boxes) {
+        box->setAccessibleName(name);
+        box->view()->setAccessibleName(name);
+        if (box->lineEdit())
+            box->lineEdit()->setAccessibleName(name);
+    }
 }
 
 void TForm1::connectControls()
@@ -211,6 +233,8 @@ void TForm1::frameMayHaveChanged()
     if (!m_outerSizeSet && (frame.width() > 0 || frame.height() > 0)) {
         m_outerSizeSet = true;
         resize(QSize(CreationWidth, CreationHeight) - frame);
+        // Centred on the creation size now that the frame is counted in it.
+        CenterOnScreen(this);
     }
     UserMessages::guarded([&] { FormResize(); });
 }
@@ -315,9 +339,13 @@ void TForm1::runCommandLineQuery(const QList<QByteArray> &arguments)
         UserMessages::ShowMessage(parsed.error);
         return;
     }
-    QueryHistory::setBoxText(CBHost, parsed.address.host);
-    QueryHistory::setBoxText(CBUser, parsed.address.user);
-    m_query->setPortFor(parsed.address.host, parsed.address.port);
+    // A port of the address is shown in the host box: it is this query's,
+    // and Finger pressed again, or the query taken from the history, asks
+    // the same server; a host typed later without it asks port 79.
+    const FingerAddress &address = parsed.address;
+    QueryHistory::setBoxText(CBHost,
+        address.port == m_query->port() ? address.host : JoinHostPort(address.host, address.port));
+    QueryHistory::setBoxText(CBUser, address.user);
     BFingerClick();
 }
 
@@ -337,6 +365,7 @@ void TForm1::BOptionsClick()
 {
     if (!FOptions)
         return;
+    FitOnScreen(FOptions);
     CenterOnScreen(FOptions);
     FOptions->exec();
 
@@ -358,9 +387,10 @@ bool TForm1::FormCloseQuery()
     const int count = Server ? Server->CountActiveSlots() : 0;
     if (count <= 0)
         return true;
-    const QString question = QStringLiteral(" There is ") + QString::number(count)
-        + QStringLiteral(" active connections. Are you sure that you want to stop the server?");
-    return UserMessages::ConfirmOkCancel(QStringLiteral("Warning"), question);
+    const QString question
+        = tr(" There is %1 active connections. Are you sure that you want to stop the server?")
+              .arg(count);
+    return UserMessages::ConfirmOkCancel(tr("Warning"), question);
 }
 
 void TForm1::FormClose()

@@ -115,8 +115,10 @@ private:
     void clearReply() override;
     void recordQuery() override { RecordQuery(); }
     void showNote(const ShortText &text) override;
+    void queryFinished(FingerOutcome outcome, const ShortText &detail) override;
 
     void createControls();
+    void nameControls();
     void connectControls();
     void connectReplyActions();
     // Starts the server with the settings file's server keys, read again at

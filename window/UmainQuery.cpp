@@ -37,6 +37,13 @@ bool TForm1::fingerEnabled() const
 void TForm1::setFingerEnabled(bool enabled)
 {
     BFinger->setEnabled(enabled);
+    // Finger is disabled exactly while a query runs.
+    EMemo->setQueryRunning(!enabled);
+}
+
+void TForm1::queryFinished(FingerOutcome outcome, const ShortText &detail)
+{
+    EMemo->announceEnd(outcome, detail);
 }
 
 void TForm1::clearReply()
@@ -127,7 +134,7 @@ void TForm1::FingerReplyLink(const QString &address)
     // another, so that Finger pressed again, or the query picked later from
     // the history, asks the same server.
     const FingerAddress &link = parsed.address;
-    const bool portNamed = m_query && m_query->portFor(link.host) != link.port;
+    const bool portNamed = m_query && m_query->port() != link.port;
     fingerPinned(portNamed ? JoinHostPort(link.host, link.port) : link.host, link.user, link.port);
 }
 

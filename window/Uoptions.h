@@ -71,6 +71,7 @@ protected:
 
 private:
     void createControls();
+    void nameControls();
     void connectControls();
     void rememberDirectory(const QString &directory);
 

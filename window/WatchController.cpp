@@ -1,7 +1,9 @@
 #include "window/WatchController.h"
 
 #include "platform/UserMessages.h"
+#include "window/CenterOnScreen.h"
 #include "window/DesktopNotification.h"
+#include "window/FitOnScreen.h"
 #include "window/WatchedPlansWindow.h"
 
 #include <QFile>
@@ -158,9 +160,12 @@ void TWatchController::showWindow()
 {
     if (!store())
         return;
-    if (!m_window)
+    if (!m_window) {
         // A window of its own that closes with the main window.
         m_window = new TWatchedPlansWindow(*this, m_mainWindow);
+        FitOnScreen(m_window);
+        CenterOnScreen(m_window);
+    }
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
