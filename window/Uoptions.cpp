@@ -154,6 +154,7 @@ void TFOptions::nameControls()
     SpinEdit1->setAccessibleName(tr("Time out in seconds"));
     BOk->setAccessibleName(tr("Ok"));
     BPlans->setAccessibleName(tr("Plans"));
+    BServerWindow->setAccessibleName(tr("Server window"));
     Label2->setBuddy(CBFingerServer);
     Label4->setBuddy(Path);
     Label5->setBuddy(Unidad);
