@@ -39,7 +39,9 @@ QTableWidget *makeTable(QWidget *parent, const char *name, int rows, const QStri
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->verticalHeader()->setVisible(false);
-    table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns.size(); ++column)
             table->setItem(row, column, new QTableWidgetItem);
@@ -69,7 +71,7 @@ TServerWindow::TServerWindow(FingerServer *server, QWidget *parent)
     connect(
         m_refresh, &QTimer::timeout, this, [this] { UserMessages::guarded([&] { refresh(); }); });
     createControls();
-    resize(640, 560);
+    resize(720, 600);
 }
 
 TServerWindow::~TServerWindow()
@@ -88,13 +90,17 @@ void TServerWindow::createControls()
 
     Slots = makeTable(this, "Slots", ConnectionTable::SlotCount,
         {tr("Peer"), tr("State"), tr("Age"), tr("Sent"), tr("Request")});
+    Slots->setFixedHeight(Slots->horizontalHeader()->sizeHint().height()
+        + ConnectionTable::SlotCount * Slots->verticalHeader()->defaultSectionSize()
+        + 2 * Slots->frameWidth());
     layout->addWidget(Slots);
 
     Counters = makeTable(this, "Counters", 1,
         {tr("Plan"), tr("defaults.pln"), tr("No file"), tr("Busy"), tr("Idle limit"),
             tr("Per-source limit"), tr("Reset")});
-    Counters->setFixedHeight(
-        Counters->horizontalHeader()->sizeHint().height() + Counters->rowHeight(0) + 4);
+    // Exactly the header and the one row.
+    Counters->setFixedHeight(Counters->horizontalHeader()->sizeHint().height()
+        + Counters->verticalHeader()->defaultSectionSize() + 2 * Counters->frameWidth());
     layout->addWidget(Counters);
 
     LogView = new QPlainTextEdit(this);
