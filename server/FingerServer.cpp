@@ -138,6 +138,7 @@ void FingerServer::ServerSocketAccept(QObject *Sender, TSocket *Socket)
     if (n == -1 && makeRoomFor(source))
         n = Table.admit(Socket->Handle(), source, PerSourceLimit);
     if (n != -1) {
+        Table.slot(n).OnProbation = m_slowSources.contains(source, m_clock.elapsed());
         markActivity(n);
         Table.slot(n).AdmittedAt = m_clock.elapsed();
         Table.slot(n).PeerName = ShortText();

@@ -270,6 +270,13 @@ public:
         return n > 0 ? n : 0;
     }
     void shutdownWrite() { ::shutdown(m_fd, SHUT_WR); }
+    // Whether the server has closed or reset the connection, seen without
+    // taking any of what waits, as a reader that reads nothing sees it.
+    bool cutOff() const
+    {
+        pollfd p {m_fd, POLLRDHUP, 0};
+        return m_failed || (::poll(&p, 1, 0) == 1 && (p.revents & (POLLERR | POLLHUP | POLLRDHUP)));
+    }
     // Closes with SO_LINGER 0: the peer sees a reset, not an orderly close.
     void reset()
     {
