@@ -465,6 +465,42 @@
         <source>In Setup: Server Window (while the server listens)</source>
         <translation>In Einstellungen: Server-Fenster (während der Server lauscht)</translation>
     </message>
+    <message>
+        <source>In the server window: close it</source>
+        <translation>Im Server-Fenster: es schließen</translation>
+    </message>
+    <message>
+        <source>In the plan editor: the list of plans</source>
+        <translation>Im Plan-Editor: die Liste der Pläne</translation>
+    </message>
+    <message>
+        <source>In the plan editor: the name of a new or renamed plan</source>
+        <translation>Im Plan-Editor: der Name eines neuen oder umbenannten Plans</translation>
+    </message>
+    <message>
+        <source>In the plan editor: Line ends</source>
+        <translation>Im Plan-Editor: Zeilenenden</translation>
+    </message>
+    <message>
+        <source>In the plan editor: Encoding</source>
+        <translation>Im Plan-Editor: Kodierung</translation>
+    </message>
+    <message>
+        <source>In the plan editor: Findings</source>
+        <translation>Im Plan-Editor: Befunde</translation>
+    </message>
+    <message>
+        <source>In the plan editor: the preview in Tolvane&apos;s reply view</source>
+        <translation>Im Plan-Editor: die Vorschau in der Antwortansicht von Tolvane</translation>
+    </message>
+    <message>
+        <source>In the plan editor: the preview in a plain terminal client</source>
+        <translation>Im Plan-Editor: die Vorschau in einem einfachen Terminal-Client</translation>
+    </message>
+    <message>
+        <source>In the plan editor: close, asking about unsaved changes</source>
+        <translation>Im Plan-Editor: schließen, mit Rückfrage bei ungespeicherten Änderungen</translation>
+    </message>
 </context>
 <context>
     <name>TPlanEditor</name>
@@ -474,7 +510,7 @@
     </message>
     <message>
         <source>Name of a new or renamed plan</source>
-        <translation>Name eines neuen oder umbenannten Plans</translation>
+        <translation>Neuer Name des Plans</translation>
     </message>
     <message>
         <source>&amp;New</source>
@@ -838,7 +874,7 @@
     </message>
     <message>
         <source>Per-source limit</source>
-        <translation>Grenze je Quelle</translation>
+        <translation>Quellengrenze</translation>
     </message>
     <message>
         <source>Reset</source>
