@@ -8,6 +8,12 @@
 //    ones'.
 // 2. A steady slow reader: an 8 MB plan read 24 KB every 20 ms with
 //    serveridle=1; prints how much of it arrived and how fast.
+// 3. A full table, with default settings: five and fifty silent clients
+//    (each from its own loopback address) connecting again the moment they
+//    are cut off, and five slow readers of a 20 MB plan (4 KB every 25 s)
+//    that connect again when their next read finds them cut off, or at once;
+//    meanwhile a normal client asks REQUESTS times at each of two paces.
+//    Prints its answer rate and its answer times.
 //
 //     bench_hostile [HOSTILE] [REQUESTS]
 #include "platform/SocketsLib.h"
@@ -23,6 +29,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -40,14 +47,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// One request from source (network order); the answer's size, -1 on failure.
-// readPiece/pause make a slow reader.
-qint64 finger(uint16_t port, uint32_t source, const char *request, int readPiece = 65536,
-    int pauseMs = 0, int receiveBuffer = 0)
+// Connects fd from source (network order) to the server on loopback.
+bool connectFrom(int fd, uint16_t port, uint32_t source)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (receiveBuffer > 0)
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in local {};
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = source;
@@ -56,9 +58,19 @@ qint64 finger(uint16_t port, uint32_t source, const char *request, int readPiece
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0;
+}
+
+// One request from source (network order); the answer's size, -1 on failure.
+// readPiece/pause make a slow reader.
+qint64 finger(uint16_t port, uint32_t source, const char *request, int readPiece = 65536,
+    int pauseMs = 0, int receiveBuffer = 0)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     qint64 total = -1;
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0
-        && ::send(fd, request, strlen(request), MSG_NOSIGNAL) > 0) {
+    if (connectFrom(fd, port, source) && ::send(fd, request, strlen(request), MSG_NOSIGNAL) > 0) {
         std::vector<char> buffer(static_cast<size_t>(readPiece));
         total = 0;
         for (;;) {
@@ -185,6 +197,95 @@ void slowReader(FingerServer &server, const QString &dir)
         double(received) / 1e6 / seconds, received == PlanSize ? "" : "  CUT SHORT");
 }
 
+// How soon a hostile peer of a full table sees that it was cut off.
+enum class Notice { AtOnce, AtNextRead };
+
+// One hostile peer of a full table until stop: connects from source, asks
+// for request (nothing: a silent client), then takes 4 KB every 25 s until
+// the server cuts it off, and connects again. Counts its connections.
+void occupy(uint16_t port, uint32_t source, const char *request, Notice notice,
+    const std::atomic<bool> &stop, std::atomic<int> &connections)
+{
+    while (!stop) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (connectFrom(fd, port, source)) {
+            ++connections;
+            if (*request)
+                ::send(fd, request, strlen(request), MSG_NOSIGNAL);
+            auto nextRead = Clock::now() + std::chrono::seconds(25);
+            while (!stop) {
+                // A reset or a close shows at once, without reading the data.
+                pollfd p {fd, POLLRDHUP, 0};
+                if (notice == Notice::AtNextRead)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                else if (::poll(&p, 1, 50) == 1 && (p.revents & (POLLERR | POLLHUP | POLLRDHUP)))
+                    break;
+                if (Clock::now() < nextRead)
+                    continue;
+                char piece[4096];
+                if (::recv(fd, piece, sizeof piece, MSG_DONTWAIT) <= 0)
+                    break;
+                nextRead = Clock::now() + std::chrono::seconds(25);
+            }
+        }
+        ::close(fd);
+    }
+}
+
+void fullTable(FingerServer &server, int requests, int peers, const char *request, Notice notice,
+    const char *what, int paceMs)
+{
+    server.setIdleSeconds(FingerServer::DefaultIdleSeconds);
+    server.MinimumRate = FingerServer::DefaultMinimumRate;
+    const uint16_t port = server.listeningPort();
+    std::vector<double> normal;
+    int busy = 0;
+    std::atomic<bool> stop = false;
+    std::atomic<int> connections = 0;
+    whileServing([&] {
+        std::vector<std::thread> hostile;
+        for (int i = 0; i < peers; ++i)
+            hostile.emplace_back(occupy, port, htonl(0x7f020001 + uint32_t(i)), request, notice,
+                std::cref(stop), std::ref(connections));
+        // Long enough for slow readers to be past the young transfers' grace.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        for (int i = 0; i < requests; ++i) {
+            const auto start = Clock::now();
+            const qint64 size = finger(port, htonl(INADDR_LOOPBACK), "joe\r\n");
+            if (size == 12)
+                normal.push_back(msSince(start));
+            else if (size == 17)
+                ++busy;
+            std::this_thread::sleep_for(std::chrono::milliseconds(paceMs));
+        }
+        stop = true;
+        for (std::thread &t : hostile)
+            t.join();
+    });
+    std::printf("  %s, a request every %d ms: %zu of %d answered (%d busy), median %.2f ms, "
+                "max %.2f ms; %d hostile connections\n",
+        what, paceMs, normal.size(), requests, busy, percentile(normal, 0.5),
+        percentile(normal, 1.0), connections.load());
+}
+
+void fullTables(FingerServer &server, const QString &dir, int requests)
+{
+    constexpr qint64 PlanSize = 20 << 20;
+    QFile plan(dir + QStringLiteral("/big.pln"));
+    if (!plan.open(QIODevice::WriteOnly) || plan.write(QByteArray(PlanSize, 'p')) != PlanSize)
+        return;
+    plan.close();
+    std::printf("a full table, default settings (serveridle=30, serverminrate=1024):\n");
+    for (const int pace : {50, 250}) {
+        fullTable(server, requests, 5, "", Notice::AtOnce, "five silent clients", pace);
+        fullTable(server, requests, 50, "", Notice::AtOnce, "fifty silent clients", pace);
+        fullTable(server, requests, 5, "big\r\n", Notice::AtNextRead,
+            "five slow readers of 20 MB, back at their next read", pace);
+        fullTable(server, requests, 5, "big\r\n", Notice::AtOnce,
+            "five slow readers of 20 MB, back at once", pace);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -208,5 +309,6 @@ int main(int argc, char **argv)
         return 1;
     deadLookups(server, hostile, requests);
     slowReader(server, dir.path());
+    fullTables(server, dir.path(), requests);
     return 0;
 }

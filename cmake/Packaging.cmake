@@ -10,10 +10,10 @@ install(TARGETS tolvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Started by tolvane for the window; not a command of its own.
 install(TARGETS tolvane-window RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/tolvane)
 
-# The desktop entry keeps the program's plain name, so that
-# "xdg-mime default tolvane.desktop x-scheme-handler/finger" reads naturally;
-# the metainfo file names it as its launchable.
-install(FILES ${_res}/tolvane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The desktop entry is named by the application id, as software centres and
+# the desktop's portals look it up; the metainfo file names it as its launchable.
+install(FILES ${_res}/${TOLVANE_APPSTREAM_ID}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${_res}/${TOLVANE_APPSTREAM_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
@@ -130,16 +130,17 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TOLVANE_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The library dependencies come from the binary itself; the platform plugins
-# that draw the window are loaded at run time, so dpkg-shlibdeps cannot see them,
-# and the fixed-pitch face the reply area falls back to is a font package.
+# that draw the window (X11's in qt6-qpa-plugins, Wayland's in qt6-wayland) are
+# loaded at run time, so dpkg-shlibdeps cannot see them, and the fixed-pitch
+# face the reply area falls back to is a font package.
 find_program(TOLVANE_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(TOLVANE_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland, fonts-dejavu-core")
 else()
     set(CPACK_DEBIAN_PACKAGE_DEPENDS
         "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), \
-libqt6core6 (>= 6.4), qt6-qpa-plugins, fonts-dejavu-core, libc6, libstdc++6")
+libqt6core6 (>= 6.4), qt6-qpa-plugins, qt6-wayland, fonts-dejavu-core, libc6, libstdc++6")
 endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "finger")
 

@@ -33,12 +33,20 @@ int readServerPerSource(const TIniFile &file)
     return std::max(limit, 0);
 }
 
+int readServerMinRate(const TIniFile &file)
+{
+    const int32_t rate
+        = file.ReadInteger(Settings::Parameters, "serverminrate", FingerServer::DefaultMinimumRate);
+    return rate >= 0 ? rate : FingerServer::DefaultMinimumRate;
+}
+
 void configure(FingerServer &server, const TIniFile &file)
 {
     server.FingerPort = readServerPort(file);
     server.setIdleSeconds(readServerIdle(file));
     server.ServerAddress = readServerAddress(file);
     server.PerSourceLimit = readServerPerSource(file);
+    server.MinimumRate = readServerMinRate(file);
 }
 
 } // namespace ServerSettings

@@ -24,8 +24,12 @@ ShortText readServerAddress(const TIniFile &file);
 // IPv6 /64 network) may hold at once, 0 (no limit beyond the five) unless a
 // number above 0 is given.
 int readServerPerSource(const TIniFile &file);
+// "serverminrate": bytes a second below which a transfer may be ended to make
+// room for a newcomer in a full table, 1024 unless a number of 0 (never) or
+// more is given.
+int readServerMinRate(const TIniFile &file);
 
-// Gives server all four, as the window and tolvane --serve both start it.
+// Gives server all five, as the window and tolvane --serve both start it.
 void configure(FingerServer &server, const TIniFile &file);
 
 } // namespace ServerSettings

@@ -21,7 +21,7 @@ root="$stage/usr"
 expected=(
     bin/tolvane
     libexec/tolvane/tolvane-window
-    share/applications/tolvane.desktop
+    share/applications/org.tolvane.Tolvane.desktop
     share/metainfo/org.tolvane.Tolvane.metainfo.xml
     share/icons/hicolor/scalable/apps/tolvane.svg
     share/doc/tolvane/examples/tolvane.service
@@ -64,7 +64,7 @@ for program in "$root/bin/tolvane" "$root/libexec/tolvane/tolvane-window"; do
 done
 rm "$root/bin/tolvane.ini"
 
-desktop-file-validate "$root/share/applications/tolvane.desktop" || status=1
+desktop-file-validate "$root/share/applications/org.tolvane.Tolvane.desktop" || status=1
 # The metainfo's launchable must name a desktop entry installed beside it.
 appstreamcli validate-tree --no-net "$root" || status=1
 

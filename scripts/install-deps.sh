@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    qt6-svg-dev libqt6svg6 qt6-qpa-plugins
+    qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-wayland
     clang-format
     desktop-file-utils appstream groff-base man-db
     fonts-dejavu-core

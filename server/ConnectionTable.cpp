@@ -1,47 +1,6 @@
 #include "server/ConnectionTable.h"
 
-#include "server/RequestReader.h"
-
 #include <algorithm>
-
-void ConnectionSlot::prepareAnswer(const ShortText &serverPath)
-{
-    Plan.close();
-    BytesSent = 0;
-    PlanSize = 0;
-    PlanPath = RequestReader::PlanFilePath(serverPath, Request);
-}
-
-bool ConnectionSlot::openPlan()
-{
-    Plan.close();
-    PlanSize = 0;
-    if (PlanPath.isEmpty() || !Plan.open(PlanPath))
-        return false;
-    PlanSize = Plan.size();
-    return true;
-}
-
-int ConnectionSlot::readNextChunk()
-{
-    const qint64 wanted = std::clamp<qint64>(PlanSize - BytesSent, 0, ChunkSize);
-    const qint64 n = wanted > 0 ? Plan.readAt(BytesSent, ChunkBuffer.data(), wanted) : 0;
-    LastReadCount = n > 0 ? int(n) : 0;
-    return LastReadCount;
-}
-
-TransferStep ConnectionSlot::afterSend(int sentCount, bool wouldBlock)
-{
-    LastSentCount = std::max(sentCount, 0);
-    BytesSent += LastSentCount;
-    if (BytesSent >= PlanSize)
-        return TransferStep::Done;
-    if (wouldBlock)
-        return TransferStep::WaitForWrite;
-    if (LastReadCount == 0 || LastSentCount == 0)
-        return TransferStep::Done;
-    return TransferStep::SendMore;
-}
 
 void ConnectionTable::InitConnectionTable()
 {
@@ -101,6 +60,11 @@ int ConnectionTable::admit(TSocketHandle handle, uint64_t source, int perSource)
         return -1;
     slot(n).SocketHandle = handle;
     slot(n).Source = source;
+    slot(n).LastUnsent = -1;
+    slot(n).Admission = ++m_admissions;
+    slot(n).RequestArrived = false;
+    slot(n).WaitingSince = -1;
+    slot(n).RateSince = -1;
     ResetSlot(n);
     ++ActiveConnections;
     return n;
@@ -112,6 +76,9 @@ bool ConnectionTable::endConnection(int number)
         return false;
     ConnectionSlot &s = slot(number);
     s.Plan.close();
+    s.Lookup.cancel();
+    s.ReadHeld = false;
+    s.DisconnectHeld = false;
     s.SocketHandle = INVALID_SOCKET_HANDLE;
     --ActiveConnections;
     return true;

@@ -5,7 +5,6 @@
 #include "server/ConnectionLog.h"
 #include "server/ListenAddress.h"
 #include "server/RequestReader.h"
-#include "sockets/PeerNameLookup.h"
 #include "sockets/ServerSocket.h"
 
 #include <QTimer>
@@ -18,14 +17,12 @@ FingerServer::FingerServer(
     , ServerSocket(new TServerSocket(this))
     , m_log(log)
     , m_serverPath(std::move(serverPath))
-    , m_idleTimer(new QTimer(this))
+    , m_slotTimer(new QTimer(this))
 {
     m_clock.start();
-    m_idleTimer->setInterval(1000);
-    connect(m_idleTimer, &QTimer::timeout, this,
-        [this] { UserMessages::guarded([this] { checkIdleSlots(); }); });
-    for (PeerNameLookup *&lookup : m_lookups)
-        lookup = new PeerNameLookup(this);
+    m_slotTimer->setInterval(TickMs);
+    connect(m_slotTimer, &QTimer::timeout, this,
+        [this] { UserMessages::guarded([this] { checkSlots(); }); });
     hookHandlers();
 }
 
@@ -156,11 +153,13 @@ uint16_t FingerServer::listeningPort() const
 void FingerServer::ServerSocketAccept(QObject *Sender, TSocket *Socket)
 {
     Q_UNUSED(Sender);
-    const int n = Table.admit(Socket->Handle(), sourceOf(*Socket), PerSourceLimit);
+    const uint64_t source = sourceOf(*Socket);
+    int n = Table.admit(Socket->Handle(), source, PerSourceLimit);
+    if (n == -1 && makeRoomFor(source))
+        n = Table.admit(Socket->Handle(), source, PerSourceLimit);
     if (n != -1) {
         markActivity(n);
-        m_lastUnsent[size_t(n - 1)] = -1;
-        updateIdleTimer();
+        updateSlotTimer();
         return;
     }
     // A sixth client. How much of the text the socket took is not looked at;
@@ -175,8 +174,8 @@ void FingerServer::ServerSocketDisconnect(QObject *Sender, TSocket *Socket)
     const int n = slotOf(Socket);
     // A client that half-closes after its request still gets the answer's
     // start and its log line.
-    if (n != -1 && lookupOf(n).running()) {
-        m_disconnectHeld[size_t(n - 1)] = true;
+    if (n != -1 && Table.slot(n).Lookup.running()) {
+        Table.slot(n).DisconnectHeld = true;
         return;
     }
     // The client closed or the connection broke; a transfer under way ends here.
@@ -204,10 +203,10 @@ void FingerServer::ServerSocketRead(QObject *Sender, TSocket *Socket)
         Socket->ReceiveText();
         return;
     }
-    if (lookupOf(n).running()) {
-        // Left waiting until this request is answered, as the reads of every
-        // connection once waited for a look-up.
-        m_readHeld[size_t(n - 1)] = true;
+    if (Table.slot(n).Lookup.running()) {
+        // Left waiting until this request is answered, so that a further line
+        // is logged and answered after this one.
+        Table.slot(n).ReadHeld = true;
         return;
     }
     ShortText text;
@@ -223,12 +222,6 @@ void FingerServer::ServerSocketRead(QObject *Sender, TSocket *Socket)
         completeRequest(Socket, n);
 }
 
-void FingerServer::PlanFilePath(int Number)
-{
-    ConnectionSlot &slot = Table.slot(Number);
-    slot.PlanPath = RequestReader::PlanFilePath(ServerPath(), slot.Request);
-}
-
 void FingerServer::completeRequest(TSocket *Socket, int Number)
 {
     const TSocketHandle handle = Socket->Handle();
@@ -238,7 +231,7 @@ void FingerServer::completeRequest(TSocket *Socket, int Number)
     // The name comes later; meanwhile every other connection goes on. If the
     // look-up cannot start, this request gets neither a log line nor an
     // answer; the slot stays until the disconnect or the idle limit frees it.
-    lookupOf(Number).start(*Socket,
+    Table.slot(Number).Lookup.start(*Socket,
         [this, handle, Number](const ShortText &name) { answerRequest(handle, Number, name); });
 }
 
@@ -255,13 +248,12 @@ void FingerServer::answerRequest(TSocketHandle Handle, int Number, const ShortTe
     m_log.writeRequestLine(peer, RequestReader::LoggedName(slot.Request));
     slot.openPlan();
     StartSending(socket, Number);
-    if (std::exchange(m_readHeld[size_t(Number - 1)], false)
-        && Table.slot(Number).SocketHandle == Handle)
+    if (std::exchange(slot.ReadHeld, false) && slot.SocketHandle == Handle)
         ServerSocketRead(ServerSocket, socket);
     // A read held back may have completed a further line, whose look-up keeps
     // the disconnect waiting in turn.
-    if (Table.slot(Number).SocketHandle == Handle && !lookupOf(Number).running()
-        && std::exchange(m_disconnectHeld[size_t(Number - 1)], false))
+    if (slot.SocketHandle == Handle && !slot.Lookup.running()
+        && std::exchange(slot.DisconnectHeld, false))
         ServerSocketDisconnect(ServerSocket, socket);
 }
 
@@ -287,12 +279,9 @@ void FingerServer::freeSlotOf(TSocketHandle Handle)
 
 void FingerServer::releaseSlot(int Number)
 {
-    if (Number != -1 && Table.endConnection(Number)) {
-        lookupOf(Number).cancel();
-        m_readHeld[size_t(Number - 1)] = false;
-        m_disconnectHeld[size_t(Number - 1)] = false;
-    }
-    updateIdleTimer();
+    if (Number != -1)
+        Table.endConnection(Number);
+    updateSlotTimer();
 }
 
 TSocket *FingerServer::socketOf(TSocketHandle Handle) const

@@ -7,12 +7,10 @@
 #include <QElapsedTimer>
 #include <QObject>
 
-#include <array>
 #include <cstdint>
 #include <functional>
 
 class ConnectionLog;
-class PeerNameLookup;
 class QTimer;
 class TServerSocket;
 
@@ -51,6 +49,22 @@ public:
     // gets the busy answer.
     int PerSourceLimit = 0;
 
+    // When all five slots are taken and a client arrives, one slot that does
+    // no client's real work is ended with a reset to make room: first the one
+    // that has waited longest for its request line, else the transfer slowest
+    // below MinimumRate bytes a second (0: no transfer is ended for that). A
+    // table of answers taken at or above the rate still gives the busy answer.
+    static constexpr int DefaultMinimumRate = 1024;
+    int MinimumRate = DefaultMinimumRate;
+    // A transfer's rate is measured from a mark set at the first tick of the
+    // server's clock (TickMs apart) or newcomer at least RateSettleMs after
+    // it first waited for its reader, once the buffers have taken what they
+    // take at once; it is judged only when it has waited RateGraceMs, so that
+    // a fresh transfer is never taken for a slow one.
+    static constexpr int TickMs = 250;
+    static constexpr qint64 RateSettleMs = 100;
+    static constexpr qint64 RateGraceMs = 1000;
+
     TServerSocket *ServerSocket = nullptr;
     ConnectionTable Table;
     int ActiveConnections() const { return Table.ActiveConnections; }
@@ -80,8 +94,6 @@ public:
     void ServerSocketRead(QObject *Sender, TSocket *Socket);
     void ServerSocketWrite(QObject *Sender, TSocket *Socket);
 
-    // Sets slot Number's PlanPath from its Request and the server directory.
-    void PlanFilePath(int Number);
     // Answers slot Number's completed request: the plan file, or the no-file line.
     void StartSending(TSocket *Socket, int Number);
     // Sends chunks of the plan file from BytesSent on until it is all sent or
@@ -104,7 +116,7 @@ private:
     // The slot side alone, after the socket layer has closed Socket itself.
     void freeSlotOf(TSocketHandle Handle);
     // Frees slot Number (-1: none) with what it held back: its look-up and the
-    // reads and disconnect waiting for it.
+    // read and disconnect waiting for it.
     void releaseSlot(int Number);
     // Runs send, a send on the connection Handle: what the layer still
     // delivers while a failed send closes it is discarded, and the slot is
@@ -114,39 +126,37 @@ private:
     // Makes the coming close of slot Number's connection a reset when its plan
     // is still being sent.
     void resetIfTransferring(int Number, TSocket *Socket);
+    // Makes the coming close of Socket a reset (SO_LINGER 0).
+    static void resetOnClose(TSocket *Socket);
+
+    // A client from source finds the table full: ends one slot as MinimumRate
+    // says; true when a slot is free for it then.
+    bool makeRoomFor(uint64_t source);
+    // Reads what the clients of slots still waiting for their line have sent
+    // already: a request that has arrived is not waiting.
+    void readWaitingRequests();
+    // The occupied slot admitted first of those without a request line, or -1.
+    int longestWaitingSlot() const;
+    // The transfer with the lowest rate below MinimumRate, or -1.
+    int slowestTransfer();
     void completeRequest(TSocket *Socket, int Number);
     // The peer's name of slot Number's completed request has come (or not in
     // time): the log line, then the answer.
     void answerRequest(TSocketHandle Handle, int Number, const ShortText &PeerName);
-    PeerNameLookup &lookupOf(int Number) const { return *m_lookups[size_t(Number - 1)]; }
 
     void markActivity(int Number);
-    // Counts bytes that left a waiting transfer's send queue since the last
-    // tick as activity: the kernel reports room to send only after a large
-    // part of the queue has drained, and a slow reader takes data meanwhile.
-    void notePeerProgress(int Number, TSocket *Socket);
-    // Takes the connection's send queue as the new mark; gives the one before.
-    qint64 recordUnsent(int Number, TSocket *Socket);
-    void checkIdleSlots();
-    void updateIdleTimer();
+    void checkSlots();
+    void updateSlotTimer();
     TSocket *socketOf(TSocketHandle Handle) const;
 
     ConnectionLog &m_log;
     std::function<ShortText()> m_serverPath;
     int m_idleSeconds = DefaultIdleSeconds;
     ShortText m_startFailure;
-    QTimer *m_idleTimer = nullptr;
+    // Ticks while slots are taken: the idle limit and the start of transfer rates.
+    QTimer *m_slotTimer = nullptr;
+    // The clock of every slot's marks.
     QElapsedTimer m_clock;
-    // When each slot was admitted, completed its request or had a byte taken.
-    std::array<qint64, ConnectionTable::SlotCount> m_lastActivity {};
-    // The send queue of each slot's connection at the last tick; -1: not known.
-    std::array<qint64, ConnectionTable::SlotCount> m_lastUnsent {};
-    // Each slot's look-up of its peer's name; no connection waits for another's.
-    std::array<PeerNameLookup *, ConnectionTable::SlotCount> m_lookups {};
-    // Reads and a disconnect that came while the slot's look-up ran, handled
-    // in that order once the request is answered.
-    std::array<bool, ConnectionTable::SlotCount> m_readHeld {};
-    std::array<bool, ConnectionTable::SlotCount> m_disconnectHeld {};
     // The connection a send is under way on: reads the layer delivers while
     // it closes that connection after a failed send are discarded.
     TSocketHandle m_sendingOn = INVALID_SOCKET_HANDLE;

@@ -3,7 +3,6 @@
 #include "server/FingerServer.h"
 
 #include "platform/SocketsLib.h"
-#include "sockets/PeerNameLookup.h"
 #include "sockets/Socket.h"
 
 #include <QScopeGuard>
@@ -54,7 +53,8 @@ bool FingerServer::SendPlanChunks(TSocket *Socket, int Number)
             return false;
         case TransferStep::WaitForWrite:
             // The queue as this send left it: the next tick sees what the peer took.
-            recordUnsent(Number, Socket);
+            slot.recordUnsent();
+            slot.noteWaiting(m_clock.elapsed());
             return true;
         case TransferStep::SendMore:
             break;
@@ -71,7 +71,7 @@ void FingerServer::ServerSocketWrite(QObject *Sender, TSocket *Socket)
     if (n == -1 || !Table.slot(n).SendPending)
         return;
     // A later request line waits for its peer's name; its answer starts then.
-    if (lookupOf(n).running())
+    if (Table.slot(n).Lookup.running())
         return;
     if (!Table.slot(n).Plan.stillExists()) {
         // Deleted while the transfer waited: the line follows what was sent.
@@ -94,8 +94,12 @@ void FingerServer::resetIfTransferring(int Number, TSocket *Socket)
 {
     // A transfer cut short ends with a reset, so that the client cannot take a
     // part for the whole.
-    if (!Table.slot(Number).Plan.isOpen())
-        return;
+    if (Table.slot(Number).Plan.isOpen())
+        resetOnClose(Socket);
+}
+
+void FingerServer::resetOnClose(TSocket *Socket)
+{
     const SocketsLib::Linger reset {1, 0};
     SocketsLib::setsockopt(Socket->Handle(), SocketsLib::SOL_SOCKET_LEVEL,
         SocketsLib::SO_LINGER_OPTION, reinterpret_cast<const char *>(&reset), int(sizeof reset));
@@ -104,64 +108,40 @@ void FingerServer::resetIfTransferring(int Number, TSocket *Socket)
 void FingerServer::setIdleSeconds(int seconds)
 {
     m_idleSeconds = std::max(seconds, 0);
-    updateIdleTimer();
+    updateSlotTimer();
 }
 
 void FingerServer::markActivity(int Number)
 {
-    m_lastActivity[size_t(Number - 1)] = m_clock.elapsed();
+    Table.slot(Number).LastActivity = m_clock.elapsed();
 }
 
-qint64 FingerServer::recordUnsent(int Number, TSocket *Socket)
+void FingerServer::updateSlotTimer()
 {
-    qint64 &last = m_lastUnsent[size_t(Number - 1)];
-    const qint64 before = last;
-    uint32_t unsent = 0;
-    last = SocketsLib::ioctlsocket(Socket->Handle(), SocketsLib::SIOCOUTQ_CMD, &unsent) == 0
-        ? qint64(unsent)
-        : -1;
-    return before;
-}
-
-void FingerServer::notePeerProgress(int Number, TSocket *Socket)
-{
-    if (!Table.slot(Number).SendPending) {
-        m_lastUnsent[size_t(Number - 1)] = -1;
-        return;
-    }
-    // Sends in between only add to the queue (and count by themselves), so a
-    // smaller queue means the peer took bytes.
-    const qint64 before = recordUnsent(Number, Socket);
-    const qint64 now = m_lastUnsent[size_t(Number - 1)];
-    if (before >= 0 && now >= 0 && now < before)
-        markActivity(Number);
-}
-
-void FingerServer::updateIdleTimer()
-{
-    const bool needed = m_idleSeconds > 0 && Table.CountActiveSlots() > 0;
-    if (needed && !m_idleTimer->isActive())
-        m_idleTimer->start();
+    const bool needed = (m_idleSeconds > 0 || MinimumRate > 0) && Table.CountActiveSlots() > 0;
+    if (needed && !m_slotTimer->isActive())
+        m_slotTimer->start();
     else if (!needed)
-        m_idleTimer->stop();
+        m_slotTimer->stop();
 }
 
-void FingerServer::checkIdleSlots()
+void FingerServer::checkSlots()
 {
-    // No server handler waits for a look-up, so this can run at any tick, also
-    // while the window's own query waits for one.
+    // No server handler waits for a look-up, so this can run at any tick.
+    for (int n = 1; n <= ConnectionTable::SlotCount; ++n)
+        Table.slot(n).markRateStart(m_clock.elapsed(), RateSettleMs);
     if (m_idleSeconds <= 0)
         return;
     const qint64 limit = qint64(m_idleSeconds) * 1000;
     for (int n = 1; n <= ConnectionTable::SlotCount; ++n) {
-        const ConnectionSlot &slot = Table.slot(n);
+        ConnectionSlot &slot = Table.slot(n);
         // A peer-name look-up ends by itself within its short deadline.
-        if (slot.isFree() || lookupOf(n).running())
+        if (slot.isFree() || slot.Lookup.running())
             continue;
         TSocket *socket = socketOf(slot.SocketHandle);
         if (socket)
-            notePeerProgress(n, socket);
-        if (m_clock.elapsed() - m_lastActivity[size_t(n - 1)] < limit)
+            slot.notePeerProgress(m_clock.elapsed());
+        if (m_clock.elapsed() - slot.LastActivity < limit)
             continue;
         if (!socket) {
             freeSlotOf(slot.SocketHandle);
@@ -171,5 +151,5 @@ void FingerServer::checkIdleSlots()
         resetIfTransferring(n, socket);
         endConnection(socket, n);
     }
-    updateIdleTimer();
+    updateSlotTimer();
 }

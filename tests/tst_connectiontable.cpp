@@ -103,9 +103,14 @@ void TestConnectionTable::endConnectionCountsOnce()
     table.admit(22);
     table.slot(n).PlanPath = ShortText::fromString(file.fileName());
     QVERIFY(table.slot(n).openPlan());
+    table.slot(n).ReadHeld = true;
+    table.slot(n).DisconnectHeld = true;
 
     QVERIFY(table.endConnection(n));
     QVERIFY(!table.slot(n).Plan.isOpen());
+    // Events held back for the ended connection must not reach the next one.
+    QVERIFY(!table.slot(n).ReadHeld);
+    QVERIFY(!table.slot(n).DisconnectHeld);
     QCOMPARE(table.FindSlotBySocket(21), -1);
     QCOMPARE(table.ActiveConnections, 1);
     // A second end of the same connection (a disconnect after the last send).

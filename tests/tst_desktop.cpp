@@ -6,6 +6,7 @@
 #include "window/MainLayout.h"
 #include "window/ReplyMemo.h"
 #include "window/Umain.h"
+#include "window/Uoptions.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,8 +16,11 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -28,20 +32,46 @@
 // window manager; the frame cases need the latter.
 namespace {
 
-// A window whose Options button only counts.
+// A window whose Options button only counts, unless Setup is to open.
 class CountingForm : public TForm1
 {
 public:
     int fingerClicks = 0;
     int optionsClicks = 0;
+    bool opensSetup = false;
 
     void BFingerClick() override
     {
         ++fingerClicks;
         TForm1::BFingerClick();
     }
-    void BOptionsClick() override { ++optionsClicks; }
+    void BOptionsClick() override
+    {
+        ++optionsClicks;
+        if (opensSetup)
+            TForm1::BOptionsClick();
+    }
 };
+
+// Shown, and holding the keyboard. A Wayland compositor alone decides which
+// window is active, and one without a keyboard (headless weston) activates
+// none; there the window is made active from inside, as the compositor does
+// when a keyboard enters it.
+bool waitUntilActive(QWidget *window)
+{
+    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+        return QTest::qWaitForWindowActive(window)
+            && QTest::qWaitFor([window] { return window->isActiveWindow(); }, 2000);
+    if (!QTest::qWaitForWindowExposed(window))
+        return false;
+    if (!window->isActiveWindow()) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        QApplication::setActiveWindow(window);
+        QT_WARNING_POP
+    }
+    return window->isActiveWindow();
+}
 
 QWidget *focused()
 {
@@ -87,6 +117,7 @@ private slots:
     void fingerLinkStartThenEnter();
     void outerSizeAndFirstLayout();
     void messagesCarryTheNameStarted();
+    void setupOpensAndTakesKeys();
 
 private:
     void writeIni(const QByteArray &content);
@@ -139,7 +170,7 @@ void TestDesktop::startWindow(CountingForm &form, const QList<QByteArray> &argum
 {
     form.FormCreate(arguments);
     QVERIFY(form.isVisible());
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(waitUntilActive(&form));
 }
 
 // Start, Enter at once, host, Tab, user, Enter: the request is what was typed
@@ -303,6 +334,50 @@ void TestDesktop::messagesCarryTheNameStarted()
     window.waitForFinished(5000);
     QVERIFY2(seen.contains("\"tolvane\": ("), seen.constData());
     QVERIFY(!seen.contains("\"tolvane-window\":"));
+}
+
+// Enter on Options opens Setup over the window; typing reaches its fields and
+// Escape closes it again.
+void TestDesktop::setupOpensAndTakesKeys()
+{
+    CountingForm form;
+    form.opensSetup = true;
+    startWindow(form);
+    FOptions = new TFOptions(&form);
+    const auto forget = qScopeGuard([] { FOptions = nullptr; });
+    for (int i = 0; i < 10 && focusedControl(form) != form.BOptions; ++i)
+        press(Qt::Key_Tab);
+    QCOMPARE(focusedControl(form), form.BOptions);
+
+    bool seen = false;
+    int typed = 0;
+    // Enter's click may come queued: the work starts once Setup shows.
+    QTimer whileOpen;
+    whileOpen.setInterval(10);
+    connect(&whileOpen, &QTimer::timeout, FOptions, [&] {
+        if (!FOptions->isVisible())
+            return;
+        whileOpen.stop();
+        seen = waitUntilActive(FOptions);
+        FOptions->SpinEdit1->setFocus();
+        if (!seen || focused() != FOptions->SpinEdit1)
+            return;
+        FOptions->SpinEdit1->selectAll();
+        type(QStringLiteral("9"));
+        typed = FOptions->SpinEdit1->value();
+        press(Qt::Key_Escape);
+    });
+    whileOpen.start();
+    // Nothing may keep the test waiting on the modal loop.
+    QTimer::singleShot(10000, FOptions, [] { FOptions->done(QDialog::Rejected); });
+    press(Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(form.optionsClicks, 1, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!whileOpen.isActive() && !FOptions->isVisible(), 12000);
+    QVERIFY(seen);
+    QCOMPARE(typed, 9);
+    QVERIFY(!FOptions->isVisible());
+    QVERIFY(form.isVisible());
+    form.close();
 }
 
 QTEST_MAIN(TestDesktop)

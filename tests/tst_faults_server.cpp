@@ -10,8 +10,10 @@
 #include "sockets/ServerSocket.h"
 #include "tst_faults_support.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <condition_variable>
 #include <map>
@@ -165,6 +167,11 @@ private slots:
     void deadReverseLookupsHoldUpNoOne();
     void perSourceLimit_data();
     void perSourceLimit();
+    void fullTableMakesRoom_data();
+    void fullTableMakesRoom();
+    void reconnectingSilentClients_data();
+    void reconnectingSilentClients();
+    void arrivedRequestIsNeverEnded();
 
 private:
     std::unique_ptr<Server> m_server;
@@ -202,10 +209,11 @@ void TestServerFaults::cleanup()
     verifyResourcesCameBack(m_before, 64 * 1024);
 }
 
-// 500 clients at once, which send their requests only after a while, so that
-// the first five admitted hold every slot: they are served, the others are
-// told the server is busy or wait in the network stack beyond the listen
-// backlog, unaccepted. Every client the server accepted gets its answer.
+// 500 clients at once, which send their requests only after a while: each
+// one admitted into the full table ends the one that has waited longest, the
+// five admitted last are served, the others are told the server is busy or
+// wait in the network stack beyond the listen backlog, unaccepted. Every
+// client the server accepted gets its answer or a reset.
 void TestServerFaults::floodOfConnections()
 {
     constexpr int Clients = 500;
@@ -244,44 +252,38 @@ void TestServerFaults::floodOfConnections()
 
     int served = 0;
     int busy = 0;
+    int ended = 0;
     for (size_t i = 0; i < clients.size(); ++i) {
         const RawClient &c = *clients[i];
         if (c.eof() && c.received == JoePlan)
             ++served;
         else if (c.eof() && c.received == Busy)
             ++busy;
+        else if (c.failed() && c.received.isEmpty())
+            ++ended; // made room for a newcomer before its request came
         else if (c.finished())
             qWarning("client %zu: eof %d, error %d, received \"%s\"", i, c.eof(), c.failed(),
                 c.received.left(40).constData());
     }
-    qInfo("%d connections in %lld ms: %d accepted, %d served, %d busy, %d never accepted; at "
-          "most %d admitted at once",
-        Clients, clock.elapsed(), accepted, served, busy, Clients - accepted, maxActive);
+    qInfo("%d connections in %lld ms: %d accepted, %d served, %d busy, %d ended for a "
+          "newcomer, %d never accepted; at most %d admitted at once",
+        Clients, clock.elapsed(), accepted, served, busy, ended, Clients - accepted, maxActive);
     QVERIFY(maxActive <= ConnectionTable::SlotCount);
     QVERIFY(served >= ConnectionTable::SlotCount);
-    QCOMPARE(served + busy, accepted);
+    QCOMPARE(served + busy + ended, accepted);
     QCOMPARE(m_server->logLines(), served);
     QVERIFY(m_server->messages.isEmpty());
     clients.clear();
 }
 
-// Five clients that connect and say nothing hold every slot: a sixth is
-// busy. The idle limit then ends the five, and the next client is served.
+// Five clients that connect and say nothing hold every slot; with no
+// newcomer, the idle limit ends the five, and the next client is served.
 void TestServerFaults::silentConnectionsAreFreedByIdleLimit()
 {
     std::vector<std::unique_ptr<RawClient>> silent;
     for (int i = 0; i < ConnectionTable::SlotCount; ++i)
         silent.push_back(std::make_unique<RawClient>(m_server->port()));
     QTRY_COMPARE_WITH_TIMEOUT(m_server->server->ActiveConnections(), 5, 5000);
-
-    RawClient sixth(m_server->port());
-    QVERIFY(pumpUntil(
-        [&] {
-            sixth.readSome();
-            return sixth.finished();
-        },
-        5000));
-    QCOMPARE(sixth.received, Busy);
 
     QVERIFY(pumpUntil(
         [&] {
@@ -625,6 +627,224 @@ void TestServerFaults::perSourceLimit()
         QVERIFY(m_server->answersNormally(2000));
     m_server->server->PerSourceLimit = 0;
     same.clear();
+}
+
+void TestServerFaults::fullTableMakesRoom_data()
+{
+    QTest::addColumn<QString>("five");
+    QTest::addColumn<int>("minRate");
+    QTest::addColumn<bool>("answered"); // else the newcomer is told the server is busy
+    QTest::newRow("five silent clients") << QStringLiteral("silent") << 1024 << true;
+    QTest::newRow("five slow readers") << QStringLiteral("slow") << 1024 << true;
+    QTest::newRow("serverminrate=0 ends no transfer") << QStringLiteral("slow") << 0 << false;
+    QTest::newRow("five fast transfers keep their slots")
+        << QStringLiteral("fast") << 1024 << false;
+}
+
+// Five clients hold the table, past the young transfers' grace, and the idle
+// limit is off: a normal client that arrives is served in the slot of one
+// that does no real work, ended with a reset, or gets the busy answer when
+// all five take their answers at or above the rate.
+void TestServerFaults::fullTableMakesRoom()
+{
+    QFETCH(QString, five);
+    QFETCH(int, minRate);
+    QFETCH(bool, answered);
+    FingerServer &server = *m_server->server;
+    server.setIdleSeconds(0);
+    server.MinimumRate = minRate;
+    const QByteArray plan(five == QLatin1String("fast") ? 24 << 20 : 8 << 20, 'b');
+    m_server->writePlan(QStringLiteral("big.pln"), plan);
+    std::vector<std::unique_ptr<RawClient>> hostile;
+    for (int i = 0; i < ConnectionTable::SlotCount; ++i) {
+        hostile.push_back(std::make_unique<RawClient>(m_server->port()));
+        if (five == QLatin1String("slow"))
+            hostile.back()->setReceiveBuffer(4096);
+        QVERIFY(pumpUntil([&] { return hostile.back()->writable(); }, 5000));
+        if (five != QLatin1String("silent"))
+            hostile.back()->send("big\r\n");
+    }
+    // Fast readers take 32 KB at each turn of the loop; the others nothing.
+    const auto tick = [&] {
+        if (five != QLatin1String("fast"))
+            return;
+        for (const auto &c : hostile)
+            c->readSome(32 * 1024);
+    };
+    QVERIFY(pumpUntil(
+        [&] {
+            tick();
+            return server.ActiveConnections() == ConnectionTable::SlotCount
+                && (five == QLatin1String("silent") || anySendPending(server));
+        },
+        5000));
+    QElapsedTimer grace;
+    grace.start();
+    QVERIFY(pumpUntil(
+        [&] {
+            tick();
+            return grace.elapsed() > FingerServer::RateGraceMs + 500;
+        },
+        FingerServer::RateGraceMs + 2000));
+
+    RawClient normal(m_server->port());
+    bool sent = false;
+    QVERIFY(pumpUntil(
+        [&] {
+            tick();
+            if (!sent && normal.writable())
+                sent = normal.send("joe\r\n") == 5;
+            normal.readSome();
+            return normal.finished();
+        },
+        5000));
+    QVERIFY(normal.eof());
+    QCOMPARE(normal.received, answered ? JoePlan : Busy.toByteArray());
+
+    int ended = 0;
+    for (const auto &c : hostile) {
+        if (five != QLatin1String("fast"))
+            c->readSome();
+        QVERIFY(!c->eof());
+        ended += c->failed() ? 1 : 0;
+    }
+    QCOMPARE(ended, answered ? 1 : 0);
+    // The silent client ended is the one that waited longest.
+    if (five == QLatin1String("silent"))
+        QVERIFY(hostile[0]->failed());
+    if (five == QLatin1String("fast")) {
+        QVERIFY(pumpUntil(
+            [&] {
+                bool all = true;
+                for (const auto &c : hostile) {
+                    c->readSome();
+                    all = all && c->finished();
+                }
+                return all;
+            },
+            30000));
+        for (const auto &c : hostile) {
+            QVERIFY(c->eof());
+            QCOMPARE(c->received.size(), plan.size());
+        }
+    }
+    hostile.clear();
+    server.setIdleSeconds(1);
+    server.MinimumRate = FingerServer::DefaultMinimumRate;
+}
+
+void TestServerFaults::reconnectingSilentClients_data()
+{
+    QTest::addColumn<int>("clients");
+    QTest::addColumn<QStringList>("sources");
+    QTest::newRow("five from one address") << 5 << QStringList {QStringLiteral("127.0.0.1")};
+    QStringList many;
+    for (int i = 10; i < 60; ++i)
+        many << QStringLiteral("127.0.0.%1").arg(i);
+    QTest::newRow("fifty from fifty addresses") << 50 << many;
+    QTest::newRow("fifty over both families")
+        << 50 << QStringList {QStringLiteral("::1"), QStringLiteral("127.0.0.20")};
+}
+
+// Silent clients that connect again the moment they are ended, with default
+// settings: a normal client asking a hundred times in a row is answered at
+// least 95 times.
+void TestServerFaults::reconnectingSilentClients()
+{
+    QFETCH(int, clients);
+    QFETCH(QStringList, sources);
+    if (sources.contains(QStringLiteral("::1")) && RawClient(m_server->port(), "::1").failed())
+        QSKIP("this machine has no IPv6 loopback address");
+    FingerServer &server = *m_server->server;
+    server.setIdleSeconds(FingerServer::DefaultIdleSeconds);
+    std::vector<QByteArray> from;
+    for (int i = 0; i < clients; ++i)
+        from.push_back(sources.at(i % sources.size()).toLatin1());
+    std::vector<std::unique_ptr<RawClient>> silent;
+    for (int i = 0; i < clients; ++i)
+        silent.push_back(
+            std::make_unique<RawClient>(m_server->port(), from[size_t(i)].constData()));
+    int reconnects = 0;
+    const auto tick = [&] {
+        for (size_t i = 0; i < silent.size(); ++i) {
+            silent[i]->readSome();
+            if (!silent[i]->finished())
+                continue;
+            silent[i] = std::make_unique<RawClient>(m_server->port(), from[i].constData());
+            ++reconnects;
+        }
+    };
+    QVERIFY(pumpUntil(
+        [&] {
+            tick();
+            return server.ActiveConnections() == ConnectionTable::SlotCount;
+        },
+        5000));
+
+    constexpr int Requests = 100;
+    int answered = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int r = 0; r < Requests; ++r) {
+        RawClient normal(m_server->port());
+        bool sent = false;
+        pumpUntil(
+            [&] {
+                tick();
+                if (!sent && normal.writable())
+                    sent = normal.send("joe\r\n") == 5;
+                normal.readSome();
+                return normal.finished();
+            },
+            2000);
+        answered += normal.eof() && normal.received == JoePlan ? 1 : 0;
+    }
+    qInfo("%d of %d answered in %lld ms beside %d silent clients (%d reconnects)", answered,
+        Requests, clock.elapsed(), clients, reconnects);
+    QVERIFY(answered >= 95);
+    silent.clear();
+    server.setIdleSeconds(1);
+}
+
+// A client whose request has arrived, though the server has not read it yet,
+// is not waiting: the newcomer ends a silent client instead. The newcomer
+// connects before the request is sent, so that its accept comes first.
+void TestServerFaults::arrivedRequestIsNeverEnded()
+{
+    FingerServer &server = *m_server->server;
+    server.setIdleSeconds(0);
+    RawClient asking(m_server->port());
+    QVERIFY(pumpUntil([&] { return server.ActiveConnections() == 1 && asking.writable(); }, 5000));
+    std::vector<std::unique_ptr<RawClient>> silent;
+    for (int i = 1; i < ConnectionTable::SlotCount; ++i)
+        silent.push_back(std::make_unique<RawClient>(m_server->port()));
+    QVERIFY(pumpUntil([&] { return server.ActiveConnections() == 5; }, 5000));
+
+    RawClient newcomer(m_server->port());
+    QThread::msleep(20);
+    asking.send("joe\r\n");
+    QThread::msleep(20);
+    QVERIFY(pumpUntil(
+        [&] {
+            asking.readSome();
+            silent[0]->readSome();
+            return asking.finished() && silent[0]->finished();
+        },
+        5000));
+    QVERIFY(asking.eof());
+    QCOMPARE(asking.received, JoePlan);
+    QVERIFY(silent[0]->failed());
+    QCOMPARE(server.ActiveConnections(), 4);
+    newcomer.send("joe\r\n");
+    QVERIFY(pumpUntil(
+        [&] {
+            newcomer.readSome();
+            return newcomer.finished();
+        },
+        5000));
+    QCOMPARE(newcomer.received, JoePlan);
+    silent.clear();
+    server.setIdleSeconds(1);
 }
 
 QTEST_GUILESS_MAIN(TestServerFaults)

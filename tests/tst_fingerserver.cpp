@@ -21,7 +21,7 @@ private slots:
     void answersRequest_data();
     void answersRequest();
     void logLineForEachCompletedRequest();
-    void sixthClientIsBusy();
+    void sixthClientTakesTheLongestWaitingSlot();
     void unsafeNamesServeNothing_data();
     void unsafeNamesServeNothing();
     void portInUseReportsBindFailure();
@@ -142,7 +142,10 @@ void TestFingerServer::logLineForEachCompletedRequest()
     QVERIFY(lines[0].endsWith(". Looking at joe.\r"));
 }
 
-void TestFingerServer::sixthClientIsBusy()
+// Five clients that have not sent their request hold the table; a sixth ends
+// the one that has waited longest (nothing sent) and takes its slot. The busy answer, for a table of five real transfers, is in the
+// hostile suite.
+void TestFingerServer::sixthClientTakesTheLongestWaitingSlot()
 {
     FingerServer &server = *m_fixture->server;
     std::vector<std::unique_ptr<Client>> five;
@@ -155,20 +158,23 @@ void TestFingerServer::sixthClientIsBusy()
     }
 
     Client sixth(m_fixture->port);
-    QTRY_VERIFY_WITH_TIMEOUT(sixth.closed, 5000);
-    QCOMPARE(sixth.received, QByteArray("Server is busy.\r\n"));
-    QCOMPARE(sixth.received.size(), 17);
+    QTRY_VERIFY_WITH_TIMEOUT(five[0]->closed, 5000);
+    QVERIFY(five[0]->received.isEmpty());
     QCOMPARE(server.ActiveConnections(), 5);
+    QVERIFY(!server.Table.slot(5).isFree());
+    sixth.send("joe\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(sixth.closed, 5000);
+    QCOMPARE(sixth.received, QByteArray("Joe's plan\r\n"));
 
-    // The five are served all the same; a freed slot takes the next client.
+    // The others are served all the same; a freed slot takes the next client.
     five[2]->send("joe\r\n");
     QTRY_VERIFY_WITH_TIMEOUT(five[2]->closed, 5000);
     QCOMPARE(five[2]->received, QByteArray("Joe's plan\r\n"));
-    QCOMPARE(server.ActiveConnections(), 4);
-    QCOMPARE(server.Table.FindFreeSlot(), 3);
+    QCOMPARE(server.ActiveConnections(), 3);
+    QCOMPARE(server.Table.FindFreeSlot(), 5);
     Client next(m_fixture->port);
-    QTRY_COMPARE_WITH_TIMEOUT(server.ActiveConnections(), 5, 5000);
-    QVERIFY(!server.Table.slot(3).isFree());
+    QTRY_COMPARE_WITH_TIMEOUT(server.ActiveConnections(), 4, 5000);
+    QVERIFY(!server.Table.slot(5).isFree());
     for (const auto &client : five) {
         if (client->closed)
             continue;
@@ -176,7 +182,7 @@ void TestFingerServer::sixthClientIsBusy()
         QTRY_VERIFY_WITH_TIMEOUT(client->closed, 5000);
         QCOMPARE(client->received, QByteArray("the defaults"));
     }
-    // A busy client leaves no log line.
+    // The ended client leaves no log line.
     QCOMPARE(m_fixture->logLines().size(), 5);
 }
 
@@ -284,20 +290,25 @@ void TestFingerServer::bothFamiliesShareTheTable()
         five.push_back(std::make_unique<Client>(m_fixture->port, host));
         QTRY_COMPARE_WITH_TIMEOUT(m_fixture->server->ActiveConnections(), int(five.size()), 5000);
     }
-    Client sixth(m_fixture->port, v6);
-    QTRY_VERIFY_WITH_TIMEOUT(sixth.closed, 5000);
-    QCOMPARE(sixth.received, QByteArray("Server is busy.\r\n"));
-    five[0]->send("joe\r\n");
+    // A sixth of either family makes room in the one table.
+    Client sixth(m_fixture->port, v4);
+    QTRY_VERIFY_WITH_TIMEOUT(five[0]->closed, 5000);
+    QVERIFY(five[0]->received.isEmpty());
+    QCOMPARE(m_fixture->server->ActiveConnections(), 5);
+    sixth.send("joe\r\n");
     five[1]->send("joe\r\n");
-    QTRY_VERIFY_WITH_TIMEOUT(five[0]->closed && five[1]->closed, 5000);
-    QCOMPARE(five[0]->received, QByteArray("Joe's plan\r\n"));
+    five[2]->send("joe\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(sixth.closed && five[1]->closed && five[2]->closed, 5000);
+    QCOMPARE(sixth.received, QByteArray("Joe's plan\r\n"));
     QCOMPARE(five[1]->received, QByteArray("Joe's plan\r\n"));
+    QCOMPARE(five[2]->received, QByteArray("Joe's plan\r\n"));
     // Each peer is logged by its reverse name (or address), whatever its family.
     QStringList names;
     for (const QByteArray &line : m_fixture->logLines())
         names << QString::fromUtf8(line.left(line.indexOf(". Date and time: ")));
     names.sort();
     QStringList expected {QStringLiteral("Connection from ") + QString::fromUtf8(reverseName(v6)),
+        QStringLiteral("Connection from ") + QString::fromUtf8(reverseName(v4)),
         QStringLiteral("Connection from ") + QString::fromUtf8(reverseName(v4))};
     expected.sort();
     QCOMPARE(names, expected);

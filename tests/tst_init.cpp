@@ -190,24 +190,49 @@ void TestInit::settingsFileNamesTheFileInUse()
 void TestInit::windowWithoutDisplaySaysWhatToDo_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<bool>("emptyDisplay");
-    QTest::newRow("no argument") << QStringList {} << false;
+    QTest::addColumn<QStringList>("environment"); // NAME=value, set for the case
+    QTest::addColumn<QStringList>("said");
+    const QStringList noDisplay {QStringLiteral("no display found"),
+        QStringLiteral("wayland: WAYLAND_DISPLAY is not set"),
+        QStringLiteral("xcb: DISPLAY is not set")};
+    QTest::newRow("no argument") << QStringList {} << QStringList {} << noDisplay;
     QTest::newRow("a query to run in the window")
-        << QStringList {QStringLiteral("ann@localhost")} << false;
-    QTest::newRow("DISPLAY set but empty") << QStringList {} << true;
+        << QStringList {QStringLiteral("ann@localhost")} << QStringList {} << noDisplay;
+    QTest::newRow("DISPLAY set but empty")
+        << QStringList {} << QStringList {QStringLiteral("DISPLAY=")} << noDisplay;
+    // A compositor that has gone away leaves its name behind.
+    QTest::newRow("WAYLAND_DISPLAY names a missing socket")
+        << QStringList {} << QStringList {QStringLiteral("WAYLAND_DISPLAY=tolvane-gone")}
+        << QStringList {QStringLiteral("wayland: no compositor answers at "),
+               QStringLiteral("/tolvane-gone"), QStringLiteral("xcb: DISPLAY is not set")};
+    QTest::newRow("DISPLAY names no X server")
+        << QStringList {} << QStringList {QStringLiteral("DISPLAY=:4711")}
+        << QStringList {QStringLiteral("xcb: no X server answers at /tmp/.X11-unix/X4711")};
+    QTest::newRow("QT_QPA_PLATFORM names no plugin")
+        << QStringList {} << QStringList {QStringLiteral("QT_QPA_PLATFORM=nonexistent")}
+        << QStringList {QStringLiteral("nonexistent: Qt's plugin for it is not installed")};
+    QTest::newRow("Qt's -platform names no plugin")
+        << QStringList {QStringLiteral("-platform"), QStringLiteral("nonexistent")}
+        << QStringList {QStringLiteral("QT_QPA_PLATFORM=offscreen")}
+        << QStringList {QStringLiteral("nonexistent: Qt's plugin for it is not installed")};
 }
 
+// Qt would abort loading a platform that cannot work here; the program says
+// which it tried, and why, and exits 1.
 void TestInit::windowWithoutDisplaySaysWhatToDo()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(bool, emptyDisplay);
+    QFETCH(QStringList, environment);
+    QFETCH(QStringList, said);
     m_unset = {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"),
         QStringLiteral("QT_QPA_PLATFORM")};
-    if (emptyDisplay)
-        m_set = {{QStringLiteral("DISPLAY"), QString()}};
+    m_set = {{QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("home"))}};
+    for (const QString &setting : std::as_const(environment))
+        m_set.append({setting.section(u'=', 0, 0), setting.section(u'=', 1)});
     // An abort (Qt failing to load its platform plugin) gives -1 here.
     QCOMPARE(run(arguments), 1);
-    QVERIFY2(m_err.contains("no display found"), m_err.constData());
+    for (const QString &text : std::as_const(said))
+        QVERIFY2(m_err.contains(text.toLocal8Bit()), m_err.constData());
     QVERIFY2(m_err.contains("tolvane --query"), m_err.constData());
 }
 

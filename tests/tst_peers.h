@@ -16,6 +16,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -218,9 +219,19 @@ private:
 class RawClient
 {
 public:
-    // source: the loopback address to connect from (any of 127.0.0.0/8).
+    // source: the loopback address to connect from (any of 127.0.0.0/8), or
+    // "::1" to connect over IPv6.
     explicit RawClient(uint16_t port, const char *source = nullptr)
     {
+        if (source && std::strchr(source, ':')) {
+            m_fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            sockaddr_in6 address = {};
+            address.sin6_family = AF_INET6;
+            address.sin6_port = htons(port);
+            ::inet_pton(AF_INET6, source, &address.sin6_addr);
+            connectTo(reinterpret_cast<sockaddr *>(&address), sizeof address);
+            return;
+        }
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (source) {
             sockaddr_in local = {};
@@ -232,8 +243,7 @@ public:
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const int rc = ::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        m_failed = rc != 0 && errno != EINPROGRESS;
+        connectTo(reinterpret_cast<sockaddr *>(&address), sizeof address);
     }
     ~RawClient() { close(); }
     RawClient(const RawClient &) = delete;
@@ -294,6 +304,12 @@ public:
     QByteArray received;
 
 private:
+    void connectTo(const sockaddr *address, socklen_t length)
+    {
+        const int rc = ::connect(m_fd, address, length);
+        m_failed = rc != 0 && errno != EINPROGRESS;
+    }
+
     int m_fd = -1;
     bool m_failed = false;
     bool m_eof = false;

@@ -35,6 +35,8 @@ private slots:
     void serverPath();
     void serverPerSource_data();
     void serverPerSource();
+    void serverMinRate_data();
+    void serverMinRate();
     void readsGoToTheFile();
     void missingFileGivesDefaults();
 
@@ -234,6 +236,25 @@ void TestSettings::serverPerSource()
     QFETCH(int, expected);
     const TIniFile settings(writeFile(file));
     QCOMPARE(ServerSettings::readServerPerSource(settings), expected);
+}
+
+void TestSettings::serverMinRate_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("missing: 1024") << QByteArray("[parameters]\n") << 1024;
+    QTest::newRow("given") << QByteArray("[parameters]\nserverminrate=4096\n") << 4096;
+    QTest::newRow("zero: never") << QByteArray("[parameters]\nServerMinRate=0\n") << 0;
+    QTest::newRow("negative") << QByteArray("[parameters]\nserverminrate=-5\n") << 1024;
+    QTest::newRow("no number") << QByteArray("[parameters]\nserverminrate=fast\n") << 1024;
+}
+
+void TestSettings::serverMinRate()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, expected);
+    const TIniFile settings(writeFile(file));
+    QCOMPARE(ServerSettings::readServerMinRate(settings), expected);
 }
 
 void TestSettings::readsGoToTheFile()

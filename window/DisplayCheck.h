@@ -1,9 +1,16 @@
 #pragma once
 
-// Whether the window can hope to find a display. Without DISPLAY,
-// WAYLAND_DISPLAY, QT_QPA_PLATFORM or Qt's own -platform option, Qt would end
-// the program with an abort (and a core file) while loading its platform plugin.
-bool displayMayBeFound(int argc, char **argv);
+#include <QString>
 
-// What the user is told then, on standard error.
-void reportNoDisplay();
+// Whether a display server answers where the environment says it is. Each
+// returns why not, or an empty text when one listens. Qt ends the program with
+// an abort (and a core file) when its platform plugin cannot reach its display,
+// so the window asks first.
+
+// A Wayland compositor at WAYLAND_DISPLAY (a name in XDG_RUNTIME_DIR, or a
+// path); an unset WAYLAND_DISPLAY means "wayland-0", as libwayland reads it,
+// when unsetMeansDefault is true.
+QString waylandDisplayProblem(bool unsetMeansDefault);
+
+// An X server at DISPLAY: its local socket, or its TCP port for host:N.
+QString x11DisplayProblem();

@@ -5,8 +5,8 @@
 #include "core/ProgramModes.h"
 #include "platform/UserMessages.h"
 #include "resources/ResourcePaths.h"
-#include "window/DisplayCheck.h"
 #include "window/MessageBoxes.h"
+#include "window/PlatformSelection.h"
 #include "window/Screenshots.h"
 #include "window/Umain.h"
 #include "window/Uoptions.h"
@@ -21,6 +21,8 @@ void setUpApplication()
     QApplication::setApplicationName(QStringLiteral("Tolvane"));
     QApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
     QApplication::setWindowIcon(QIcon(ResourcePaths::programIcon()));
+    // Wayland compositors find the desktop entry, and its icon, by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tolvane.Tolvane"));
 }
 
 // The options dialog FOptions is created here, hidden, once the main window
@@ -32,11 +34,13 @@ void CreateOptionsDialog(TForm1 &window)
 
 int runWindow(int argc, char **argv)
 {
-    if (!displayMayBeFound(argc, argv)) {
-        reportNoDisplay();
+    const PlatformSelection platform(argc, argv);
+    if (!platform.found()) {
+        platform.reportNothingUsable();
         return 1;
     }
     QApplication application(argc, argv);
+    platform.restoreEnvironment();
     setUpApplication();
     installMessageBoxSinks();
     // Qt has taken its own options (-platform, -style ...) out of argv by now.

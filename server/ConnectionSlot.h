@@ -1,0 +1,103 @@
+#pragma once
+
+#include "platform/ShortText.h"
+#include "platform/SocketHandle.h"
+#include "server/PlanFile.h"
+#include "sockets/PeerNameLookup.h"
+
+#include <array>
+#include <cstdint>
+
+// Bytes of the plan file read and sent in one step.
+constexpr int ChunkSize = 2000;
+
+// What the send loop does after a send (see ConnectionSlot::afterSend).
+enum class TransferStep {
+    Done, // end the connection: all sent, or nothing more can be sent
+    WaitForWrite, // the socket would block: resume at the next write notification
+    SendMore, // read and send the next chunk
+};
+
+// Everything the server knows about one admitted connection: its socket, its
+// request, the plan that answers it and the transfer's progress, the look-up
+// of its peer's name with the events held back meanwhile, and the marks the
+// idle limit goes by. Times are milliseconds of the server's own clock.
+struct ConnectionSlot
+{
+    TSocketHandle SocketHandle = INVALID_SOCKET_HANDLE; // INVALID_SOCKET_HANDLE: slot is free
+    // 64-bit: plan files over 2 GB are sent whole rather than wrapping the counts.
+    qint64 BytesSent = 0;
+    int LastReadCount = 0;
+    int LastSentCount = 0;
+    qint64 PlanSize = 0;
+    ShortText PlanPath; // empty: the request names no plan file
+    ShortText Request;
+    std::array<char, ChunkSize> ChunkBuffer {};
+    PlanFile Plan; // open while a plan file is being answered
+    bool SendPending = false;
+    // Where the peer comes from, for the limit per source: its IPv4 address
+    // or its IPv6 /64 network, as the server keys them.
+    uint64_t Source = 0;
+
+    // The look-up of the peer's name for the request just completed; no
+    // connection waits for another's.
+    PeerNameLookup Lookup;
+    // A read and a disconnect that came while Lookup ran, handled in that
+    // order once the request is answered.
+    bool ReadHeld = false;
+    bool DisconnectHeld = false;
+
+    // When the connection was admitted, completed its request or had a byte taken.
+    qint64 LastActivity = 0;
+    // The connection's send queue at the last look; -1: not known.
+    qint64 LastUnsent = -1;
+
+    // The order of admission (the table counts them), and whether a request
+    // line has come since: a slot still waiting for its line is the first to
+    // make room, the one admitted first before the others.
+    uint64_t Admission = 0;
+    bool RequestArrived = false;
+    // When the transfer first stopped to wait for its reader (-1: not yet).
+    // Its rate is measured from a mark taken a little later (-1: none yet),
+    // with the bytes taken by then: what the socket buffers absorb at the
+    // start tells nothing about the reader.
+    qint64 WaitingSince = -1;
+    qint64 RateSince = -1;
+    qint64 TakenAtRateStart = 0;
+
+    bool isFree() const { return SocketHandle == INVALID_SOCKET_HANDLE; }
+
+    // A request is complete: drops the plan of an earlier request on this
+    // connection and chooses the plan file for this one.
+    void prepareAnswer(const ShortText &serverPath);
+    // Opens and measures PlanPath; false when there is no plan file to send.
+    bool openPlan();
+
+    // Reads the chunk starting at BytesSent into ChunkBuffer, never past
+    // PlanSize; sets and returns LastReadCount (0 at the end or on a read error).
+    int readNextChunk();
+    // Books a send of the chunk that took sentCount bytes and tells what next.
+    // A file that shrank, a read error or a send that took nothing without
+    // blocking all end the transfer, so the loop can never turn forever.
+    TransferStep afterSend(int sentCount, bool wouldBlock);
+
+    // Bytes of the answer the peer has taken: those sent that have left the
+    // connection's send queue; -1 when the queue cannot be asked.
+    qint64 bytesTaken() const;
+    // The transfer has stopped on a send that would block at now.
+    void noteWaiting(qint64 now);
+    // A look at now: the first one settleMs or more after the transfer first
+    // waited sets the mark its rate is measured from.
+    void markRateStart(qint64 now, qint64 settleMs);
+    // Bytes a second taken since the mark, or -1 while the transfer is younger
+    // than graceMs since it first waited (a young one is never judged) or
+    // cannot be measured.
+    qint64 transferRate(qint64 now, qint64 graceMs) const;
+
+    // Takes the connection's send queue as LastUnsent; gives the one before.
+    qint64 recordUnsent();
+    // Counts bytes that left a waiting transfer's send queue since the last
+    // look as activity at now: the kernel reports room to send only after a
+    // large part of the queue has drained, and a slow reader takes data meanwhile.
+    void notePeerProgress(qint64 now);
+};

@@ -1,0 +1,94 @@
+// Making room in a full table for a client that arrives: a slot that does no
+// client's real work is ended, so that silent clients and slow readers cannot
+// keep everyone else out.
+#include "server/FingerServer.h"
+
+#include "platform/UserMessages.h"
+#include "sockets/ServerSocket.h"
+
+namespace {
+
+// Reads of one waiting slot before a choice, 255 bytes each: enough for any
+// line a client sends at once, and a bound for one that never stops.
+constexpr int MaxReadsBeforeChoice = 64;
+
+} // namespace
+
+bool FingerServer::makeRoomFor(uint64_t source)
+{
+    // Refused for its source, not for want of a slot: no one makes room.
+    if (Table.ActiveConnections < ConnectionTable::SlotCount
+        || (PerSourceLimit > 0 && Table.countFrom(source) >= PerSourceLimit))
+        return false;
+    readWaitingRequests();
+    if (Table.ActiveConnections < ConnectionTable::SlotCount)
+        return true;
+    int n = longestWaitingSlot();
+    if (n == -1)
+        n = slowestTransfer();
+    if (n == -1)
+        return false;
+    // Ended as the idle limit ends a connection, silently, but always with a
+    // reset: the client is not left to take a part for the whole.
+    const TSocketHandle handle = Table.slot(n).SocketHandle;
+    if (TSocket *socket = socketOf(handle)) {
+        resetOnClose(socket);
+        endConnection(socket, n);
+    } else {
+        freeSlotOf(handle);
+    }
+    return Table.ActiveConnections < ConnectionTable::SlotCount;
+}
+
+void FingerServer::readWaitingRequests()
+{
+    for (int n = 1; n <= ConnectionTable::SlotCount; ++n) {
+        const ConnectionSlot &slot = Table.slot(n);
+        const TSocketHandle handle = slot.SocketHandle;
+        TSocket *socket = slot.RequestArrived ? nullptr : socketOf(handle);
+        if (!socket)
+            continue;
+        // A read error ends that connection, which makes room; the newcomer
+        // is served all the same and the error shown as any other.
+        UserMessages::guarded([&] {
+            for (int reads = 0; reads < MaxReadsBeforeChoice && slot.SocketHandle == handle
+                 && !slot.RequestArrived && socket->BytesAvailable() > 0;
+                 ++reads)
+                ServerSocketRead(ServerSocket, socket);
+        });
+    }
+}
+
+int FingerServer::longestWaitingSlot() const
+{
+    int found = -1;
+    for (int n = 1; n <= ConnectionTable::SlotCount; ++n) {
+        const ConnectionSlot &slot = Table.slot(n);
+        if (slot.isFree() || slot.RequestArrived)
+            continue;
+        if (found == -1 || slot.Admission < Table.slot(found).Admission)
+            found = n;
+    }
+    return found;
+}
+
+int FingerServer::slowestTransfer()
+{
+    if (MinimumRate <= 0)
+        return -1;
+    const qint64 now = m_clock.elapsed();
+    int found = -1;
+    qint64 slowest = MinimumRate;
+    for (int n = 1; n <= ConnectionTable::SlotCount; ++n) {
+        ConnectionSlot &slot = Table.slot(n);
+        slot.markRateStart(now, RateSettleMs);
+        if (slot.isFree() || !slot.SendPending || slot.Lookup.running())
+            continue;
+        const qint64 rate = slot.transferRate(now, RateGraceMs);
+        if (rate >= 0 && rate < slowest) {
+            slowest = rate;
+            found = n;
+        }
+    }
+    return found;
+}
