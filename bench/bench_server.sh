@@ -260,6 +260,7 @@ syscalls() { # PID PORT NAME
         printf "    %-16s %5.2f\n", $NF, $4 / c }' "$file"
 }
 if command -v strace >/dev/null; then
+    start_tolvane
     syscalls "$serve" "$port" "tolvane --serve"
     stop_tolvane
     start_ref "$bare" "$refport" "$work/plans/small.pln" "$work/bare.log"

@@ -56,7 +56,8 @@ wait_for_port() {
     exit 1
 }
 
-echo "finger stream tcp nowait nobody /usr/sbin/in.fingerd in.fingerd" > "$work/inetd.conf"
+# No rate limit: inetd would stop the service after 256 queries a minute.
+echo "finger stream tcp nowait.100000 nobody /usr/sbin/in.fingerd in.fingerd" > "$work/inetd.conf"
 /usr/sbin/inetd -i "$work/inetd.conf" &
 pids+=($!)
 inetd=$!
