@@ -4,6 +4,7 @@
 #include "platform/UserMessages.h"
 #include "sockets/SockErrors.h"
 
+#include <QCoreApplication>
 #include <QScopeGuard>
 
 FingerQuery::FingerQuery(FingerQueryHost &host, TClientSocket *clientSocket, WindowTimer *timer,
@@ -13,17 +14,6 @@ FingerQuery::FingerQuery(FingerQueryHost &host, TClientSocket *clientSocket, Win
     , m_timer(timer)
     , m_replyBuffer(replyBuffer)
 { }
-
-void FingerQuery::setPortFor(const ShortText &host, uint16_t port)
-{
-    m_portHost = host;
-    m_hostPort = port;
-}
-
-uint16_t FingerQuery::portFor(const ShortText &host) const
-{
-    return !m_portHost.isEmpty() && host == m_portHost ? m_hostPort : m_port;
-}
 
 void FingerQuery::RestartTimeOut()
 {
@@ -49,10 +39,11 @@ void FingerQuery::BFingerClick()
         m_host.queryFinished(FingerOutcome::OpenFailed, ShortText::fromString(target.error));
         return;
     }
-    const uint16_t port = m_pinnedPort.value_or(target.port.value_or(portFor(host)));
+    const uint16_t port = m_pinnedPort.value_or(target.port.value_or(m_port));
     m_pinnedPort.reset();
     m_lastHost = host;
     m_lastPort = port;
+    m_lastUser = ShortText();
     m_running = true;
     m_stopped = false;
     m_host.setFingerEnabled(false);
@@ -113,7 +104,8 @@ void FingerQuery::ClientSocketConnect(QObject *, TSocket *Socket)
         return;
     }
     // The user text exactly as it stands now, then CR LF; no terminating zero.
-    const QByteArray request = m_host.queryUser().bytes() + QByteArrayLiteral("\r\n");
+    m_lastUser = m_host.queryUser();
+    const QByteArray request = m_lastUser.bytes() + QByteArrayLiteral("\r\n");
     try {
         Socket->Send(request.constData(), int(request.size()));
     } catch (...) {
@@ -168,8 +160,10 @@ void FingerQuery::ClientSocketInfo(QObject *, TSockInfo, TSocket *) { }
 void FingerQuery::Timer1Timer()
 {
     closeNow();
-    UserMessages::ShowMessage(QStringLiteral("Time out!"));
-    m_host.queryFinished(FingerOutcome::TimedOut, ShortText("Time out!"));
+    // Translated only where a translation is installed: the window's.
+    const QString timedOut = QCoreApplication::translate("FingerQuery", "Time out!");
+    UserMessages::ShowMessage(timedOut);
+    m_host.queryFinished(FingerOutcome::TimedOut, ShortText::fromString(timedOut));
 }
 
 void FingerQuery::closeNow()
@@ -197,7 +191,8 @@ void FingerQuery::Stop()
         return;
     m_stopped = true;
     closeNow();
-    m_host.showNote(ShortText("Query stopped."));
+    m_host.showNote(
+        ShortText::fromString(QCoreApplication::translate("FingerQuery", "Query stopped.")));
     m_host.queryFinished(FingerOutcome::Stopped, ShortText());
 }
 

@@ -66,8 +66,8 @@ public:
 // connects, the connect sends the user text and CR LF, each read shows what
 // arrived, the server's close ends the query, and Timer1 ends it when the
 // connection falls silent for longer than its interval. The window and the
-// terminal mode both run this; ClientSocket's events are bound to the
-// handlers below by whoever made it.
+// terminal mode both run this, and both bind ClientSocket's events and Timer1
+// with bindEvents.
 class FingerQuery
 {
 public:
@@ -82,10 +82,6 @@ public:
     // names another.
     uint16_t port() const { return m_port; }
     void setPort(uint16_t port) { m_port = port; }
-    // A port for one host text only (a finger://host:port address given at
-    // start): queries to that host use it, queries to any other the port above.
-    void setPortFor(const ShortText &host, uint16_t port);
-    uint16_t portFor(const ShortText &host) const;
 
     // The addresses of a host name that queries connect to.
     QueryFamily family() const { return m_family; }
@@ -94,9 +90,11 @@ public:
     // The next query goes to this port whatever its host (a link or a name in
     // a reply names its host and port); queries after it use the rules above.
     void pinNextPort(uint16_t port) { m_pinnedPort = port; }
-    // Where the last query went: the host text and the port it used.
+    // Where the last query went: the host text and the port it used, and the
+    // user text it sent (empty until a connection was made).
     const ShortText &lastHost() const { return m_lastHost; }
     uint16_t lastPort() const { return m_lastPort; }
+    const ShortText &lastUser() const { return m_lastUser; }
 
     // True while Open waits for a host-name look-up; a new query is refused then.
     bool openInProgress() const { return m_openInProgress; }
@@ -117,8 +115,8 @@ public:
     void Timer1Timer();
     void RestartTimeOut();
 
-    // Binds ClientSocket's events and Timer1 straight to the handlers above
-    // (the terminal mode; the window binds them to its own handlers).
+    // Binds ClientSocket's events and Timer1 to the handlers above: the one
+    // place they are bound, for the window and the terminal alike.
     void bindEvents();
 
 private:
@@ -132,8 +130,6 @@ private:
     QPointer<WindowTimer> m_timer;
     std::span<char, ReplyBufferSize> m_replyBuffer;
     uint16_t m_port = DefaultPort;
-    ShortText m_portHost;
-    uint16_t m_hostPort = DefaultPort;
     bool m_openInProgress = false;
     bool m_running = false;
     bool m_stopped = false; // since the last Finger: a late failure of its look-up is no news
@@ -141,4 +137,5 @@ private:
     QueryFamily m_family = QueryFamily::Any;
     ShortText m_lastHost;
     uint16_t m_lastPort = DefaultPort;
+    ShortText m_lastUser;
 };

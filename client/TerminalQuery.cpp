@@ -1,9 +1,8 @@
 #include "client/TerminalQuery.h"
 
 #include "client/FingerQuery.h"
-#include "client/TerminalFilter.h"
+#include "client/TerminalOutput.h"
 #include "platform/AppTerminating.h"
-#include "platform/PosixIo.h"
 #include "platform/UserMessages.h"
 #include "platform/WindowTimer.h"
 #include "sockets/ClientSocket.h"
@@ -14,12 +13,8 @@
 #include <QTimer>
 
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <optional>
-
-#include <unistd.h>
 
 namespace {
 
@@ -31,10 +26,7 @@ class TerminalHost : public FingerQueryHost
 public:
     TerminalHost(const FingerAddress &address, std::FILE *out, bool raw)
         : m_address(address)
-        , m_out(out)
-        , m_filter(!raw && isatty(fileno(out))
-                  ? std::make_optional<TerminalFilter>(TerminalFilter::localeEncoding())
-                  : std::nullopt)
+        , m_output(out, raw)
     { }
 
     std::optional<int> status() const { return m_status; }
@@ -50,8 +42,7 @@ public:
     {
         if (m_status)
             return;
-        const QByteArrayView bytes(buffer, count);
-        if (!write(m_filter ? QByteArrayView(m_filter->feed(bytes)) : bytes))
+        if (!m_output.write(QByteArrayView(buffer, count)))
             finish(TerminalExit::NotWritten);
     }
 
@@ -86,27 +77,9 @@ public:
     }
 
 private:
-    // False, with the message shown, when out takes no more (a full disk, a
-    // pipe whose reader has gone). Written straight to the descriptor, so
-    // that an output left non-blocking by whoever started the program loses
-    // nothing.
-    bool write(QByteArrayView bytes)
-    {
-        if (m_writeFailed)
-            return false;
-        if (writeAll(fileno(m_out), bytes))
-            return true;
-        m_writeFailed = true;
-        UserMessages::ShowMessage(QStringLiteral("The reply could not be written: ")
-            + QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-
     void finish(int status)
     {
-        if (m_filter)
-            write(m_filter->finish());
-        if (m_writeFailed)
+        if (!m_output.finish())
             status = TerminalExit::NotWritten;
         m_status = status;
         // Whatever the query still reports after its end (a look-up that was
@@ -120,9 +93,7 @@ private:
     }
 
     FingerAddress m_address;
-    std::FILE *m_out;
-    std::optional<TerminalFilter> m_filter;
-    bool m_writeFailed = false;
+    TerminalOutput m_output;
     bool m_fingerEnabled = true;
     std::optional<int> m_status;
 };

@@ -130,18 +130,25 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TOLVANE_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The library dependencies come from the binary itself; the platform plugins
-# that draw the window (X11's in qt6-qpa-plugins, Wayland's in qt6-wayland) are
-# loaded at run time, so dpkg-shlibdeps cannot see them, and the fixed-pitch
-# face the reply area falls back to is a font package.
+# that draw the window (X11's in qt6-qpa-plugins, Wayland's in qt6-wayland) and
+# Qt's SQLite driver of the watch list are loaded at run time, so dpkg-shlibdeps
+# cannot see them, and the fixed-pitch face the reply area falls back to is a
+# font package.
 find_program(TOLVANE_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(TOLVANE_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland, fonts-dejavu-core")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS
+        "qt6-qpa-plugins, qt6-wayland, libqt6sql6-sqlite, fonts-dejavu-core")
 else()
     set(CPACK_DEBIAN_PACKAGE_DEPENDS
-        "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), \
-libqt6core6 (>= 6.4), qt6-qpa-plugins, qt6-wayland, fonts-dejavu-core, libc6, libstdc++6")
+        "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6sql6 (>= 6.4), \
+libqt6dbus6 (>= 6.4), libqt6core6 (>= 6.4), qt6-qpa-plugins, qt6-wayland, \
+libqt6sql6-sqlite, fonts-dejavu-core, libc6, libstdc++6")
 endif()
+# Qt's own translations give the standard dialogs (the file and font dialogs,
+# the message boxes' buttons) the user's language; the program's own texts
+# are compiled in.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "finger")
 
 include(CPack)

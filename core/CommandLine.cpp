@@ -1,7 +1,5 @@
 #include "core/CommandLine.h"
 
-#include <QFile>
-
 namespace {
 
 // Whole seconds from 0 (no time-out) up to what a timer can count in milliseconds.
@@ -22,34 +20,95 @@ bool isQueryOption(const QByteArray &argument)
         || argument == "--ipv6" || argument == "--timeout" || argument.startsWith("--timeout=");
 }
 
-// After the arguments are read: the address of a --query given after its
-// options, and the arguments that do not go with the mode chosen.
+// The options that take an address, and the mode each chooses.
+std::optional<CommandLine::Mode> addressMode(const QByteArray &option)
+{
+    using Mode = CommandLine::Mode;
+    if (option == "--query")
+        return Mode::Query;
+    if (option == "--watch")
+        return Mode::Watch;
+    if (option == "--unwatch")
+        return Mode::Unwatch;
+    return std::nullopt;
+}
+
+const char *optionOf(CommandLine::Mode mode)
+{
+    using Mode = CommandLine::Mode;
+    switch (mode) {
+    case Mode::Query:
+        return "--query";
+    case Mode::Watch:
+        return "--watch";
+    case Mode::Unwatch:
+        return "--unwatch";
+    case Mode::Watched:
+        return "--watched";
+    case Mode::Changes:
+        return "--changes";
+    case Mode::Serve:
+        return "--serve";
+    case Mode::Init:
+        return "--init";
+    default:
+        return "--settings-file";
+    }
+}
+
+QString needsAddressText(CommandLine::Mode mode)
+{
+    return QString::fromLatin1(optionOf(mode))
+        + QStringLiteral(" needs user@host or a finger:// address");
+}
+
+// The modes that run a query and so take its options.
+bool takesQueryOptions(CommandLine::Mode mode, const QString &option)
+{
+    using Mode = CommandLine::Mode;
+    if (mode == Mode::Query)
+        return true;
+    if (mode == Mode::Watch)
+        return option != QLatin1String("--raw"); // it prints no reply
+    return mode == Mode::Changes;
+}
+
+// After the arguments are read: the address of a --query (--watch, --unwatch)
+// given after its options, and the arguments that do not go with the mode chosen.
 void checkModeArguments(CommandLine &line, bool addressAfterOptions, const QString &queryOption)
 {
     using Mode = CommandLine::Mode;
-    if (line.mode == Mode::Query && addressAfterOptions) {
+    const bool takesAddress
+        = line.mode == Mode::Query || line.mode == Mode::Watch || line.mode == Mode::Unwatch;
+    if (takesAddress && addressAfterOptions) {
         if (line.positional.isEmpty()) {
+            line.error = needsAddressText(line.mode);
             line.mode = Mode::Error;
-            line.error = QStringLiteral("--query needs user@host or a finger:// address");
             return;
         }
         line.query = line.positional.takeFirst();
     }
-    if (!queryOption.isEmpty() && line.mode != Mode::Query) {
+    if (line.mode == Mode::LintPlan && line.positional.isEmpty()) {
         line.mode = Mode::Error;
-        line.error = queryOption + QStringLiteral(" goes with --query");
-    } else if ((line.mode == Mode::Serve || line.mode == Mode::Init
-                   || line.mode == Mode::SettingsFile)
+        line.error = QStringLiteral("--lint-plan needs one or more plan files");
+        return;
+    }
+    if (!queryOption.isEmpty() && !takesQueryOptions(line.mode, queryOption)) {
+        line.mode = Mode::Error;
+        line.error = queryOption
+            + (queryOption == QLatin1String("--raw")
+                    ? QStringLiteral(" goes with --query or --changes")
+                    : QStringLiteral(" goes with --query, --watch or --changes"));
+    } else if (!takesAddress && line.mode != Mode::Window && line.mode != Mode::LintPlan
         && !line.positional.isEmpty()) {
-        const char *option = line.mode == Mode::Serve ? "--serve"
-            : line.mode == Mode::Init                 ? "--init"
-                                                      : "--settings-file";
+        const char *option = optionOf(line.mode);
         line.mode = Mode::Error;
         line.error = QString::fromLatin1(option) + QStringLiteral(" takes no address; unexpected ")
             + QString::fromLocal8Bit(line.positional.front());
-    } else if (line.mode == Mode::Query && !line.positional.isEmpty()) {
+    } else if (takesAddress && !line.positional.isEmpty()) {
+        const char *option = optionOf(line.mode);
         line.mode = Mode::Error;
-        line.error = QStringLiteral("--query takes one address; unexpected ")
+        line.error = QString::fromLatin1(option) + QStringLiteral(" takes one address; unexpected ")
             + QString::fromLocal8Bit(line.positional.front());
     }
 }
@@ -80,16 +139,6 @@ CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
             line.mode = Mode::Version;
             return line;
         }
-        if (argument == "--render-screenshots") {
-            if (i + 1 >= arguments.size()) {
-                line.mode = Mode::Error;
-                line.error = QStringLiteral("--render-screenshots needs a directory");
-                return line;
-            }
-            line.mode = Mode::RenderScreenshots;
-            line.directory = QFile::decodeName(arguments[i + 1]);
-            return line;
-        }
         if (argument == "--serve") {
             line.mode = Mode::Serve;
             continue;
@@ -102,16 +151,26 @@ CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
             line.mode = Mode::SettingsFile;
             continue;
         }
-        if (argument == "--query" || argument.startsWith("--query=")) {
-            const bool joined = argument.startsWith("--query=");
+        if (argument == "--lint-plan") {
+            line.mode = Mode::LintPlan;
+            continue;
+        }
+        if (argument == "--watched" || argument == "--changes") {
+            line.mode = argument == "--watched" ? Mode::Watched : Mode::Changes;
+            continue;
+        }
+        const qsizetype equals = argument.indexOf('=');
+        if (const std::optional<Mode> mode
+            = addressMode(equals < 0 ? argument : argument.first(equals))) {
+            const bool joined = equals >= 0;
             if (!joined && i + 1 >= arguments.size()) {
                 line.mode = Mode::Error;
-                line.error = QStringLiteral("--query needs user@host or a finger:// address");
+                line.error = needsAddressText(*mode);
                 return line;
             }
-            line.mode = Mode::Query;
+            line.mode = *mode;
             if (joined)
-                line.query = argument.sliced(8);
+                line.query = argument.sliced(equals + 1);
             else if (isQueryOption(arguments[i + 1]))
                 addressAfterOptions = true;
             else
@@ -159,8 +218,11 @@ QString CommandLine::usage()
     return QStringLiteral(
         "Usage: tolvane [user@host | finger://host[:port]/user]\n"
         "       tolvane --query ADDRESS [--timeout SECONDS] [--raw] [-4 | -6]\n"
+        "       tolvane --watch ADDRESS | --unwatch ADDRESS | --watched\n"
+        "       tolvane --changes [--timeout SECONDS] [--raw]\n"
         "       tolvane --serve\n"
         "       tolvane --init | --settings-file\n"
+        "       tolvane --lint-plan FILE...\n"
         "\n"
         "A Finger client and server in one window. With user@host (or a finger://\n"
         "address) the query runs at once.\n"
@@ -170,14 +232,30 @@ QString CommandLine::usage()
         "                     exit status 0 when the server closed the connection,\n"
         "                     1 on a time-out or when the reply cannot be written,\n"
         "                     2 on any other failure (a reset connection too)\n"
-        "  --timeout SECONDS  the time-out of --query (0: none); default: the\n"
-        "                     setting \"timeout\" of tolvane.ini, else 5\n"
+        "  --timeout SECONDS  the time-out of --query, and of each fetch of --watch and\n"
+        "                     --changes (0: none); default: the setting \"timeout\"\n"
+        "                     of tolvane.ini, else 5\n"
         "  --raw              the reply's bytes unchanged even on a terminal (without\n"
         "                     it a terminal is shown control characters as ^M, ^[,\n"
         "                     \\x9B, bidirectional and invisible ones as <U+202E>, and\n"
         "                     a byte that is no UTF-8 character as \\xFF)\n"
         "  --ipv4, -4         connect over IPv4 only (the host's IPv4 addresses)\n"
         "  --ipv6, -6         connect over IPv6 only\n"
+        "  --watch ADDRESS    add ADDRESS (any address --query takes) to the watch list\n"
+        "                     and fetch its plan once, as the version later changes\n"
+        "                     are shown against; status 0, also when it is watched\n"
+        "                     already; 2 when it could not be fetched (it is watched\n"
+        "                     all the same)\n"
+        "  --unwatch ADDRESS  take ADDRESS off the watch list; status 1 when it was not\n"
+        "                     on it\n"
+        "  --watched          list the watch list: address, last checked, last changed\n"
+        "                     (local time), a * before a change not seen yet\n"
+        "  --changes          fetch every watched plan now, one after the other, and\n"
+        "                     print what changed since it was last seen as a unified\n"
+        "                     diff; those changes are then seen; status 2 when any\n"
+        "                     fetch failed (the others are still checked). The watch\n"
+        "                     list is $XDG_DATA_HOME/tolvane/watch.sqlite (normally\n"
+        "                     ~/.local/share/tolvane/watch.sqlite)\n"
         "  --serve            run the Finger server without the window, whatever the\n"
         "                     setting \"fingerserver\": plans and log in the server\n"
         "                     directory of tolvane.ini, its port \"serverport\" (default\n"
@@ -190,6 +268,11 @@ QString CommandLine::usage()
         "                     Setup are kept; an existing file is never replaced\n"
         "  --settings-file    print the path of the settings file in use; status 1\n"
         "                     when there is none\n"
+        "  --lint-plan FILE...\n"
+        "                     check plan files as a client would show them and as\n"
+        "                     the server would send them: a line FILE:LINE: text for\n"
+        "                     each finding; status 0 when all are clean (nothing is\n"
+        "                     printed), 1 with findings, 2 when a file cannot be read\n"
         "  --help, -h         show this text\n"
         "  --version          show the version\n");
 }

@@ -17,22 +17,26 @@ struct CommandLine
         Window,
         Help,
         Version,
-        RenderScreenshots, // hidden: draws the window and the about box into PNG files
         Query, // --query: one query in the terminal, no window
         Serve, // --serve: the Finger server without a window
         Init, // --init: writes a settings file with the defaults
         SettingsFile, // --settings-file: names the settings file in use
+        Watch, // --watch: adds an address to the watch list and fetches it once
+        Unwatch, // --unwatch: takes an address off the watch list
+        Watched, // --watched: lists the watch list
+        Changes, // --changes: fetches every watched plan and prints what changed
+        LintPlan, // --lint-plan: checks the plan files named as the positional arguments
         Error,
     };
 
     Mode mode = Mode::Window;
     QList<QByteArray> positional; // the arguments that are not options, as bytes
-    QString directory; // for RenderScreenshots
     QString error; // for Error
-    QByteArray query; // for Query: user@host or a finger:// address
-    std::optional<int> timeoutSeconds; // --timeout, for Query
-    bool raw = false; // --raw, for Query: the reply's bytes unchanged, even on a terminal
-    QueryFamily family = QueryFamily::Any; // -4 or -6, for Query; the last one given counts
+    QByteArray query; // for Query, Watch, Unwatch: user@host or a finger:// address
+    std::optional<int> timeoutSeconds; // --timeout, for Query, Watch, Changes
+    bool raw = false; // --raw, for Query, Changes: the bytes unchanged, even on a terminal
+    // -4 or -6, for Query, Watch, Changes; the last one given counts
+    QueryFamily family = QueryFamily::Any;
 
     // arguments: without the program's name, after Qt took its own.
     static CommandLine parse(const QList<QByteArray> &arguments);

@@ -3,8 +3,10 @@
 #include "TolvaneVersion.h"
 #include "core/CommandLine.h"
 #include "core/InitMode.h"
+#include "core/LintMode.h"
 #include "core/QueryMode.h"
 #include "core/ServeMode.h"
+#include "core/WatchMode.h"
 #include "platform/UserMessages.h"
 
 #include <cstdio>
@@ -25,13 +27,19 @@ int runProgramModes(int argc, char **argv, TWindowStart startWindow)
         return 2;
     case CommandLine::Mode::Query:
         return runQueryMode(argc, argv, line);
+    case CommandLine::Mode::Watch:
+    case CommandLine::Mode::Unwatch:
+    case CommandLine::Mode::Watched:
+    case CommandLine::Mode::Changes:
+        return runWatchMode(argc, argv, line);
     case CommandLine::Mode::Serve:
         return runServeMode(argc, argv);
     case CommandLine::Mode::Init:
         return runInitMode();
     case CommandLine::Mode::SettingsFile:
         return runSettingsFileMode();
-    case CommandLine::Mode::RenderScreenshots:
+    case CommandLine::Mode::LintPlan:
+        return runLintMode(line);
     case CommandLine::Mode::Window:
         break;
     }

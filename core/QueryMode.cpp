@@ -15,17 +15,11 @@
 #include <cerrno>
 #include <cstring>
 
-namespace {
-
-// The time-out the window would use: tolvane.ini along the search path, no
-// warning when there is none (the default then holds).
 int32_t settingsTimeOutMs()
 {
     const TIniFile file(SearchFile(QStringLiteral("tolvane.ini")));
     return Settings::readTimeOutMs(file);
 }
-
-} // namespace
 
 int runQueryMode(int argc, char **argv, const CommandLine &line)
 {

@@ -3,6 +3,7 @@
 #include "platform/SearchFile.h"
 #include "platform/UserMessages.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <limits>
@@ -56,7 +57,8 @@ bool saveParameters(TIniFile &file, bool fingerServerEnabled, int32_t timeOutMs,
         file.WriteInteger(Parameters, "fontsize", fontSize);
         file.WriteString(Parameters, "ServerPath", serverPath);
     } catch (const EIniFileError &) {
-        UserMessages::ShowMessage(QStringLiteral("I can not save the changes"));
+        UserMessages::ShowMessage(
+            QCoreApplication::translate("Settings", "I can not save the changes"));
         return false;
     }
     return true;

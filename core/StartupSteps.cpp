@@ -6,6 +6,7 @@
 #include "platform/SearchFile.h"
 #include "platform/UserMessages.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 namespace StartupSteps {
@@ -14,7 +15,8 @@ TIniFile readStartSettings(TProgramState &state)
 {
     state.SettingsFileName = SearchFile(QStringLiteral("tolvane.ini"));
     if (state.SettingsFileName.isEmpty())
-        UserMessages::ShowMessage(QStringLiteral("Warning: Ini file not found."));
+        UserMessages::ShowMessage(
+            QCoreApplication::translate("StartupSteps", "Warning: Ini file not found."));
     TIniFile file(state.SettingsFileName);
     state.ServerPath = Settings::readServerPath(file);
     state.FingerServerEnabled = Settings::readFingerServer(file);
@@ -26,7 +28,9 @@ TIniFile readStartSettings(TProgramState &state)
 void prepareServerDirectory(const ShortText &serverPath)
 {
     if (!ForceDirectories(QFile::decodeName(serverPath.bytes())))
-        UserMessages::ShowMessage(ShortText("Unable to create directory ") + serverPath);
+        UserMessages::ShowMessage(ShortText::fromString(QCoreApplication::translate(
+                                      "StartupSteps", "Unable to create directory "))
+            + serverPath);
 }
 
 void openLog(TProgramState &state)

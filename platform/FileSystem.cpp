@@ -102,3 +102,34 @@ NewFileResult CreateNewFile(const QString &path, const QByteArray &contents, QSt
     }
     return NewFileResult::Created;
 }
+
+std::optional<QByteArray> ReadRegularFile(const QByteArray &path, bool followLinks, QString &error)
+{
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLinks ? 0 : O_NOFOLLOW);
+    const int fd = retryOnInterrupt([&] { return ::open(path.constData(), flags); });
+    if (fd < 0) {
+        error = systemError(errno);
+        return std::nullopt;
+    }
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = QStringLiteral("not a regular file");
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray content;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = retryOnInterrupt([&] { return ::read(fd, buffer, sizeof buffer); });
+        if (count < 0) {
+            error = systemError(errno);
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (count == 0)
+            break;
+        content.append(buffer, count);
+    }
+    ::close(fd);
+    return content;
+}

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // Makes sure the directory exists, creating missing parents outermost first.
 // A trailing "/" is ignored. False when it cannot be created (or a file of
 // that name is in the way).
@@ -19,3 +21,10 @@ enum class NewFileResult {
 // beside it, which is then linked under the name, so the file appears whole or
 // not at all. The mode is 0644 less the umask. On failure, error says why.
 NewFileResult CreateNewFile(const QString &path, const QByteArray &contents, QString &error);
+
+// The whole content of the regular file at path, or nothing, with error
+// saying why. The file is opened without waiting, and judged on what was
+// opened, so that a pipe or a device named by mistake neither hangs the read
+// nor acts on being opened. With followLinks false, a symbolic link at path
+// is not read through ("Too many levels of symbolic links").
+std::optional<QByteArray> ReadRegularFile(const QByteArray &path, bool followLinks, QString &error);

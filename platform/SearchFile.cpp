@@ -76,7 +76,9 @@ Candidate judgeCandidate(const QString &path)
     const QString reason = settingsFileRefusal(info);
     if (reason.isEmpty())
         return Candidate::Usable;
-    UserMessages::ShowMessage(QStringLiteral("Settings file %1 ignored: %2").arg(path, reason));
+    UserMessages::ShowMessage(
+        QCoreApplication::translate("SearchFile", "Settings file %1 ignored: %2")
+            .arg(path, reason));
     return Candidate::Refused;
 }
 

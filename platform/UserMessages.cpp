@@ -36,6 +36,12 @@ ConfirmSink &confirmSink()
     return sink;
 }
 
+SaveChoiceSink &saveChoiceSink()
+{
+    static SaveChoiceSink sink;
+    return sink;
+}
+
 } // namespace
 
 void printText(std::FILE *stream, const QString &text)
@@ -58,6 +64,13 @@ ConfirmSink setConfirmSink(ConfirmSink sink)
     return old;
 }
 
+SaveChoiceSink setSaveChoiceSink(SaveChoiceSink sink)
+{
+    SaveChoiceSink old = std::move(saveChoiceSink());
+    saveChoiceSink() = std::move(sink);
+    return old;
+}
+
 void ShowMessage(const ShortText &text)
 {
     ShowMessage(text.toDisplayString());
@@ -74,6 +87,12 @@ bool ConfirmOkCancel(const QString &caption, const QString &text)
 {
     ConfirmSink sink = confirmSink();
     return sink ? sink(caption, text) : true;
+}
+
+SaveChoice AskSaveChanges(const QString &caption, const QString &text)
+{
+    SaveChoiceSink sink = saveChoiceSink();
+    return sink ? sink(caption, text) : SaveChoice::Cancel;
 }
 
 void ShowException(const std::exception &error)

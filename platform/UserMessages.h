@@ -15,9 +15,14 @@ using MessageSink = std::function<void(const QString &text)>;
 // Answers true for OK, false for Cancel.
 using ConfirmSink = std::function<bool(const QString &caption, const QString &text)>;
 
+// What to do with changes not yet saved.
+enum class SaveChoice { Save, Discard, Cancel };
+using SaveChoiceSink = std::function<SaveChoice(const QString &caption, const QString &text)>;
+
 // Installs a sink and returns the one it replaces.
 MessageSink setMessageSink(MessageSink sink);
 ConfirmSink setConfirmSink(ConfirmSink sink);
+SaveChoiceSink setSaveChoiceSink(SaveChoiceSink sink);
 
 // The plain message box: the text, one OK button, no icon.
 void ShowMessage(const ShortText &text);
@@ -25,6 +30,10 @@ void ShowMessage(const QString &text);
 
 // The system's OK/Cancel box (only the close confirmation uses it).
 bool ConfirmOkCancel(const QString &caption, const QString &text);
+
+// The box that asks about unsaved changes: Save, Discard or Cancel. Without
+// a sink the answer is Cancel, which loses nothing.
+SaveChoice AskSaveChanges(const QString &caption, const QString &text);
 
 // Writes text to a terminal stream in the locale's encoding, as is; the
 // headless modes' help, version and --init lines go this way, as do messages

@@ -3,7 +3,9 @@
 WindowTimer::WindowTimer(QObject *parent)
     : QObject(parent)
 {
-    m_timer.setTimerType(Qt::CoarseTimer);
+    // A coarse timer may fire up to 5 % early: a query's time-out must never
+    // end it before the full interval has passed.
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &WindowTimer::timeout);
 }
 

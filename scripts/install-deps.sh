@@ -7,6 +7,8 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-wayland
+    qt6-tools-dev qt6-l10n-tools qt6-tools-dev-tools qt6-translations-l10n
+    libqt6sql6-sqlite libdtl-dev
     clang-format
     desktop-file-utils appstream groff-base man-db
     fonts-dejavu-core

@@ -4,6 +4,7 @@
 #include "platform/PosixIo.h"
 #include "platform/Utf8Sequence.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 #include <cerrno>
@@ -119,8 +120,9 @@ QString ConnectionLog::reopenFailureText() const
 QString ConnectionLog::failureText() const
 {
     if (m_failure == Failure::InUse)
-        return QStringLiteral("Another program writes the log file: running without a log.");
-    return QStringLiteral("I can not write the log file!");
+        return QCoreApplication::translate(
+            "ConnectionLog", "Another program writes the log file: running without a log.");
+    return QCoreApplication::translate("ConnectionLog", "I can not write the log file!");
 }
 
 void ConnectionLog::writeRequestLine(const ShortText &peerName, const ShortText &planName)

@@ -68,6 +68,10 @@ struct ConnectionSlot
     qint64 WaitingSince = -1;
     qint64 RateSince = -1;
     qint64 TakenAtRateStart = 0;
+    // From a source whose transfer was just ended for slowness: its transfer
+    // gets no grace and counts as too slow until, past the grace, it is
+    // measured at or above the rate.
+    bool OnProbation = false;
 
     bool isFree() const { return SocketHandle == INVALID_SOCKET_HANDLE; }
 

@@ -65,6 +65,7 @@ int ConnectionTable::admit(TSocketHandle handle, uint64_t source, int perSource)
     slot(n).RequestArrived = false;
     slot(n).WaitingSince = -1;
     slot(n).RateSince = -1;
+    slot(n).OnProbation = false;
     ResetSlot(n);
     ++ActiveConnections;
     return n;

@@ -8,6 +8,7 @@
 #include "server/RequestReader.h"
 #include "sockets/ServerSocket.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <utility>
@@ -122,7 +123,8 @@ bool FingerServer::startOrReport(const std::function<void()> &startSteps)
         return true;
     } catch (const std::exception &failure) {
         m_startFailure = ShortText(failure.what());
-        UserMessages::ShowMessage(QStringLiteral("Bind failed. Server is down."));
+        UserMessages::ShowMessage(
+            QCoreApplication::translate("FingerServer", "Bind failed. Server is down."));
         return false;
     }
 }
@@ -160,6 +162,7 @@ void FingerServer::ServerSocketAccept(QObject *Sender, TSocket *Socket)
     if (n == -1 && makeRoomFor(source))
         n = Table.admit(Socket->Handle(), source, PerSourceLimit);
     if (n != -1) {
+        Table.slot(n).OnProbation = m_slowSources.contains(source, m_clock.elapsed());
         markActivity(n);
         updateSlotTimer();
         return;

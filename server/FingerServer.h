@@ -2,6 +2,7 @@
 
 #include "platform/ShortText.h"
 #include "server/ConnectionTable.h"
+#include "server/SlowSources.h"
 #include "sockets/SockTypes.h"
 
 #include <QElapsedTimer>
@@ -55,6 +56,10 @@ public:
     // that has waited longest for its request line, else the transfer slowest
     // below MinimumRate bytes a second (0: no transfer is ended for that). A
     // table of answers taken at or above the rate still gives the busy answer.
+    // A source whose transfer was ended so is remembered for a while: its new
+    // transfers are on probation (the first transfers ended, grace or not),
+    // and a newcomer from it that finds the table full ends nothing: one slow
+    // reader ended for another gains nothing.
     static constexpr int DefaultMinimumRate = 1024;
     int MinimumRate = DefaultMinimumRate;
     // A transfer's rate is measured from a mark set at the first tick of the
@@ -141,8 +146,11 @@ private:
     void readWaitingRequests();
     // The occupied slot admitted first of those without a request line, or -1.
     int longestWaitingSlot() const;
-    // The transfer with the lowest rate below MinimumRate, or -1.
+    // The transfer on probation admitted first, else the one with the lowest
+    // rate below MinimumRate, or -1.
     int slowestTransfer();
+    // Slot Number's connection ends because it takes its answer too slowly.
+    void rememberSlowSource(int Number);
     void completeRequest(TSocket *Socket, int Number);
     // The peer's name of slot Number's completed request has come (or not in
     // time): the log line, then the answer.
@@ -162,6 +170,8 @@ private:
     LingeringCloses *m_lingering = nullptr;
     // The clock of every slot's marks.
     QElapsedTimer m_clock;
+    // Sources lately cut off for slowness.
+    SlowSources m_slowSources;
     // The connection a send is under way on: reads the layer delivers while
     // it closes that connection after a failed send are discarded.
     TSocketHandle m_sendingOn = INVALID_SOCKET_HANDLE;

@@ -23,9 +23,19 @@ bool FingerServer::makeRoomFor(uint64_t source)
     readWaitingRequests();
     if (Table.ActiveConnections < ConnectionTable::SlotCount)
         return true;
+    // A slow reader just cut off, coming back at once and again while the
+    // table is full, ends no one. Ending the next slow reader would set off a
+    // chain of fresh transfers, each within its grace, until none is left to
+    // end for a normal client; and each of its returns would end a normal
+    // client whose request line is a moment late.
+    if (m_slowSources.contains(source, m_clock.elapsed()))
+        return false;
     int n = longestWaitingSlot();
-    if (n == -1)
+    if (n == -1) {
         n = slowestTransfer();
+        if (n != -1)
+            rememberSlowSource(n);
+    }
     if (n == -1)
         return false;
     // Ended as the idle limit ends a connection, silently, but always with a
@@ -78,6 +88,7 @@ int FingerServer::slowestTransfer()
         return -1;
     const qint64 now = m_clock.elapsed();
     int found = -1;
+    bool foundOnProbation = false;
     qint64 slowest = MinimumRate;
     for (int n = 1; n <= ConnectionTable::SlotCount; ++n) {
         ConnectionSlot &slot = Table.slot(n);
@@ -85,10 +96,21 @@ int FingerServer::slowestTransfer()
         if (slot.isFree() || !slot.SendPending || slot.Lookup.running())
             continue;
         const qint64 rate = slot.transferRate(now, RateGraceMs);
-        if (rate >= 0 && rate < slowest) {
+        if (slot.OnProbation && rate >= MinimumRate)
+            slot.OnProbation = false;
+        if (slot.OnProbation) {
+            if (!foundOnProbation || slot.Admission < Table.slot(found).Admission)
+                found = n;
+            foundOnProbation = true;
+        } else if (!foundOnProbation && rate >= 0 && rate < slowest) {
             slowest = rate;
             found = n;
         }
     }
     return found;
+}
+
+void FingerServer::rememberSlowSource(int Number)
+{
+    m_slowSources.remember(Table.slot(Number).Source, m_clock.elapsed());
 }

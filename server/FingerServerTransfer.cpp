@@ -150,7 +150,10 @@ void FingerServer::checkSlots()
             freeSlotOf(slot.SocketHandle);
             continue;
         }
-        // Ended silently: no answer and no log line.
+        // Ended silently: no answer and no log line. A transfer that stalled
+        // so long is the slowest there is.
+        if (slot.SendPending)
+            rememberSlowSource(n);
         resetIfTransferring(n, socket);
         endConnection(socket, n);
     }

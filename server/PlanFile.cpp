@@ -2,6 +2,8 @@
 
 #include "platform/PosixIo.h"
 
+#include <QList>
+
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -33,6 +35,12 @@ struct Descriptor
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
     int release() { return std::exchange(fd, -1); }
+    void reset(int opened)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = opened;
+    }
 };
 
 bool statOf(int fd, struct stat &info)
@@ -49,6 +57,50 @@ QByteArray linkText(int handle)
         return {};
     text.truncate(length);
     return text;
+}
+
+// The links a path may pass through on its way, as the kernel allows.
+constexpr int MaxLinksOnTheWay = 40;
+
+// A handle (O_PATH) on what path names from directory, its last name not
+// followed, or -1. The path is walked one name at a time on handles, and a link
+// on the way is taken only when its owner or root made it: a neighbour who can
+// rename names in a shared directory must not be able to put a link of their own
+// where a directory of the path was, and so lead the owner's link to another
+// of the owner's files.
+int openTrustedPath(int directory, const QByteArray &path, uid_t owner)
+{
+    constexpr int HandleFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+    QList<QByteArray> names = path.split('/');
+    Descriptor at(openAtRetrying(path.startsWith('/') ? AT_FDCWD : directory,
+        path.startsWith('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    int linksTaken = 0;
+    while (at.fd >= 0) {
+        names.removeIf([](const QByteArray &name) { return name.isEmpty() || name == "."; });
+        if (names.isEmpty())
+            return -1;
+        const QByteArray name = names.takeFirst();
+        Descriptor next(openAtRetrying(at.fd, name.constData(), HandleFlags));
+        if (names.isEmpty() || next.fd < 0)
+            return next.release();
+        struct stat info = {};
+        if (!statOf(next.fd, info))
+            return -1;
+        if (S_ISDIR(info.st_mode)) {
+            std::swap(at.fd, next.fd);
+            continue;
+        }
+        if (!S_ISLNK(info.st_mode) || (info.st_uid != owner && info.st_uid != 0)
+            || ++linksTaken > MaxLinksOnTheWay)
+            return -1;
+        const QByteArray text = linkText(next.fd);
+        if (text.isEmpty())
+            return -1;
+        names = text.split('/') + names;
+        if (text.startsWith('/'))
+            at.reset(openAtRetrying(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    }
+    return -1;
 }
 
 // Opens what the link behind handle names, in directory, when that is a regular
@@ -70,8 +122,7 @@ int openLinkTarget(int directory, int handle, struct stat &opened)
     const QByteArray target = linkText(handle);
     if (target.isEmpty())
         return -1;
-    const Descriptor named(
-        openAtRetrying(directory, target.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    const Descriptor named(openTrustedPath(directory, target, link.st_uid));
     struct stat info = {};
     if (named.fd < 0 || !statOf(named.fd, info) || !S_ISREG(info.st_mode)
         || info.st_uid != link.st_uid)

@@ -9,7 +9,9 @@
 // so that opening it can neither block the server nor send something that is
 // not a plan. A symbolic link is followed only to a regular file (not to a
 // further link) that belongs to the link's own owner, so whoever makes a link
-// publishes only their own file, however the names are swapped meanwhile. A file owned by root is served only when it sits in the directory
+// publishes only their own file, however the names are swapped meanwhile; a
+// link on the link's way is taken only when the same owner or root made it. A
+// file owned by root is served only when it sits in the directory
 // itself with no second name, and the directory belongs to root.
 class PlanFile
 {

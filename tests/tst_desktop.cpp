@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,27 +32,6 @@
 // keyboard. Run both on the offscreen platform and on an X desktop with a
 // window manager; the frame cases need the latter.
 namespace {
-
-// A window whose Options button only counts, unless Setup is to open.
-class CountingForm : public TForm1
-{
-public:
-    int fingerClicks = 0;
-    int optionsClicks = 0;
-    bool opensSetup = false;
-
-    void BFingerClick() override
-    {
-        ++fingerClicks;
-        TForm1::BFingerClick();
-    }
-    void BOptionsClick() override
-    {
-        ++optionsClicks;
-        if (opensSetup)
-            TForm1::BOptionsClick();
-    }
-};
 
 // Shown, and holding the keyboard. A Wayland compositor alone decides which
 // window is active, and one without a keyboard (headless weston) activates
@@ -121,7 +101,7 @@ private slots:
 
 private:
     void writeIni(const QByteArray &content);
-    void startWindow(CountingForm &form, const QList<QByteArray> &arguments = {});
+    void startWindow(TForm1 &form, const QList<QByteArray> &arguments = {});
     QByteArray hostWithPort() const;
 
     std::unique_ptr<QTemporaryDir> m_root;
@@ -166,7 +146,7 @@ QByteArray TestDesktop::hostWithPort() const
     return "127.0.0.1:" + QByteArray::number(m_server->port());
 }
 
-void TestDesktop::startWindow(CountingForm &form, const QList<QByteArray> &arguments)
+void TestDesktop::startWindow(TForm1 &form, const QList<QByteArray> &arguments)
 {
     form.FormCreate(arguments);
     QVERIFY(form.isVisible());
@@ -177,13 +157,14 @@ void TestDesktop::startWindow(CountingForm &form, const QList<QByteArray> &argum
 // while the history holds longer names that begin with it.
 void TestDesktop::typedQueryIsSentAsTyped()
 {
-    CountingForm form;
+    TForm1 form;
     startWindow(form);
     QCOMPARE(focusedControl(form), form.CBHost);
+    const QSignalSpy fingerClicks(form.BFinger, &QPushButton::clicked);
 
     // Enter at once presses Finger, which does nothing without a host.
     press(Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(form.fingerClicks, 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(fingerClicks.size(), 1, 2000);
     QVERIFY(form.isVisible());
     QVERIFY(m_messages.isEmpty());
 
@@ -194,7 +175,7 @@ void TestDesktop::typedQueryIsSentAsTyped()
     QCOMPARE(form.CBHost->currentText(), QString::fromLatin1(hostWithPort()));
     QCOMPARE(form.CBUser->currentText(), QStringLiteral("ann"));
     press(Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(form.fingerClicks, 2, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(fingerClicks.size(), 2, 2000);
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests, QList<QByteArray> {"ann\r\n"}, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(form.BFinger->isEnabled(), 5000);
     QCOMPARE(form.EMemo->lines().line(0), ShortText("Login: ann\r"));
@@ -222,7 +203,7 @@ void TestDesktop::enterWhereverTheFocusIs()
 {
     QFETCH(QString, control);
     QFETCH(QString, pressed);
-    CountingForm form;
+    TForm1 form;
     startWindow(form);
     // Tab goes round the controls from the host box to the one of this case.
     auto *target = form.findChild<QWidget *>(control);
@@ -231,10 +212,14 @@ void TestDesktop::enterWhereverTheFocusIs()
         press(Qt::Key_Tab);
     QCOMPARE(focusedControl(form), target);
 
+    // No options dialog was made here: the Options button's press shows nothing.
+    const QSignalSpy fingerClicks(form.BFinger, &QPushButton::clicked);
+    const QSignalSpy optionsClicks(form.BOptions, &QPushButton::clicked);
     press(Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(form.fingerClicks + form.optionsClicks > 0 || !form.isVisible(), 2000);
-    QCOMPARE(form.fingerClicks, pressed == QLatin1String("finger") ? 1 : 0);
-    QCOMPARE(form.optionsClicks, pressed == QLatin1String("options") ? 1 : 0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        fingerClicks.size() + optionsClicks.size() > 0 || !form.isVisible(), 2000);
+    QCOMPARE(fingerClicks.size(), pressed == QLatin1String("finger") ? 1 : 0);
+    QCOMPARE(optionsClicks.size(), pressed == QLatin1String("options") ? 1 : 0);
     QCOMPARE(form.isVisible(), pressed != QLatin1String("exit"));
     form.close();
 }
@@ -243,7 +228,7 @@ void TestDesktop::enterWhereverTheFocusIs()
 // keyboard is in the host box, ready for typing.
 void TestDesktop::fingerLinkStartThenEnter()
 {
-    CountingForm form;
+    TForm1 form;
     startWindow(form, {"finger://" + hostWithPort() + "/ann"});
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.size(), 1, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(form.BFinger->isEnabled(), 5000);
@@ -254,7 +239,8 @@ void TestDesktop::fingerLinkStartThenEnter()
     QTRY_VERIFY_WITH_TIMEOUT(form.BFinger->isEnabled(), 5000);
     press(Qt::Key_End);
     type(QStringLiteral("x"));
-    QCOMPARE(form.CBHost->currentText(), QStringLiteral("127.0.0.1x"));
+    // The host box shows the address's port.
+    QCOMPARE(form.CBHost->currentText(), QString::fromLatin1(hostWithPort() + "x"));
     QVERIFY(m_messages.isEmpty());
     form.close();
 }
@@ -263,7 +249,7 @@ void TestDesktop::fingerLinkStartThenEnter()
 // the controls stand where a resize to that size puts them.
 void TestDesktop::outerSizeAndFirstLayout()
 {
-    CountingForm form;
+    TForm1 form;
     startWindow(form);
     QTest::qWait(50);
     if (form.frameGeometry().size() == form.size())
@@ -340,8 +326,7 @@ void TestDesktop::messagesCarryTheNameStarted()
 // Escape closes it again.
 void TestDesktop::setupOpensAndTakesKeys()
 {
-    CountingForm form;
-    form.opensSetup = true;
+    TForm1 form;
     startWindow(form);
     FOptions = new TFOptions(&form);
     const auto forget = qScopeGuard([] { FOptions = nullptr; });
@@ -370,8 +355,9 @@ void TestDesktop::setupOpensAndTakesKeys()
     whileOpen.start();
     // Nothing may keep the test waiting on the modal loop.
     QTimer::singleShot(10000, FOptions, [] { FOptions->done(QDialog::Rejected); });
+    const QSignalSpy optionsClicks(form.BOptions, &QPushButton::clicked);
     press(Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(form.optionsClicks, 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(optionsClicks.size(), 1, 2000);
     QTRY_VERIFY_WITH_TIMEOUT(!whileOpen.isActive() && !FOptions->isVisible(), 12000);
     QVERIFY(seen);
     QCOMPARE(typed, 9);

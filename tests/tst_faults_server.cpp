@@ -190,8 +190,9 @@ private slots:
     void perSourceLimit();
     void fullTableMakesRoom_data();
     void fullTableMakesRoom();
-    void reconnectingSilentClients_data();
-    void reconnectingSilentClients();
+    void reconnectingClients_data();
+    void reconnectingClients();
+    void cutSlowReaderComesBackOnProbation();
     void arrivedRequestIsNeverEnded();
     void answerEndsWithoutReset_data();
     void answerEndsWithoutReset();
@@ -757,53 +758,81 @@ void TestServerFaults::fullTableMakesRoom()
     server.MinimumRate = FingerServer::DefaultMinimumRate;
 }
 
-void TestServerFaults::reconnectingSilentClients_data()
+void TestServerFaults::reconnectingClients_data()
 {
     QTest::addColumn<int>("clients");
     QTest::addColumn<QStringList>("sources");
-    QTest::newRow("five from one address") << 5 << QStringList {QStringLiteral("127.0.0.1")};
+    QTest::addColumn<bool>("slowReaders"); // else silent clients
+    QTest::newRow("five silent from one address")
+        << 5 << QStringList {QStringLiteral("127.0.0.1")} << false;
     QStringList many;
     for (int i = 10; i < 60; ++i)
         many << QStringLiteral("127.0.0.%1").arg(i);
-    QTest::newRow("fifty from fifty addresses") << 50 << many;
-    QTest::newRow("fifty over both families")
-        << 50 << QStringList {QStringLiteral("::1"), QStringLiteral("127.0.0.20")};
+    QTest::newRow("fifty silent from fifty addresses") << 50 << many << false;
+    QTest::newRow("fifty silent over both families")
+        << 50 << QStringList {QStringLiteral("::1"), QStringLiteral("127.0.0.20")} << false;
+    QTest::newRow("five slow readers back at once when cut") << 5 << many.mid(0, 5) << true;
 }
 
-// Silent clients that connect again the moment they are ended, with default
-// settings: a normal client asking a hundred times in a row is answered at
-// least 95 times.
-void TestServerFaults::reconnectingSilentClients()
+// Silent clients, or slow readers of a large plan that take nothing, that
+// connect again the moment they are cut off (or told the server is busy),
+// with default settings: a normal client asking a hundred times in a row is
+// answered at least 95 times.
+void TestServerFaults::reconnectingClients()
 {
     QFETCH(int, clients);
     QFETCH(QStringList, sources);
+    QFETCH(bool, slowReaders);
     if (sources.contains(QStringLiteral("::1")) && RawClient(m_server->port(), "::1").failed())
         QSKIP("this machine has no IPv6 loopback address");
     FingerServer &server = *m_server->server;
     server.setIdleSeconds(FingerServer::DefaultIdleSeconds);
+    m_server->writePlan(QStringLiteral("big.pln"), QByteArray(4 << 20, 'b'));
     std::vector<QByteArray> from;
     for (int i = 0; i < clients; ++i)
         from.push_back(sources.at(i % sources.size()).toLatin1());
-    std::vector<std::unique_ptr<RawClient>> silent;
-    for (int i = 0; i < clients; ++i)
-        silent.push_back(
-            std::make_unique<RawClient>(m_server->port(), from[size_t(i)].constData()));
+    std::vector<std::unique_ptr<RawClient>> hostile(static_cast<size_t>(clients));
+    std::vector<bool> asked(static_cast<size_t>(clients), false);
+    const auto connectAgain = [&](size_t i) {
+        hostile[i] = std::make_unique<RawClient>(m_server->port(), from[i].constData());
+        if (slowReaders)
+            hostile[i]->setReceiveBuffer(4096);
+        asked[i] = false;
+    };
+    for (size_t i = 0; i < hostile.size(); ++i)
+        connectAgain(i);
     int reconnects = 0;
     const auto tick = [&] {
-        for (size_t i = 0; i < silent.size(); ++i) {
-            silent[i]->readSome();
-            if (!silent[i]->finished())
+        for (size_t i = 0; i < hostile.size(); ++i) {
+            RawClient &c = *hostile[i];
+            if (slowReaders && !asked[i] && c.writable())
+                asked[i] = c.send("big\r\n") == 5;
+            if (!slowReaders)
+                c.readSome();
+            if (slowReaders ? !c.cutOff() : !c.finished())
                 continue;
-            silent[i] = std::make_unique<RawClient>(m_server->port(), from[i].constData());
+            connectAgain(i);
             ++reconnects;
         }
     };
     QVERIFY(pumpUntil(
         [&] {
             tick();
-            return server.ActiveConnections() == ConnectionTable::SlotCount;
+            return server.ActiveConnections() == ConnectionTable::SlotCount
+                && (!slowReaders || anySendPending(server));
         },
         5000));
+    if (slowReaders) {
+        // Past the grace of the first five transfers.
+        QElapsedTimer grace;
+        grace.start();
+        pumpUntil(
+            [&] {
+                tick();
+                return grace.elapsed() > FingerServer::RateGraceMs + 500;
+            },
+            FingerServer::RateGraceMs + 1000);
+    }
 
     constexpr int Requests = 100;
     int answered = 0;
@@ -823,10 +852,108 @@ void TestServerFaults::reconnectingSilentClients()
             2000);
         answered += normal.eof() && normal.received == JoePlan ? 1 : 0;
     }
-    qInfo("%d of %d answered in %lld ms beside %d silent clients (%d reconnects)", answered,
+    qInfo("%d of %d answered in %lld ms beside %d hostile clients (%d reconnects)", answered,
         Requests, clock.elapsed(), clients, reconnects);
     QVERIFY(answered >= 95);
-    silent.clear();
+    hostile.clear();
+    server.setIdleSeconds(1);
+}
+
+// A slow reader cut off for a newcomer comes back at once, from the same
+// address. While the table is full it gets the busy answer and ends no one;
+// once admitted, its fresh transfer is the first ended for the next newcomer,
+// grace or not, before the slow readers that stayed. A transfer from that
+// address that proves itself fast leaves its probation.
+void TestServerFaults::cutSlowReaderComesBackOnProbation()
+{
+    FingerServer &server = *m_server->server;
+    server.setIdleSeconds(0);
+    // Larger than a fast reader takes in its grace.
+    const QByteArray plan(24 << 20, 'b');
+    m_server->writePlan(QStringLiteral("big.pln"), plan);
+    std::vector<QByteArray> from;
+    for (int i = 0; i < ConnectionTable::SlotCount; ++i)
+        from.push_back(QByteArray("127.0.0.") + QByteArray::number(10 + i));
+    std::vector<std::unique_ptr<RawClient>> slow(from.size());
+    const auto connectSlow = [&](size_t i) {
+        slow[i] = std::make_unique<RawClient>(m_server->port(), from[i].constData());
+        slow[i]->setReceiveBuffer(4096);
+        return pumpUntil([&] { return slow[i]->writable(); }, 5000)
+            && slow[i]->send("big\r\n") == 5;
+    };
+    const auto allTransfersWait = [&] {
+        int waiting = 0;
+        for (int n = 1; n <= ConnectionTable::SlotCount; ++n)
+            waiting += server.Table.slot(n).SendPending ? 1 : 0;
+        return waiting == ConnectionTable::SlotCount;
+    };
+    const auto cutOff = [&] {
+        std::vector<size_t> cut;
+        for (size_t i = 0; i < slow.size(); ++i) {
+            if (slow[i]->cutOff())
+                cut.push_back(i);
+        }
+        return cut;
+    };
+    const auto ask = [&](const char *source) {
+        RawClient client(m_server->port(), source);
+        bool sent = false;
+        pumpUntil(
+            [&] {
+                if (!sent && client.writable())
+                    sent = client.send("joe\r\n") == 5;
+                client.readSome();
+                return client.finished();
+            },
+            5000);
+        return client.eof() ? client.received : QByteArray("(no answer)");
+    };
+    for (size_t i = 0; i < slow.size(); ++i)
+        QVERIFY(connectSlow(i));
+    QVERIFY(pumpUntil(allTransfersWait, 5000));
+    QTest::qWait(int(FingerServer::RateGraceMs) + 500);
+
+    QCOMPARE(ask(nullptr), JoePlan);
+    const std::vector<size_t> first = cutOff();
+    QCOMPARE(first.size(), size_t(1));
+    const size_t k = first[0];
+    QVERIFY(pumpUntil([&] { return server.ActiveConnections() == 4; }, 5000));
+    QVERIFY(connectSlow(k));
+    QVERIFY(pumpUntil(allTransfersWait, 5000));
+
+    QCOMPARE(ask(from[k].constData()), Busy.toByteArray());
+    QVERIFY(cutOff().empty());
+    QCOMPARE(ask(nullptr), JoePlan);
+    QCOMPARE(cutOff(), std::vector<size_t> {k});
+
+    // A fast reader from that address (another user behind it) starts on
+    // probation too, but once it has taken its answer past the grace at the
+    // rate, it keeps its slot, and a slow reader is ended instead.
+    QVERIFY(pumpUntil([&] { return server.ActiveConnections() == 4; }, 5000));
+    RawClient fast(m_server->port(), from[k].constData());
+    QVERIFY(pumpUntil([&] { return fast.writable(); }, 5000));
+    QCOMPARE(fast.send("big\r\n"), 5);
+    QElapsedTimer grace;
+    grace.start();
+    QVERIFY(pumpUntil(
+        [&] {
+            fast.readSome(32 * 1024);
+            return grace.elapsed() > FingerServer::RateGraceMs + 500;
+        },
+        FingerServer::RateGraceMs + 2000));
+    QVERIFY(!fast.finished());
+    QCOMPARE(ask(nullptr), JoePlan);
+    QVERIFY(!fast.cutOff());
+    QCOMPARE(cutOff().size(), size_t(2));
+    QVERIFY(pumpUntil(
+        [&] {
+            fast.readSome();
+            return fast.finished();
+        },
+        30000));
+    QVERIFY(fast.eof());
+    QCOMPARE(fast.received.size(), plan.size());
+    slow.clear();
     server.setIdleSeconds(1);
 }
 

@@ -5,6 +5,7 @@
 #include "sockets/ClientSocket.h"
 #include "tst_peers.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -29,6 +30,9 @@ public:
     QList<int> reads;
     QList<FingerOutcome> outcomes;
     QList<ShortText> details;
+    // From the last read shown to the end of the query.
+    QElapsedTimer sinceShown;
+    qint64 shownToEndMs = -1;
 
     ShortText queryHost() const override { return host; }
     ShortText queryUser() const override { return user; }
@@ -44,9 +48,12 @@ public:
     {
         reads.append(count);
         shown.append(buffer, count);
+        sinceShown.start();
     }
     void queryFinished(FingerOutcome outcome, const ShortText &detail) override
     {
+        if (sinceShown.isValid())
+            shownToEndMs = sinceShown.elapsed();
         outcomes.append(outcome);
         details.append(detail);
     }
@@ -76,6 +83,7 @@ private slots:
     void longReplyArrivesInOrderInBlocks();
     void bytesUnreadAtCloseAreShown();
     void silentServerTimesOut();
+    void timeOutNeverEndsEarly();
     void timerEndsQueryEvenWhenCloseDeliversBytes();
     void refusedConnectEndsAtOnce();
     void openFailures_data();
@@ -218,6 +226,26 @@ void TestFingerQuery::silentServerTimesOut()
     QVERIFY(!m_timer->isCounting());
     QVERIFY(!m_socket->Connected());
     QTRY_COMPARE_WITH_TIMEOUT(m_server->disconnections, 1, 5000);
+}
+
+// The time-out counts from the last read: each read restarts it before the
+// bytes are shown, so the time from the last shown read to the end is a lower
+// bound of the time the query was silent.
+void TestFingerQuery::timeOutNeverEndsEarly()
+{
+    constexpr int interval = 1000;
+    m_server->mode = FingerFixture::Mode::Silent;
+    m_timer->setInterval(interval);
+    startQuery("ann");
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requests, QList<QByteArray> {"ann\r\n"}, 5000);
+    m_server->lastPeer()->write("first");
+    QTRY_COMPARE_WITH_TIMEOUT(m_host.shown, QByteArray("first"), 5000);
+    QTest::qWait(interval / 2);
+    m_server->lastPeer()->write(" second");
+    QTRY_COMPARE_WITH_TIMEOUT(m_host.outcomes, QList {FingerOutcome::TimedOut}, 5000);
+    QCOMPARE(m_host.shown, QByteArray("first second"));
+    QVERIFY2(m_host.shownToEndMs >= interval,
+        qPrintable(QStringLiteral("ended %1 ms after the last read").arg(m_host.shownToEndMs)));
 }
 
 void TestFingerQuery::timerEndsQueryEvenWhenCloseDeliversBytes()

@@ -1,5 +1,6 @@
 #include "client/FingerQuery.h"
 #include "core/ProgramState.h"
+#include "platform/SocketsLib.h"
 #include "platform/UserMessages.h"
 #include "platform/WindowTimer.h"
 #include "sockets/ClientSocket.h"
@@ -13,8 +14,10 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <memory>
 #include <optional>
@@ -87,24 +90,43 @@ QStringList TestFingerWindow::memoItems(const TForm1 &form) const
 void TestFingerWindow::commandLineFingerAddressRunsQuery()
 {
     m_server->reply = "Login: ann\r\n";
-    const QByteArray address
-        = "finger://127.0.0.1:" + QByteArray::number(m_server->port()) + "/ann";
+    const QString port = QString::number(m_server->port());
+    SocketsLib::setHostResolverForTesting([](const QByteArray &name, uint32_t *address) {
+        if (name != "gate")
+            return 11001;
+        *address = qToBigEndian(quint32(0x7F000001));
+        return 0;
+    });
+    const auto resolver = qScopeGuard([] { SocketsLib::setHostResolverForTesting({}); });
     TForm1 form;
-    form.FormCreate({address});
-    QCOMPARE(form.CBHost->currentText(), QStringLiteral("127.0.0.1"));
+    form.FormCreate({"finger://gate:" + port.toUtf8() + "/ann"});
+    // The port is this query's, and shown with its host.
+    QCOMPARE(form.CBHost->currentText(), QStringLiteral("gate:") + port);
     QCOMPARE(form.CBUser->currentText(), QStringLiteral("ann"));
     QVERIFY(!form.BFinger->isEnabled());
+    // A running query shows over the reply area.
+    QVERIFY(form.EMemo->queryRunning());
+    QCOMPARE(form.EMemo->viewport()->cursor().shape(), Qt::BusyCursor);
     QTRY_VERIFY_WITH_TIMEOUT(form.BFinger->isEnabled(), 5000);
+    QVERIFY(!form.EMemo->queryRunning());
+    QCOMPARE(form.EMemo->accessibleDescription(), QStringLiteral("Reply complete: 12 bytes."));
     QCOMPARE(m_server->requests, QList<QByteArray> {"ann\r\n"});
     QCOMPARE(form.EMemo->lines().lineCount(), 2);
     QCOMPARE(form.EMemo->lines().line(0), ShortText("Login: ann\r"));
     // The first block is on the screen at once, not after the redraw delay.
     QCOMPARE(form.EMemo->toPlainText(), QStringLiteral("Login: ann\n"));
-    QVERIFY(memoItems(form).contains(QStringLiteral("ann@127.0.0.1")));
-    // The address's port goes with its host only.
-    QCOMPARE(form.Query()->portFor("127.0.0.1"), m_server->port());
-    QCOMPARE(form.Query()->portFor("gate"), uint16_t(79));
+    QVERIFY(memoItems(form).contains(QStringLiteral("ann@gate:") + port));
     QVERIFY(m_messages.isEmpty());
+
+    // The same host typed without the port asks port 79; the look-up fails
+    // here, so that nothing connects to a fixed port.
+    SocketsLib::setHostResolverForTesting([](const QByteArray &, uint32_t *) { return 11001; });
+    form.CBHost->setEditText(QStringLiteral("gate"));
+    form.BFingerClick();
+    QTRY_VERIFY_WITH_TIMEOUT(form.BFinger->isEnabled(), 5000);
+    QCOMPARE(form.Query()->lastHost(), ShortText("gate"));
+    QCOMPARE(form.Query()->lastPort(), uint16_t(79));
+    QCOMPARE(m_server->connections, 1);
     form.close();
 }
 

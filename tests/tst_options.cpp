@@ -1,6 +1,7 @@
 #include "core/ProgramState.h"
 #include "platform/UserMessages.h"
 #include "platform/WindowTimer.h"
+#include "server/FingerServer.h"
 #include "tst_savedenvironment.h"
 #include "window/ReplyMemo.h"
 #include "window/TextFont.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -31,16 +33,14 @@
 
 namespace {
 
-// A window whose server only records when it is stopped and started.
-class RecordingForm : public TForm1
-{
-public:
-    QStringList serverCalls;
+// The port the window's server listens on, picked free for each test.
+uint16_t g_serverPort = 0;
 
-protected:
-    void StartServer() override { serverCalls << QStringLiteral("start"); }
-    void StopServer() override { serverCalls << QStringLiteral("stop"); }
-};
+uint16_t freePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
 
 // The values of the five keys the dialog writes; the rest of the file is fixed.
 struct Parameters
@@ -65,6 +65,7 @@ QByteArray iniText(const Parameters &p)
            "serverpath="
         + p.serverPath + "\r\nfingerserver=" + p.fingerServer + "\r\ntimeout=" + p.timeOut
         + "\r\nnote = kept as it stands \r\nfontname=" + p.fontName + "\nfontsize=" + p.fontSize
+        + "\r\nserverport=" + QByteArray::number(g_serverPort) + "\r\nserveraddress=127.0.0.1"
         + "\r\n[other]\r\ntimeout=99\r\n";
 }
 
@@ -108,7 +109,7 @@ private:
     QByteArray iniContent() const;
 
     std::unique_ptr<QTemporaryDir> m_root;
-    std::unique_ptr<RecordingForm> m_form;
+    std::unique_ptr<TForm1> m_form;
     QString m_plans;
     QString m_iniPath;
     QStringList m_messages;
@@ -130,6 +131,8 @@ void TestOptions::init()
     m_plans = root.filePath(QStringLiteral("plans"));
     m_iniPath = root.filePath(QStringLiteral("cwd/tolvane.ini"));
 
+    g_serverPort = freePort();
+    QVERIFY(g_serverPort != 0);
     m_messages.clear();
     UserMessages::setMessageSink([this](const QString &text) { m_messages << text; });
     UserMessages::setConfirmSink([](const QString &, const QString &) { return true; });
@@ -156,10 +159,9 @@ void TestOptions::startWindow(const Parameters &parameters)
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write(iniText(parameters));
     ini.close();
-    m_form = std::make_unique<RecordingForm>();
+    m_form = std::make_unique<TForm1>();
     m_form->FormCreate();
     FOptions = new TFOptions(m_form.get());
-    m_form->serverCalls.clear();
     m_messages.clear();
 }
 
@@ -270,15 +272,23 @@ void TestOptions::closeBoxWithNothingChanged()
 {
     const Parameters stored {QFile::encodeName(m_plans)};
     startWindow(stored);
-    const QByteArray before = iniContent();
+    QCOMPARE(m_form->Server->listeningPort(), g_serverPort);
+    // The server is started again even so: the port changed by hand meanwhile is taken.
+    const uint16_t changedPort = freePort();
+    const QByteArray before = iniContent().replace("serverport=" + QByteArray::number(g_serverPort),
+        "serverport=" + QByteArray::number(changedPort));
     runOptions([&] {
+        QFile ini(m_iniPath);
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(before);
+        ini.close();
         QCOMPARE(FOptions->SpinEdit1->value(), 5);
         QVERIFY(FOptions->CBFingerServer->isChecked());
         QCOMPARE(FOptions->Path->Directory(), m_plans);
         // The face drawn: Courier New where installed, else the fixed-pitch fallback.
         QCOMPARE(FOptions->EFont->text(), TFOptions::describeFont(m_form->EMemo->font()));
     });
-    QCOMPARE(m_form->serverCalls, QStringList({QStringLiteral("stop"), QStringLiteral("start")}));
+    QCOMPARE(m_form->Server->listeningPort(), changedPort);
     QCOMPARE(m_messages, QStringList());
     QCOMPARE(m_form->Timer1->interval(), 5000);
     // All five keys were written again with the values they held.
@@ -287,6 +297,7 @@ void TestOptions::closeBoxWithNothingChanged()
     // Each opening fills the dialog afresh from the settings.
     Program().TimeOutMs = 7000;
     runOptions([&] { QCOMPARE(FOptions->SpinEdit1->value(), 7); });
+    g_serverPort = changedPort;
     QCOMPARE(iniContent(), iniText({QFile::encodeName(m_plans), "1", "7"}));
 }
 
@@ -305,8 +316,10 @@ void TestOptions::fontThenCloseBox()
     chosen.setBold(true);
     chosen.setItalic(true);
     QFont offered;
+    bool asked = false;
     FOptions->FontDialog1->setChooser([&](const QFont &start, QWidget *) {
         offered = start;
+        asked = true;
         return confirm ? std::optional<QFont>(chosen) : std::nullopt;
     });
     const QFont original = m_form->EMemo->font();
@@ -314,6 +327,7 @@ void TestOptions::fontThenCloseBox()
         FOptions->SpinEdit1->setValue(20);
         FOptions->CBFingerServer->setChecked(true);
         FOptions->BFont->click();
+        QTRY_VERIFY_WITH_TIMEOUT(asked, 2000);
         QCOMPARE(FOptions->EFont->text(),
             confirm ? QStringLiteral("DejaVu Sans, 11") : TFOptions::describeFont(original));
     });
@@ -323,7 +337,7 @@ void TestOptions::fontThenCloseBox()
     QCOMPARE(TextFont(), expected);
     // Closed without Ok: time-out and server switch stay as they were.
     QCOMPARE(m_form->Timer1->interval(), 9000);
-    QCOMPARE(m_form->serverCalls, QStringList {QStringLiteral("stop")});
+    QCOMPARE(m_form->Server->listeningPort(), uint16_t(0));
     Parameters saved {QFile::encodeName(m_plans), "0", "9"};
     if (confirm) {
         saved.fontName = "DejaVu Sans";
@@ -357,14 +371,17 @@ void TestOptions::missingFaceGivesFixedPitchFont()
     QVERIFY(QFontDatabase::families().contains(inUse.family()));
 
     QFont offered;
+    bool asked = false;
     const QFont other(QStringLiteral("DejaVu Serif"), 11);
     FOptions->FontDialog1->setChooser([&](const QFont &start, QWidget *) {
         offered = start;
+        asked = true;
         return std::optional<QFont>(pickAnother ? other : start);
     });
     runOptions([&] {
         QCOMPARE(FOptions->EFont->text(), TFOptions::describeFont(inUse));
         FOptions->BFont->click();
+        QTRY_VERIFY_WITH_TIMEOUT(asked, 2000);
     });
     QCOMPARE(offered.family(), inUse.family());
     QCOMPARE(offered.pointSize(), 11);
@@ -459,16 +476,15 @@ void TestOptions::clearingEnabledStopsServer()
         FOptions->BOk->click();
     });
     QVERIFY(!Program().FingerServerEnabled);
-    QCOMPARE(m_form->serverCalls, QStringList {QStringLiteral("stop")});
+    QCOMPARE(m_form->Server->listeningPort(), uint16_t(0));
     QCOMPARE(iniContent(), iniText({QFile::encodeName(m_plans), "0"}));
 
-    // Switched on again with Ok: stopped, then started.
-    m_form->serverCalls.clear();
+    // Switched on again with Ok: listening again.
     runOptions([&] {
         FOptions->CBFingerServer->setChecked(true);
         FOptions->BOk->click();
     });
-    QCOMPARE(m_form->serverCalls, QStringList({QStringLiteral("stop"), QStringLiteral("start")}));
+    QCOMPARE(m_form->Server->listeningPort(), g_serverPort);
     QCOMPARE(iniContent(), iniText({QFile::encodeName(m_plans), "1"}));
 }
 
@@ -488,7 +504,7 @@ void TestOptions::readOnlySettingsFile()
     // What was applied stays in effect.
     QCOMPARE(m_form->Timer1->interval(), 12000);
     QCOMPARE(Program().ServerPath.toDisplayString(), staff);
-    QCOMPARE(m_form->serverCalls, QStringList({QStringLiteral("stop"), QStringLiteral("start")}));
+    QCOMPARE(m_form->Server->listeningPort(), g_serverPort);
 }
 
 void TestOptions::directoryListShowsPathThenSubdirectories()

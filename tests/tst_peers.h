@@ -279,6 +279,13 @@ public:
         ::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length);
         return m_failed || error != 0;
     }
+    // Whether the server has closed or reset the connection, seen without
+    // taking any of what waits, as a reader that reads nothing sees it.
+    bool cutOff() const
+    {
+        pollfd p {m_fd, POLLRDHUP, 0};
+        return m_failed || (::poll(&p, 1, 0) == 1 && (p.revents & (POLLERR | POLLHUP | POLLRDHUP)));
+    }
     // Closes with SO_LINGER 0: the peer sees a reset, not an orderly close.
     void reset()
     {

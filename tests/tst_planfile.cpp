@@ -58,6 +58,8 @@ private slots:
     void linkRule();
     void linkTargetIsNotOpenedUnlessRegular();
     void swappedLinkPublishesNothingElse();
+    void linkOnTheWay_data();
+    void linkOnTheWay();
     void noticesDeletedFile();
     void transferSendsEveryByteOnce_data();
     void transferSendsEveryByteOnce();
@@ -298,6 +300,49 @@ void TestPlanFile::swappedLinkPublishesNothingElse()
     qInfo("%d leaks in %d answers over 2 s", leaks, answers);
     QCOMPARE(leaks, 0);
     QVERIFY(answers > 0);
+}
+
+// The server user's link names a file through a directory of the shared plan
+// directory. A neighbour who renames that directory away and puts a link of
+// their own in its place to a private directory of the server user holding a
+// file of the same name must not get that file served; a link on the way made
+// by the link's owner or by root (as /var/run) is followed.
+void TestPlanFile::linkOnTheWay_data()
+{
+    QTest::addColumn<QString>("wayOwner");
+    QTest::addColumn<bool>("served");
+    QTest::newRow("the link owner's own link") << QStringLiteral("me") << true;
+    QTest::newRow("root's link") << QStringLiteral("root") << true;
+    QTest::newRow("a neighbour's link") << QStringLiteral("other") << false;
+}
+
+void TestPlanFile::linkOnTheWay()
+{
+    QFETCH(QString, wayOwner);
+    QFETCH(bool, served);
+    const bool asRoot = ::geteuid() == 0;
+    if (!asRoot && wayOwner != QLatin1String("me"))
+        QSKIP("giving a link to another user needs root");
+    const uid_t serverUser = asRoot ? 65534 : ::geteuid();
+    const uid_t wayUid = wayOwner == QLatin1String("root") ? 0
+        : wayOwner == QLatin1String("other")               ? 65533
+                                                           : serverUser;
+    const QByteArray dir = QFile::encodeName(m_dir->path());
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("private")));
+    const QByteArray file = QFile::encodeName(write(QStringLiteral("private/plan.txt"), "PLAN"));
+    QCOMPARE(::symlink("private", (dir + "/pub").constData()), 0);
+    const QByteArray plan = dir + "/x.pln";
+    QCOMPARE(::symlink("pub/plan.txt", plan.constData()), 0);
+    if (asRoot) {
+        for (const QByteArray &name : {file, dir + "/private", plan})
+            QCOMPARE(::lchown(name.constData(), serverUser, 0), 0);
+        QCOMPARE(::lchown((dir + "/pub").constData(), wayUid, 0), 0);
+    }
+
+    PlanFile opened;
+    QCOMPARE(opened.open(ShortText(plan)), served);
+    if (served)
+        QCOMPARE(opened.size(), 4);
 }
 
 void TestPlanFile::noticesDeletedFile()

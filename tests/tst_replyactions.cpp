@@ -11,13 +11,18 @@
 #include "window/Umain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,6 +68,10 @@ private slots:
     void rawBytesShowsReceivedBytes();
     void rawRowFormat_data();
     void rawRowFormat();
+    void gesturesThatQueryLeaveTheirHandlers_data();
+    void gesturesThatQueryLeaveTheirHandlers();
+    void everyMenuActionLeavesTheWindowWhole_data();
+    void everyMenuActionLeavesTheWindowWhole();
 
 private:
     static const QByteArray UserList;
@@ -156,9 +165,11 @@ void TestReplyActions::controlDoubleClickFingersNameOnSameHostAndPort()
         pointOf(form->EMemo, QStringLiteral("bob"), 1));
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.value(1), QByteArray("bob\r\n"), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(form->BFinger->isEnabled(), 5000);
-    QCOMPARE(form->CBHost->currentText(), QStringLiteral("127.0.0.1"));
+    // The host box names the port, as the address given at start did.
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(m_server->port());
+    QCOMPARE(form->CBHost->currentText(), host);
     QCOMPARE(form->CBUser->currentText(), QStringLiteral("bob"));
-    QCOMPARE(form->CBMemo->findText(QStringLiteral("bob@127.0.0.1")) >= 0, true);
+    QCOMPARE(form->CBMemo->findText(QStringLiteral("bob@") + host) >= 0, true);
     QVERIFY(m_messages.isEmpty());
 }
 
@@ -202,7 +213,7 @@ void TestReplyActions::contextMenuFingersName()
     std::unique_ptr<QMenu> menu(form->EMemo->createReplyMenu(pointOf(form->EMemo, at)));
     const QStringList texts {QStringLiteral("&Copy"), QStringLiteral("Select &All"), QString(),
         QStringLiteral("&Save Reply As..."), QStringLiteral("Show &Raw Bytes"), QString(),
-        QStringLiteral("&Finger This Name")};
+        QStringLiteral("&Finger This Name"), QString(), QStringLiteral("&Watch This Plan")};
     QStringList shown;
     for (const QAction *action : menu->actions())
         shown << action->text();
@@ -454,6 +465,7 @@ void TestReplyActions::saveKeepsReceivedBytes()
     m_savePath = m_root->filePath(QStringLiteral("saved.txt"));
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_savePath), 2000);
     QFile saved(m_savePath);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), reply);
@@ -466,7 +478,7 @@ void TestReplyActions::saveFailureIsReported()
     QVERIFY(form);
     m_savePath = m_root->filePath(QStringLiteral("missing/dir/saved.txt"));
     form->EMemo->SaveAction->trigger();
-    QCOMPARE(m_messages.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, 2000);
     QVERIFY2(m_messages.front().startsWith(QStringLiteral("I can not save the reply to ")),
         qPrintable(m_messages.front()));
     QVERIFY(!QFile::exists(m_savePath));
@@ -514,6 +526,7 @@ void TestReplyActions::saveShortcutAfterMenuOnEmptyArea()
     QCOMPARE(form.EMemo->received().size(), qint64(5));
     m_savePath = m_root->filePath(QStringLiteral("saved.txt"));
     QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_savePath), 2000);
     QFile saved(m_savePath);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), QByteArray("ann\r\n"));
@@ -525,6 +538,7 @@ void TestReplyActions::rawBytesShowsReceivedBytes()
     const auto form = formWithReply(reply + QByteArray(20, 'z'));
     QVERIFY(form);
     form->EMemo->RawBytesAction->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(form->EMemo->rawBytesDialog(), 2000);
     TRawBytesDialog *dialog = form->EMemo->rawBytesDialog();
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
@@ -566,6 +580,177 @@ void TestReplyActions::rawRowFormat()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, row);
     QCOMPARE(RawBytesModel::formatRow(offset, bytes), row);
+}
+
+// How a gesture of the window is made, for the tests below.
+enum class Gesture {
+    MenuByMouse,
+    MenuByKey,
+    ControlEnterOnName,
+    ControlEnterOnLink,
+    ControlClickOnLink,
+    EnterInHost,
+    EnterInUser,
+    FingerShortcut,
+};
+
+namespace {
+
+// The reply area's own context menu, opened as a mouse or the Menu key opens it.
+QMenu *openReplyMenu(TReplyMemo *memo, const QPoint &at, bool byKey)
+{
+    if (byKey) {
+        QTextCursor cursor(memo->document());
+        cursor.setPosition(memo->cursorForPosition(at).position());
+        memo->setTextCursor(cursor);
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, memo->cursorRect().center(),
+            memo->viewport()->mapToGlobal(memo->cursorRect().center()));
+        QApplication::sendEvent(memo, &event);
+    } else {
+        QContextMenuEvent event(
+            QContextMenuEvent::Mouse, at, memo->viewport()->mapToGlobal(at), Qt::NoModifier);
+        QApplication::sendEvent(memo->viewport(), &event);
+    }
+    return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+}
+
+// Picks action in menu with the keyboard, as a user would: the menu runs the
+// action from its own key handler. Answers whether the menu outlived that
+// handler: a closed menu is freed later, from the event loop, never while it
+// is still choosing (which corrupts the heap inside Qt, where the sanitizers
+// do not look).
+bool chooseFromMenu(QMenu *menu, QAction *action)
+{
+    const QPointer<QMenu> alive(menu);
+    menu->setActiveAction(action);
+    QTest::keyClick(menu, Qt::Key_Return);
+    return !alive.isNull();
+}
+
+} // namespace
+
+// A query started by a menu, a shortcut or a key runs after its handler has
+// returned: its host-name look-up waits in an event loop of its own, which
+// would otherwise free the menu that is still choosing. Every look-up here
+// waits a moment, so that loop runs.
+void TestReplyActions::gesturesThatQueryLeaveTheirHandlers_data()
+{
+    QTest::addColumn<int>("gesture");
+    QTest::addColumn<QByteArray>("request");
+    QTest::newRow("Finger This Name, mouse menu")
+        << int(Gesture::MenuByMouse) << QByteArray("bob\r\n");
+    QTest::newRow("Finger This Name, Menu key") << int(Gesture::MenuByKey) << QByteArray("bob\r\n");
+    QTest::newRow("Ctrl+Enter on a name")
+        << int(Gesture::ControlEnterOnName) << QByteArray("bob\r\n");
+    QTest::newRow("Ctrl+Enter on a link")
+        << int(Gesture::ControlEnterOnLink) << QByteArray("carol\r\n");
+    QTest::newRow("Ctrl+click on a link")
+        << int(Gesture::ControlClickOnLink) << QByteArray("carol\r\n");
+    QTest::newRow("Enter in Host") << int(Gesture::EnterInHost) << QByteArray("ann\r\n");
+    QTest::newRow("Enter in User") << int(Gesture::EnterInUser) << QByteArray("ann\r\n");
+    QTest::newRow("Alt+F") << int(Gesture::FingerShortcut) << QByteArray("ann\r\n");
+}
+
+void TestReplyActions::gesturesThatQueryLeaveTheirHandlers()
+{
+    QFETCH(int, gesture);
+    QFETCH(QByteArray, request);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("deleted directly")));
+    SocketsLib::setHostResolverForTesting([](const QByteArray &, uint32_t *address) {
+        QThread::msleep(50);
+        *address = qToBigEndian(uint32_t(0x7F000001));
+        return 0;
+    });
+    const auto restore = qScopeGuard([] { SocketsLib::setHostResolverForTesting({}); });
+    const QByteArray port = QByteArray::number(m_server->port());
+    m_server->reply = UserList + "see finger://names.example:" + port + "/carol\r\n";
+    auto form = std::make_unique<TForm1>();
+    form->FormCreate({"finger://names.example:" + port + "/ann"});
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(form->BFinger->isEnabled(), 5000);
+    form->EMemo->refresh();
+    TReplyMemo *memo = form->EMemo;
+    const auto placeCursor = [&](const QString &text, int offset) {
+        QTextCursor cursor = memo->textCursor();
+        cursor.setPosition(positionOf(memo, text) + offset);
+        memo->setTextCursor(cursor);
+    };
+    switch (Gesture(gesture)) {
+    case Gesture::MenuByMouse:
+    case Gesture::MenuByKey: {
+        QMenu *menu = openReplyMenu(
+            memo, pointOf(memo, QStringLiteral("bob"), 1), Gesture(gesture) == Gesture::MenuByKey);
+        QVERIFY(menu);
+        QVERIFY(memo->FingerNameAction->isEnabled());
+        QVERIFY2(chooseFromMenu(menu, memo->FingerNameAction), "menu freed while choosing");
+        break;
+    }
+    case Gesture::ControlEnterOnName:
+        placeCursor(QStringLiteral("bob"), 1);
+        QTest::keyClick(memo, Qt::Key_Return, Qt::ControlModifier);
+        break;
+    case Gesture::ControlEnterOnLink:
+        placeCursor(QStringLiteral("finger://"), 2);
+        QTest::keyClick(memo, Qt::Key_Return, Qt::ControlModifier);
+        break;
+    case Gesture::ControlClickOnLink:
+        QTest::mouseClick(memo->viewport(), Qt::LeftButton, Qt::ControlModifier,
+            pointOf(memo, QStringLiteral("carol")));
+        break;
+    case Gesture::EnterInHost:
+        form->CBHost->setFocus();
+        QTest::keyClick(form->CBHost->lineEdit(), Qt::Key_Return);
+        break;
+    case Gesture::EnterInUser:
+        form->CBUser->setFocus();
+        QTest::keyClick(form->CBUser->lineEdit(), Qt::Key_Return);
+        break;
+    case Gesture::FingerShortcut:
+        QTest::keyClick(form.get(), Qt::Key_F, Qt::AltModifier);
+        break;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.value(1), request, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(form->BFinger->isEnabled(), 5000);
+    // The menu, closed and freed by now, is gone for good with the window.
+    form.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!QApplication::activePopupWidget());
+    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'|')));
+}
+
+// Every entry of the reply area's menu, chosen from the open menu.
+void TestReplyActions::everyMenuActionLeavesTheWindowWhole_data()
+{
+    QTest::addColumn<QString>("entry");
+    for (const char *entry :
+        {"&Copy", "Select &All", "&Save Reply As...", "Show &Raw Bytes", "&Finger This Name"})
+        QTest::newRow(entry) << QString::fromLatin1(entry);
+}
+
+void TestReplyActions::everyMenuActionLeavesTheWindowWhole()
+{
+    QFETCH(QString, entry);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("deleted directly")));
+    auto form = formWithReply(UserList);
+    QVERIFY(form);
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    TReplyMemo *memo = form->EMemo;
+    memo->setTextCursor(memo->document()->find(QStringLiteral("bob")));
+    QMenu *menu = openReplyMenu(memo, pointOf(memo, QStringLiteral("bob"), 1), false);
+    QVERIFY(menu);
+    QAction *chosen = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text() == entry)
+            chosen = action;
+    QVERIFY(chosen && chosen->isEnabled());
+    QVERIFY2(chooseFromMenu(menu, chosen), "menu freed while choosing");
+    if (chosen == memo->FingerNameAction)
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.value(1), QByteArray("bob\r\n"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(form->BFinger->isEnabled(), 5000);
+    form.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!QApplication::activePopupWidget());
+    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'|')));
 }
 
 QTEST_MAIN(TestReplyActions)

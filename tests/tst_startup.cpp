@@ -1,8 +1,10 @@
 #include "core/CommandLine.h"
 #include "core/ProgramState.h"
 #include "platform/SearchFile.h"
+#include "platform/SocketsLib.h"
 #include "platform/UserMessages.h"
 #include "platform/WindowTimer.h"
+#include "server/FingerServer.h"
 #include "tst_savedenvironment.h"
 #include "window/MessageBoxes.h"
 #include "window/ReplyMemo.h"
@@ -20,10 +22,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QMutex>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
+#include <vector>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,22 +43,36 @@ uint16_t freePort()
     return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
 
-// A window whose server reports a fixed number of connections and whose
-// Finger button only records what it would send.
-class RecordingForm : public TForm1
+// The host names the window's queries look up, answered "host not found" at
+// once, so that a query started at start-up goes nowhere.
+class AskedNames
 {
 public:
-    int activeSlots = 0;
-    QStringList fingerCalls;
-
-    void BFingerClick() override
+    AskedNames()
     {
-        fingerCalls << CBUser->currentText() + u'|' + CBHost->currentText();
+        SocketsLib::setHostResolverForTesting([this](const QByteArray &name, uint32_t *) {
+            const QMutexLocker lock(&m_mutex);
+            m_names << QString::fromUtf8(name);
+            return SocketsLib::WSAHOST_NOT_FOUND;
+        });
+    }
+    ~AskedNames() { SocketsLib::setHostResolverForTesting({}); }
+    QStringList names() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_names;
     }
 
-protected:
-    int CountActiveSlots() const override { return activeSlots; }
+private:
+    mutable QMutex m_mutex;
+    QStringList m_names;
 };
+
+// What the window's Finger would send: the boxes' user and host.
+QString boxes(const TForm1 &form)
+{
+    return form.CBUser->currentText() + u'|' + form.CBHost->currentText();
+}
 
 } // namespace
 
@@ -364,10 +385,16 @@ void TestStartup::commandLineQuery()
     QFETCH(QStringList, calls);
     const bool refused = calls.isEmpty() && arguments.size() == 1;
     writeIni(QDir::currentPath(), "[parameters]\n");
-    RecordingForm form;
+    const AskedNames asked;
+    TForm1 form;
     form.FormCreate(arguments);
-    QCOMPARE(form.fingerCalls, calls);
-    QCOMPARE(m_messages.size(), refused ? 1 : 0);
+    // Finger ran with the boxes filled from the argument; an empty host asks nothing.
+    const QString host = calls.isEmpty() ? QString() : calls.front().section(u'|', 1);
+    if (!calls.isEmpty())
+        QCOMPARE(boxes(form), calls.front());
+    QCOMPARE(asked.names(), host.isEmpty() ? QStringList() : QStringList {host});
+    // Each name asked was not found, and said so.
+    QCOMPARE(m_messages.size(), refused ? 1 : int(asked.names().size()));
     if (refused)
         QVERIFY2(m_messages.first().contains(QStringLiteral("line break")),
             qPrintable(m_messages.first()));
@@ -389,10 +416,21 @@ void TestStartup::closeAsksWhileConnectionsAreServed()
     QFETCH(int, busySlots);
     QFETCH(bool, answer);
     QFETCH(bool, closes);
-    writeIni(QDir::currentPath(), "[parameters]\n");
-    RecordingForm form;
+    const uint16_t port = freePort();
+    writeIni(QDir::currentPath(),
+        "[parameters]\nfingerserver=1\nserveraddress=127.0.0.1\nserverport="
+            + QByteArray::number(port) + "\nserverpath="
+            + QFile::encodeName(QDir::current().filePath(QStringLiteral("plans"))) + '\n');
+    TForm1 form;
     form.FormCreate();
-    form.activeSlots = busySlots;
+    QCOMPARE(form.Server->listeningPort(), port);
+    // Silent clients hold their slots until the idle limit.
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int i = 0; i < busySlots; ++i) {
+        clients.push_back(std::make_unique<QTcpSocket>());
+        clients.back()->connectToHost(QHostAddress::LocalHost, port);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(form.Server->CountActiveSlots(), busySlots, 5000);
     m_answer = answer;
     QCOMPARE(form.close(), closes);
     if (busySlots > 0) {
@@ -405,21 +443,28 @@ void TestStartup::closeAsksWhileConnectionsAreServed()
     QCOMPARE(form.isVisible(), !closes);
     QCOMPARE(form.SettingsFile == nullptr, closes);
     QCOMPARE(Program().LogFile.isOpen(), !closes);
-    form.activeSlots = 0;
+    clients.clear();
+    m_answer = true;
+    form.close();
 }
 
 void TestStartup::enterInABoxPressesFinger()
 {
     writeIni(QDir::currentPath(), "[parameters]\n");
-    RecordingForm form;
+    const AskedNames asked;
+    TForm1 form;
     form.FormCreate();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.CBUser->setEditText(QStringLiteral("ann"));
     form.CBHost->setEditText(QStringLiteral("gate"));
     form.CBHost->setFocus();
     QTest::keyClick(form.CBHost->lineEdit(), Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(form.fingerCalls, QStringList {QStringLiteral("ann|gate")}, 2000);
-    QCOMPARE(form.CBHost->count(), 10);
+    QTRY_COMPARE_WITH_TIMEOUT(asked.names(), QStringList {QStringLiteral("gate")}, 2000);
+    QCOMPARE(boxes(form), QStringLiteral("ann|gate"));
+    // The box adds nothing of its own on Enter: only the query's history rule
+    // does, once.
+    QCOMPARE(form.CBHost->count(), 11);
+    QCOMPARE(form.CBHost->itemText(10), QStringLiteral("gate"));
     form.close();
 }
 
@@ -495,10 +540,6 @@ void TestStartup::commandLine_data()
                           << QList<QByteArray> {"x"};
     QTest::newRow("version") << QList<QByteArray> {"--version"} << int(Mode::Version)
                              << QList<QByteArray>();
-    QTest::newRow("screenshots") << QList<QByteArray> {"--render-screenshots", "docs"}
-                                 << int(Mode::RenderScreenshots) << QList<QByteArray>();
-    QTest::newRow("screenshots without directory")
-        << QList<QByteArray> {"--render-screenshots"} << int(Mode::Error) << QList<QByteArray>();
     QTest::newRow("unknown option")
         << QList<QByteArray> {"--frobnicate"} << int(Mode::Error) << QList<QByteArray>();
     QTest::newRow("query options") << QList<QByteArray> {"-4", "--query", "a@b", "--raw", "-6"}
@@ -531,8 +572,6 @@ void TestStartup::commandLine()
     const CommandLine line = CommandLine::parse(arguments);
     QCOMPARE(int(line.mode), mode);
     QCOMPARE(line.positional, positional);
-    if (line.mode == CommandLine::Mode::RenderScreenshots)
-        QCOMPARE(line.directory, QStringLiteral("docs"));
     // The last of -4 and -6 counts.
     if (line.mode == CommandLine::Mode::Query) {
         QVERIFY(line.raw && line.family == QueryFamily::IPv6);

@@ -2,6 +2,7 @@
 
 #include "resources/ResourcePaths.h"
 #include "window/CenterOnScreen.h"
+#include "window/FitOnScreen.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -41,7 +42,7 @@ TAboutBox::TAboutBox(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("AboutBox"));
-    setWindowTitle(QStringLiteral("About"));
+    setWindowTitle(tr("About"));
     setFixedSize(298, 358);
 
     Panel1 = new QFrame(this);
@@ -60,26 +61,26 @@ TAboutBox::TAboutBox(QWidget *parent)
     IFoto->setScaledContents(true);
     IFoto->setPixmap(QPixmap(ResourcePaths::aboutPicture()));
 
-    caption("Label8", QStringLiteral("User:"), 160);
+    caption("Label8", tr("User:"), 160);
     UserName = value("UserName", 160, 163);
-    caption("Label10", QStringLiteral("Company:"), 176);
+    caption("Label10", tr("Company:"), 176);
     CompanyName = value("CompanyName", 176, 164);
-    caption("Label1", QStringLiteral("Windows Version:"), 200);
+    caption("Label1", tr("Windows Version:"), 200);
     WinVersion = value("WinVersion", 200, 161);
-    caption("Label2", QStringLiteral("DOS Version:"), 216);
+    caption("Label2", tr("DOS Version:"), 216);
     DosVersion = value("DosVersion", 216, 161);
-    caption("Label3", QStringLiteral("Coprocessor:"), 232);
+    caption("Label3", tr("Coprocessor:"), 232);
     Coprocessor = value("Coprocessor", 232, 162);
-    caption("Label4", QStringLiteral("CPU:"), 248);
+    caption("Label4", tr("CPU:"), 248);
     CPU = value("CPU", 248, 162);
-    caption("Label5", QStringLiteral("Free Memory:"), 272);
+    caption("Label5", tr("Free Memory:"), 272);
     FreeMemory = value("FreeMemory", 272, 162);
-    caption("Label6", QStringLiteral("Free Resources:"), 288);
+    caption("Label6", tr("Free Resources:"), 288);
     FreeResources = value("FreeResources", 288, 163);
-    caption("Label9", QStringLiteral("Free Disk Space:"), 304);
+    caption("Label9", tr("Free Disk Space:"), 304);
     FreeDisk = value("FreeDisk", 304, 163);
 
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1 = new QPushButton(tr("OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setFont(boxFont(true));
     Button1->setGeometry(118, 328, 62, 26);
@@ -118,7 +119,7 @@ std::unique_ptr<TAboutBox> TAboutBoxDlg::CreateBox() const
     box->Version->setText(Version.toDisplayString());
     box->Copyright->setText(Copyright.toDisplayString());
     box->Comments->setText(Comments.toDisplayString());
-    box->setWindowTitle(QStringLiteral("About ") + ProductName.toDisplayString());
+    box->setWindowTitle(TAboutBox::tr("About %1").arg(ProductName.toDisplayString()));
 
     const MachineFacts facts = m_facts ? m_facts() : MachineFacts();
     box->UserName->setText(facts.userName);
@@ -126,7 +127,7 @@ std::unique_ptr<TAboutBox> TAboutBoxDlg::CreateBox() const
     box->WinVersion->setText(windowSystemText());
     box->DosVersion->setText(facts.operatingSystem);
     box->Coprocessor->setText(
-        facts.hasFloatingPointUnit ? QStringLiteral("Present") : QStringLiteral("Not Present"));
+        facts.hasFloatingPointUnit ? TAboutBox::tr("Present") : TAboutBox::tr("Not Present"));
     box->CPU->setText(facts.processor);
     box->FreeMemory->setText(formatFreeMemory(facts.availableMemoryBytes));
     box->FreeResources->setText(
@@ -147,6 +148,7 @@ std::unique_ptr<TAboutBox> TAboutBoxDlg::CreateBox() const
 bool TAboutBoxDlg::Execute()
 {
     std::unique_ptr<TAboutBox> box = CreateBox();
+    FitOnScreen(box.get());
     CenterOnScreen(box.get());
     const bool ok = box->exec() == QDialog::Accepted;
     // Released once the event being handled is done, as a box closed from

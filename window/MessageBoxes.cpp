@@ -2,6 +2,7 @@
 
 #include "platform/UserMessages.h"
 #include "window/CenterOnScreen.h"
+#include "window/FitOnScreen.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -24,6 +25,7 @@ int runBox(QMessageBox &box)
     box.setTextFormat(Qt::PlainText);
     box.setIcon(QMessageBox::NoIcon);
     box.adjustSize();
+    FitOnScreen(&box);
     CenterOnScreen(&box);
     return box.exec();
 }
@@ -63,10 +65,26 @@ bool confirmOkCancel(const QString &caption, const QString &text)
     return runBox(box) == QMessageBox::Ok;
 }
 
+UserMessages::SaveChoice askSaveChanges(const QString &caption, const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, caption, text,
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Save);
+    switch (runBox(box)) {
+    case QMessageBox::Save:
+        return UserMessages::SaveChoice::Save;
+    case QMessageBox::Discard:
+        return UserMessages::SaveChoice::Discard;
+    default:
+        return UserMessages::SaveChoice::Cancel;
+    }
+}
+
 } // namespace
 
 void installMessageBoxSinks()
 {
     UserMessages::setMessageSink(showMessageBox);
     UserMessages::setConfirmSink(confirmOkCancel);
+    UserMessages::setSaveChoiceSink(askSaveChanges);
 }

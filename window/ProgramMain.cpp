@@ -5,11 +5,14 @@
 #include "core/ProgramModes.h"
 #include "platform/UserMessages.h"
 #include "resources/ResourcePaths.h"
+#include "window/KeyboardShortcutsWindow.h"
 #include "window/MessageBoxes.h"
+#include "window/PlanEditorLauncher.h"
 #include "window/PlatformSelection.h"
-#include "window/Screenshots.h"
+#include "window/Translations.h"
 #include "window/Umain.h"
 #include "window/Uoptions.h"
+#include "window/WindowAccessibility.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -23,6 +26,8 @@ void setUpApplication()
     QApplication::setWindowIcon(QIcon(ResourcePaths::programIcon()));
     // Wayland compositors find the desktop entry, and its icon, by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tolvane.Tolvane"));
+    installTranslations();
+    installWindowAccessibility();
 }
 
 // The options dialog FOptions is created here, hidden, once the main window
@@ -30,6 +35,7 @@ void setUpApplication()
 void CreateOptionsDialog(TForm1 &window)
 {
     FOptions = new TFOptions(&window);
+    installPlanEditor(window, *FOptions);
 }
 
 int runWindow(int argc, char **argv)
@@ -48,6 +54,7 @@ int runWindow(int argc, char **argv)
 
     TForm1 window;
     Form1 = &window;
+    TKeyboardShortcuts::installOn(&window);
     // A failing start-up step (the sockets library, say) is shown like any
     // other uncaught failure, and the window stays open.
     UserMessages::guarded([&] { window.FormCreate(line.positional); });
@@ -59,20 +66,8 @@ int runWindow(int argc, char **argv)
     return status;
 }
 
-int runScreenshots(int argc, char **argv, const QString &directory)
+int startWindow(int argc, char **argv, const CommandLine &)
 {
-    // Drawing needs no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    setUpApplication();
-    return renderScreenshots(directory);
-}
-
-int startWindow(int argc, char **argv, const CommandLine &line)
-{
-    if (line.mode == CommandLine::Mode::RenderScreenshots)
-        return runScreenshots(argc, argv, line.directory);
     return runWindow(argc, argv);
 }
 

@@ -92,15 +92,16 @@ TRawBytesDialog::TRawBytesDialog(const ReplyRecord &record, QWidget *parent)
     , m_record(record)
 {
     setObjectName(QStringLiteral("RawBytes"));
-    setWindowTitle(QStringLiteral("Raw Bytes"));
+    setWindowTitle(tr("Raw Bytes"));
     m_model = new RawBytesModel(record, this);
     m_list = new QListView(this);
     m_list->setModel(m_model);
+    m_list->setAccessibleName(tr("Received bytes"));
     m_list->setUniformItemSizes(true);
     m_list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // Selected rows copy as the text they show.
-    auto *copy = new QAction(QStringLiteral("&Copy"), m_list);
+    auto *copy = new QAction(tr("&Copy"), m_list);
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WidgetShortcut);
     m_list->addAction(copy);
@@ -108,6 +109,8 @@ TRawBytesDialog::TRawBytesDialog(const ReplyRecord &record, QWidget *parent)
     connect(copy, &QAction::triggered, this, &TRawBytesDialog::copyRows);
     m_summary = new QLabel(this);
     m_summary->setTextFormat(Qt::PlainText);
+    // A failure's text may be long: it must not make the window wider than the screen.
+    m_summary->setWordWrap(true);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -148,9 +151,8 @@ QString TRawBytesDialog::summary() const
 void TRawBytesDialog::updateSummary()
 {
     const qint64 size = m_record.size();
-    QString text = size == 1 ? QStringLiteral("1 byte received")
-                             : QStringLiteral("%1 bytes received").arg(size);
+    QString text = size == 1 ? tr("1 byte received") : tr("%1 bytes received").arg(size);
     if (m_record.incomplete())
-        text += QStringLiteral(" (the rest could not be kept: %1)").arg(m_record.failure());
+        text += tr(" (the rest could not be kept: %1)").arg(m_record.failure());
     m_summary->setText(text);
 }

@@ -3,12 +3,16 @@
 #include "platform/UserMessages.h"
 #include "window/ReplyHighlighter.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QToolTip>
 
 #include <utility>
 
@@ -34,6 +38,9 @@ TReplyMemo::TReplyMemo(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     viewport()->setMouseTracking(true);
+    // Named for assistive technology by what it shows, not by its text.
+    setAccessibleName(tr("Reply"));
+    applyTabStops();
     m_highlighter = new ReplyHighlighter(document(), palette().color(QPalette::Link));
     createActions();
     enableReplyActions();
@@ -97,15 +104,27 @@ std::optional<QString> TReplyMemo::nameAt(int position, bool atCursor) const
     return name->text;
 }
 
+// Replies are laid out for terminals, whose tab stops are every eight
+// character cells; Qt's default of 80 pixels puts the columns of a long
+// listing anywhere. Every way the font changes passes through FontChange.
+void TReplyMemo::applyTabStops()
+{
+    setTabStopDistance(TabStopCharacters * QFontMetricsF(font()).horizontalAdvance(u' '));
+}
+
 void TReplyMemo::changeEvent(QEvent *event)
 {
     QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        applyTabStops();
     if (event->type() == QEvent::PaletteChange && m_highlighter)
         m_highlighter->setLinkColour(palette().color(QPalette::Link));
 }
 
 void TReplyMemo::keyPressEvent(QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_Control)
+        updatePointerHere(event->modifiers());
     if (!isControlEnter(event)) {
         QPlainTextEdit::keyPressEvent(event);
         return;
@@ -161,8 +180,84 @@ void TReplyMemo::mouseDoubleClickEvent(QMouseEvent *event)
 void TReplyMemo::mouseMoveEvent(QMouseEvent *event)
 {
     QPlainTextEdit::mouseMoveEvent(event);
-    const bool overLink = linkAt(characterAt(event->position().toPoint()), false).has_value();
-    viewport()->setCursor(overLink ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    updatePointer(event->position().toPoint(), event->modifiers());
+}
+
+void TReplyMemo::updatePointer(const QPoint &pos, Qt::KeyboardModifiers modifiers)
+{
+    Qt::CursorShape shape = Qt::IBeamCursor;
+    if (m_queryRunning)
+        shape = Qt::BusyCursor;
+    else if (modifiers == Qt::ControlModifier && linkAt(characterAt(pos), false))
+        shape = Qt::PointingHandCursor;
+    viewport()->setCursor(shape);
+}
+
+// Ctrl pressed or let go over a link changes the pointer without a move.
+void TReplyMemo::updatePointerHere(Qt::KeyboardModifiers modifiers)
+{
+    const QPoint pos = viewport()->mapFromGlobal(QCursor::pos());
+    if (viewport()->rect().contains(pos))
+        updatePointer(pos, modifiers);
+}
+
+void TReplyMemo::keyReleaseEvent(QKeyEvent *event)
+{
+    QPlainTextEdit::keyReleaseEvent(event);
+    if (event->key() == Qt::Key_Control)
+        updatePointerHere(event->modifiers());
+}
+
+bool TReplyMemo::viewportEvent(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QPlainTextEdit::viewportEvent(event);
+    auto *help = static_cast<QHelpEvent *>(event);
+    if (linkAt(characterAt(help->pos()), false))
+        QToolTip::showText(help->globalPos(), tr("Ctrl+click to open"), viewport());
+    else
+        QToolTip::hideText();
+    return true;
+}
+
+void TReplyMemo::setQueryRunning(bool running)
+{
+    if (running == m_queryRunning)
+        return;
+    m_queryRunning = running;
+    updatePointer(
+        viewport()->mapFromGlobal(QCursor::pos()), QGuiApplication::queryKeyboardModifiers());
+    if (running)
+        setDescription(tr("Query running..."));
+}
+
+QString TReplyMemo::outcomeText(FingerOutcome outcome, const ShortText &detail, qint64 bytes)
+{
+    switch (outcome) {
+    case FingerOutcome::Closed:
+        return tr("Reply complete: %1 bytes.").arg(bytes);
+    case FingerOutcome::Stopped:
+        return tr("Query ended: %1")
+            .arg(QCoreApplication::translate("FingerQuery", "Query stopped."));
+    default:
+        break;
+    }
+    return detail.isEmpty() ? tr("Query ended.")
+                            : tr("Query ended: %1").arg(detail.toDisplayString());
+}
+
+void TReplyMemo::announceEnd(FingerOutcome outcome, const ShortText &detail)
+{
+    setDescription(outcomeText(outcome, detail, m_received.size()));
+}
+
+// A screen reader speaks the new description of the reply area: Qt 6.4 has
+// no announcement of its own, and the description stays for whoever asks later.
+void TReplyMemo::setDescription(const QString &text)
+{
+    setAccessibleDescription(text);
+    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void TReplyMemo::linesChanged(qsizetype firstChanged)

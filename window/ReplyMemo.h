@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/FingerQuery.h"
 #include "client/ReplyLinks.h"
 #include "client/ReplyRecord.h"
 #include "client/ReplyView.h"
@@ -36,6 +37,7 @@ class TReplyMemo : public QPlainTextEdit
 
 public:
     static constexpr int RefreshDelayMs = 30;
+    static constexpr int TabStopCharacters = 8;
 
     explicit TReplyMemo(QWidget *parent = nullptr);
     ~TReplyMemo() override;
@@ -54,12 +56,23 @@ public:
     // Brings the text on the screen up to date with the lines now.
     void refresh();
 
+    // While a query runs the pointer over the text is busy, and assistive
+    // technology is told that it runs.
+    void setQueryRunning(bool running);
+    bool queryRunning() const { return m_queryRunning; }
+    // Tells assistive technology how the query ended: the reply area's
+    // description becomes the outcome, with the event a screen reader speaks.
+    void announceEnd(FingerOutcome outcome, const ShortText &detail);
+    // The text of that announcement.
+    static QString outcomeText(FingerOutcome outcome, const ShortText &detail, qint64 bytes);
+
     // The context menu's actions (Save Reply As... is also Ctrl+S in the window).
     QAction *CopyAction = nullptr;
     QAction *SelectAllAction = nullptr;
     QAction *SaveAction = nullptr;
     QAction *RawBytesAction = nullptr;
     QAction *FingerNameAction = nullptr;
+    QAction *WatchAction = nullptr; // Watch This Plan: also the window's Ctrl+D
     // The menu for a click at pos (viewport coordinates), with its actions
     // enabled for what lies there; the context menu shows it.
     QMenu *createReplyMenu(const QPoint &pos);
@@ -85,6 +98,8 @@ signals:
     void nameChosen(const QString &name);
     // The user asked to follow a finger: link (its text as it stands).
     void fingerLinkChosen(const QString &address);
+    // The user asked to watch the plan this reply is.
+    void watchChosen();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -94,8 +109,17 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
+    void applyTabStops();
+    // The pointer over pos (viewport coordinates): busy while a query runs,
+    // a hand over a link while Ctrl is held (only then does a click follow
+    // it), else the text pointer.
+    void updatePointer(const QPoint &pos, Qt::KeyboardModifiers modifiers);
+    void updatePointerHere(Qt::KeyboardModifiers modifiers);
+    void setDescription(const QString &text);
     void linesChanged(qsizetype firstChanged);
     void createActions();
     void enableReplyActions();
@@ -117,4 +141,5 @@ private:
     QPoint m_pressPos;
     bool m_doubleClicked = false; // since the last press: the release ends a double-click
     QPointer<TRawBytesDialog> m_rawDialog;
+    bool m_queryRunning = false;
 };

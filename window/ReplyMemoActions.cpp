@@ -3,6 +3,8 @@
 #include "window/ReplyMemo.h"
 
 #include "platform/UserMessages.h"
+#include "window/CenterOnScreen.h"
+#include "window/FitOnScreen.h"
 #include "window/RawBytesDialog.h"
 
 #include <QAction>
@@ -21,7 +23,7 @@ namespace {
 
 QString chooseSaveFile(QWidget *parent, const QString &suggested)
 {
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("Save Reply As"), suggested);
+    return QFileDialog::getSaveFileName(parent, TReplyMemo::tr("Save Reply As"), suggested);
 }
 
 bool openWithDesktop(const QUrl &url)
@@ -67,33 +69,45 @@ TReplyMemo::UrlOpener TReplyMemo::setUrlOpener(UrlOpener opener)
 
 void TReplyMemo::createActions()
 {
-    CopyAction = new QAction(QStringLiteral("&Copy"), this);
+    CopyAction = new QAction(tr("&Copy"), this);
     CopyAction->setShortcut(QKeySequence::Copy);
     // The text area handles its own Ctrl+C and Ctrl+A; the menu only shows them.
     CopyAction->setShortcutContext(Qt::WidgetShortcut);
     connect(CopyAction, &QAction::triggered, this, &QPlainTextEdit::copy);
-    SelectAllAction = new QAction(QStringLiteral("Select &All"), this);
+    SelectAllAction = new QAction(tr("Select &All"), this);
     SelectAllAction->setShortcut(QKeySequence::SelectAll);
     SelectAllAction->setShortcutContext(Qt::WidgetShortcut);
     connect(SelectAllAction, &QAction::triggered, this, &QPlainTextEdit::selectAll);
 
-    SaveAction = new QAction(QStringLiteral("&Save Reply As..."), this);
+    SaveAction = new QAction(tr("&Save Reply As..."), this);
     SaveAction->setShortcut(QKeySequence::Save);
     SaveAction->setShortcutContext(Qt::WindowShortcut);
-    connect(SaveAction, &QAction::triggered, this,
-        [this] { UserMessages::guarded([&] { saveReply(); }); });
+    // Both open a dialog: once the menu's (or the shortcut's) handler has returned.
+    connect(
+        SaveAction, &QAction::triggered, this,
+        [this] { UserMessages::guarded([&] { saveReply(); }); }, Qt::QueuedConnection);
     addAction(SaveAction);
-    RawBytesAction = new QAction(QStringLiteral("Show &Raw Bytes"), this);
-    connect(RawBytesAction, &QAction::triggered, this,
-        [this] { UserMessages::guarded([&] { showRawBytes(); }); });
+    RawBytesAction = new QAction(tr("Show &Raw Bytes"), this);
+    connect(
+        RawBytesAction, &QAction::triggered, this,
+        [this] { UserMessages::guarded([&] { showRawBytes(); }); }, Qt::QueuedConnection);
 
-    FingerNameAction = new QAction(QStringLiteral("&Finger This Name"), this);
+    FingerNameAction = new QAction(tr("&Finger This Name"), this);
     FingerNameAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
     FingerNameAction->setShortcutContext(Qt::WidgetShortcut);
     connect(FingerNameAction, &QAction::triggered, this, [this] {
         if (!m_menuName.isEmpty())
             emit nameChosen(m_menuName);
     });
+
+    WatchAction = new QAction(tr("&Watch This Plan"), this);
+    WatchAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    WatchAction->setShortcutContext(Qt::WindowShortcut);
+    connect(WatchAction, &QAction::triggered, this, [this] {
+        if (m_received.started())
+            emit watchChosen();
+    });
+    addAction(WatchAction);
 }
 
 // Save Reply As... is also the window's Ctrl+S: its state follows the reply,
@@ -103,6 +117,7 @@ void TReplyMemo::enableReplyActions()
 {
     SaveAction->setEnabled(m_received.started());
     RawBytesAction->setEnabled(m_received.started());
+    WatchAction->setEnabled(m_received.started());
 }
 
 QMenu *TReplyMemo::createReplyMenu(const QPoint &pos)
@@ -127,6 +142,8 @@ QMenu *TReplyMemo::createReplyMenu(const QPoint &pos)
     menu->addAction(RawBytesAction);
     menu->addSeparator();
     menu->addAction(FingerNameAction);
+    menu->addSeparator();
+    menu->addAction(WatchAction);
     return menu;
 }
 
@@ -150,15 +167,13 @@ void TReplyMemo::saveReply()
         return;
     const QString error = m_received.saveTo(path);
     if (!error.isEmpty()) {
-        UserMessages::ShowMessage(
-            QStringLiteral("I can not save the reply to %1: %2").arg(path, error));
+        UserMessages::ShowMessage(tr("I can not save the reply to %1: %2").arg(path, error));
         return;
     }
     if (m_received.incomplete())
-        UserMessages::ShowMessage(
-            QStringLiteral("Only the first %1 bytes of the reply could be kept: %2")
-                .arg(m_received.size())
-                .arg(m_received.failure()));
+        UserMessages::ShowMessage(tr("Only the first %1 bytes of the reply could be kept: %2")
+                                      .arg(m_received.size())
+                                      .arg(m_received.failure()));
 }
 
 void TReplyMemo::showRawBytes()
@@ -168,6 +183,8 @@ void TReplyMemo::showRawBytes()
     if (!m_rawDialog) {
         m_rawDialog = new TRawBytesDialog(m_received, this);
         m_rawDialog->setAttribute(Qt::WA_DeleteOnClose);
+        FitOnScreen(m_rawDialog);
+        CenterOnScreen(m_rawDialog);
     }
     m_rawDialog->show();
     m_rawDialog->raise();
@@ -185,7 +202,11 @@ void TReplyMemo::followLink(const ReplyLink &link)
         QStringLiteral("http"), QStringLiteral("https")};
     if (!url.isValid() || !schemes.contains(url.scheme()))
         return;
-    if (!urlOpener()(url))
-        UserMessages::ShowMessage(
-            QStringLiteral("No program of the desktop opens %1").arg(url.toDisplayString()));
+    if (urlOpener()(url))
+        return;
+    // The click's handler is still running: the box, with its own event
+    // loop, opens once it has returned.
+    const QString message = tr("No program of the desktop opens %1").arg(url.toDisplayString());
+    QMetaObject::invokeMethod(
+        this, [message] { UserMessages::ShowMessage(message); }, Qt::QueuedConnection);
 }

@@ -1,12 +1,27 @@
+// The main window: its controls, layout, start-up, options and close.
 #include "window/Umain.h"
 
+#include "client/FingerAddress.h"
+#include "core/ProgramState.h"
+#include "core/ServerSettings.h"
+#include "core/Settings.h"
+#include "core/StartupSteps.h"
 #include "platform/UserMessages.h"
 #include "platform/WindowTimer.h"
 #include "resources/ResourcePaths.h"
+#include "server/FingerServer.h"
+#include "sockets/ClientSocket.h"
 #include "window/Aboutdlg.h"
+#include "window/CenterOnScreen.h"
+#include "window/FitOnScreen.h"
+#include "window/MainLayout.h"
 #include "window/QueryHistory.h"
+#include "window/ReplyFont.h"
 #include "window/ReplyMemo.h"
+#include "window/TextFont.h"
+#include "window/Uoptions.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -53,6 +68,17 @@ QComboBox *makeCombo(QWidget *parent, const char *name, bool editable)
     return box;
 }
 
+void place(QWidget *control, const ControlPlace &at)
+{
+    // Qt shows a negative size as an empty control.
+    control->setGeometry(at.left, at.top, at.width, at.height);
+}
+
+int16_t size16(int pixels)
+{
+    return int16_t(qMin(pixels, 32767));
+}
+
 } // namespace
 
 TForm1 *Form1 = nullptr;
@@ -61,7 +87,7 @@ TForm1::TForm1(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Tolvane v. 1.2  1996"));
+    setWindowTitle(tr("Tolvane v. 1.2  1996"));
     setWindowIcon(QIcon(ResourcePaths::programIcon()));
     QFont windowFont = font();
     windowFont.setPixelSize(13);
@@ -80,22 +106,23 @@ TForm1::~TForm1()
 
 void TForm1::createControls()
 {
-    BExit = makeButton(this, "BExit", QStringLiteral("E&xit"));
-    BOptions = makeButton(this, "BOptions", QStringLiteral("&Options"));
-    BAbout = makeButton(this, "BAbout", QStringLiteral("&About"));
-    BFinger = makeButton(this, "BFinger", QStringLiteral("&Finger"));
+    BExit = makeButton(this, "BExit", tr("E&xit"));
+    BOptions = makeButton(this, "BOptions", tr("&Options"));
+    BAbout = makeButton(this, "BAbout", tr("&About"));
+    BFinger = makeButton(this, "BFinger", tr("&Finger"));
     BFinger->setDefault(true);
     CBHost = makeCombo(this, "CBHost", true);
     CBUser = makeCombo(this, "CBUser", true);
     CBMemo = makeCombo(this, "CBMemo", false);
-    Label1 = makeLabel(this, "Label1", QStringLiteral("Host:"));
-    Label2 = makeLabel(this, "Label2", QStringLiteral("User:"));
-    Label3 = makeLabel(this, "Label3", QStringLiteral("Memo:"));
+    Label1 = makeLabel(this, "Label1", tr("Host:"));
+    Label2 = makeLabel(this, "Label2", tr("User:"));
+    Label3 = makeLabel(this, "Label3", tr("Memo:"));
     Label1->setBuddy(CBHost);
     Label2->setBuddy(CBUser);
     Label3->setBuddy(CBMemo);
     EMemo = new TReplyMemo(this);
     EMemo->setObjectName(QStringLiteral("EMemo"));
+    nameControls();
     Timer1 = new WindowTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     AboutBoxDlg1 = new TAboutBoxDlg(this);
@@ -109,31 +136,42 @@ void TForm1::createControls()
     CBHost->setFocus(Qt::OtherFocusReason);
 }
 
+// What a screen reader says of each control: a name of its own, so that a
+// filled box is not named by what was typed into it, and the label before it.
+void TForm1::nameControls()
+{
+    BExit->setAccessibleName(tr("Exit"));
+    BOptions->setAccessibleName(tr("Options"));
+    BAbout->setAccessibleName(tr("About"));
+    BFinger->setAccessibleName(tr("Finger"));
+    BFinger->setToolTip(tr("Ask the host for the user (Enter). Escape stops a running query."));
+    const QList<std::pair<QComboBox *, QString>> boxes {
+        {CBHost, tr("Host")}, {CBUser, tr("User")}, {CBMemo, tr("Memo")}};
+    for (const auto &[box, name] : boxes) {
+        box->setAccessibleName(name);
+        box->view()->setAccessibleName(name);
+        if (box->lineEdit())
+            box->lineEdit()->setAccessibleName(name);
+    }
+}
+
 void TForm1::connectControls()
 {
     connect(BExit, &QPushButton::clicked, this,
         [this] { UserMessages::guarded([&] { BExitClick(); }); });
-    connect(BOptions, &QPushButton::clicked, this,
-        [this] { UserMessages::guarded([&] { BOptionsClick(); }); });
-    connect(BAbout, &QPushButton::clicked, this,
-        [this] { UserMessages::guarded([&] { BAboutClick(); }); });
+    // The dialogs run their own event loop, and the options change the
+    // server: both start once the button's handler (or its shortcut's) has returned.
+    connect(
+        BOptions, &QPushButton::clicked, this,
+        [this] { UserMessages::guarded([&] { BOptionsClick(); }); }, Qt::QueuedConnection);
+    connect(
+        BAbout, &QPushButton::clicked, this,
+        [this] { UserMessages::guarded([&] { BAboutClick(); }); }, Qt::QueuedConnection);
     connect(BFinger, &QPushButton::clicked, this,
         [this] { UserMessages::guarded([&] { BFingerClick(); }); });
     connect(CBMemo, &QComboBox::activated, this,
         [this](int index) { UserMessages::guarded([&] { CBMemoChange(index); }); });
-    connect(Timer1, &WindowTimer::timeout, this,
-        [this] { UserMessages::guarded([&] { Timer1Timer(); }); });
     connectReplyActions();
-}
-
-void TForm1::ShowReply(const char *buffer, int count)
-{
-    EMemo->appendReply(buffer, count);
-}
-
-void TForm1::RecordQuery()
-{
-    QueryHistory::record(CBHost, CBUser, CBMemo);
 }
 
 void TForm1::BExitClick()
@@ -193,6 +231,8 @@ void TForm1::frameMayHaveChanged()
     if (!m_outerSizeSet && (frame.width() > 0 || frame.height() > 0)) {
         m_outerSizeSet = true;
         resize(QSize(CreationWidth, CreationHeight) - frame);
+        // Centred on the creation size now that the frame is counted in it.
+        CenterOnScreen(this);
     }
     UserMessages::guarded([&] { FormResize(); });
 }
@@ -223,4 +263,146 @@ void TForm1::keyPressEvent(QKeyEvent *event)
     QPushButton *target = focused ? focused : BFinger;
     if (target->isEnabled())
         target->animateClick();
+}
+
+void TForm1::FormResize()
+{
+    const QRect outer = frameGeometry();
+    MainLayoutInput input;
+    input.windowWidth = size16(outer.width());
+    input.windowHeight = size16(outer.height());
+    input.labelHeight = size16(Label1->height());
+    input.hostHeight = size16(CBHost->height());
+    input.userHeight = size16(CBUser->height());
+    input.memoHeight = size16(CBMemo->height());
+    const std::optional<MainLayout> layout = computeMainLayout(input);
+    if (!layout)
+        return;
+    place(Label1, layout->Label1);
+    place(Label2, layout->Label2);
+    place(Label3, layout->Label3);
+    place(CBHost, layout->CBHost);
+    place(CBUser, layout->CBUser);
+    place(CBMemo, layout->CBMemo);
+    place(BExit, layout->BExit);
+    place(BOptions, layout->BOptions);
+    place(BAbout, layout->BAbout);
+    place(BFinger, layout->BFinger);
+    place(EMemo, layout->EMemo);
+}
+
+void TForm1::FormCreate(const QList<QByteArray> &arguments)
+{
+    TProgramState &state = Program();
+    // The sockets come first, before any setting is read: the query binds the
+    // connection's events, the server its own.
+    ClientSocket = new TClientSocket(this);
+    FingerQueryHost &queryPlace = *this;
+    m_query = std::make_unique<FingerQuery>(queryPlace, ClientSocket, Timer1, ReplyBuffer);
+    m_query->bindEvents();
+    Server = new FingerServer(
+        Program().LogFile, [] { return Program().ServerPath; }, this);
+    state.FingerPort = 79;
+    Server->InitConnectionTable();
+
+    SettingsFile = std::make_unique<TIniFile>(StartupSteps::run(state));
+
+    state.TimeOutMs = Settings::readTimeOutMs(*SettingsFile);
+    state.TextFontName = Settings::readFontName(*SettingsFile);
+    state.TextFontSize = Settings::readFontSize(*SettingsFile);
+    QueryHistory::load(*SettingsFile, CBHost, CBUser, CBMemo);
+    applyReplyFont();
+    CenterOnScreen(this);
+    Timer1->setInterval(state.TimeOutMs);
+    if (state.FingerServerEnabled)
+        startServer();
+    show();
+    runCommandLineQuery(arguments);
+}
+
+void TForm1::applyReplyFont()
+{
+    TProgramState &state = Program();
+    EMemo->setFont(ReplyFont(state.TextFontName, state.TextFontSize));
+    TextFont() = EMemo->font();
+}
+
+void TForm1::runCommandLineQuery(const QList<QByteArray> &arguments)
+{
+    if (arguments.size() != 1)
+        return;
+    // user@host is split at its first "@"; a finger:// address may also name a port.
+    const FingerAddressParse parsed = ParseFingerAddress(arguments.front());
+    if (!parsed.ok) {
+        UserMessages::ShowMessage(parsed.error);
+        return;
+    }
+    // A port of the address is shown in the host box: it is this query's,
+    // and Finger pressed again, or the query taken from the history, asks
+    // the same server; a host typed later without it asks port 79.
+    const FingerAddress &address = parsed.address;
+    QueryHistory::setBoxText(CBHost,
+        address.port == m_query->port() ? address.host : JoinHostPort(address.host, address.port));
+    QueryHistory::setBoxText(CBUser, address.user);
+    BFingerClick();
+}
+
+// Also a restart: the server's settings are read at each start, so that a
+// changed settings file takes effect with the next Options.
+void TForm1::startServer()
+{
+    Server->FingerPort = Program().FingerPort;
+    if (SettingsFile)
+        ServerSettings::configure(*Server, *SettingsFile);
+    Server->StartServer();
+}
+
+// Runs the options dialog, then applies and saves what it holds, however the
+// dialog was closed.
+void TForm1::BOptionsClick()
+{
+    if (!FOptions)
+        return;
+    FitOnScreen(FOptions);
+    CenterOnScreen(FOptions);
+    FOptions->exec();
+
+    TProgramState &state = Program();
+    EMemo->setFont(TextFont());
+    Timer1->setInterval(state.TimeOutMs);
+    // Restarted even when nothing changed; a cleared switch leaves it stopped.
+    Server->StopServer();
+    if (state.FingerServerEnabled)
+        startServer();
+    // The settings object is gone once the window has closed.
+    if (SettingsFile)
+        Settings::saveParameters(*SettingsFile, state.FingerServerEnabled, state.TimeOutMs,
+            state.TextFontName, EMemo->font().pointSize(), state.ServerPath);
+}
+
+bool TForm1::FormCloseQuery()
+{
+    const int count = Server ? Server->CountActiveSlots() : 0;
+    if (count <= 0)
+        return true;
+    const QString question
+        = tr(" There is %1 active connections. Are you sure that you want to stop the server?")
+              .arg(count);
+    return UserMessages::ConfirmOkCancel(tr("Warning"), question);
+}
+
+void TForm1::FormClose()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    SettingsFile.reset();
+    // The query goes with its connection; freeing the server frees
+    // ServerSocket, which closes every connection without events.
+    m_query.reset();
+    delete ClientSocket;
+    ClientSocket = nullptr;
+    delete Server;
+    Server = nullptr;
+    Program().LogFile.close();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "client/FingerQuery.h"
 #include "core/TIniFile.h"
 #include "platform/ShortText.h"
-#include "sockets/SockTypes.h"
 
 #include <QByteArray>
 #include <QList>
@@ -16,18 +16,18 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QPushButton;
-class FingerQuery;
 class FingerServer;
 class TAboutBoxDlg;
 class TClientSocket;
 class TReplyMemo;
-class WindowFingerQuery;
+class TWatchController;
 class WindowTimer;
 
 // The main window: a Finger client (host, user, reply) and the switch board
-// of the Finger server. It owns the settings object and the reply buffer.
-// Its controls are placed by FormResize, not by a layout manager.
-class TForm1 : public QWidget
+// of the Finger server. It owns the settings object, the reply buffer, the
+// query and the server. Its controls are placed by FormResize, not by a
+// layout manager.
+class TForm1 : public QWidget, private FingerQueryHost
 {
     Q_OBJECT
 
@@ -63,63 +63,42 @@ public:
     std::array<char, 2000> ReplyBuffer {};
     // The connection of the Finger queries: made by FormCreate, freed by FormClose.
     TClientSocket *ClientSocket = nullptr;
-    // The Finger server (UmainServer.cpp): owns ServerSocket and the connection
-    // table; made by FormCreate, freed by FormClose.
+    // The Finger server, owning ServerSocket and the connection table: made
+    // by FormCreate, freed by FormClose.
     FingerServer *Server = nullptr;
 
     // Appends a block of reply bytes to EMemo by the reply line rules.
-    void ShowReply(const char *buffer, int count);
+    void ShowReply(const char *buffer, int count) override;
     // Adds the query in CBUser and CBHost to the three history lists.
     void RecordQuery();
 
     void BExitClick();
+    void BOptionsClick();
     void BAboutClick();
+    void BFingerClick();
     void CBMemoChange(int index);
     void FormResize();
     // Whether closing may go on: asks first while server connections are served.
     bool FormCloseQuery();
     void FormClose();
 
-    // Hooks for the parts wired in by the client, the server and the options
-    // dialog; each runs at its place in the start-up, the close or an event.
-    virtual void BOptionsClick();
-    virtual void BFingerClick();
-    virtual void Timer1Timer();
+    // The query on ClientSocket, timed by Timer1; null before FormCreate.
+    FingerQuery *Query() const { return m_query.get(); }
 
-    // The Finger query: ClientSocket's events and the time-out (UmainQuery.cpp).
-    void ClientSocketConnect(QObject *Sender, TSocket *Socket);
-    void ClientSocketRead(QObject *Sender, TSocket *Socket);
-    void ClientSocketWrite(QObject *Sender, TSocket *Socket);
-    void ClientSocketDisconnect(QObject *Sender, TSocket *Socket);
-    void ClientSocketInfo(QObject *Sender, TSockInfo icode, TSocket *Socket);
-    void RestartTimeOut();
-    // The query behind these handlers (its port, its state); null before FormCreate.
-    FingerQuery *Query() const;
-
-    // What the reply area's gestures ask for (UmainReplyActions.cpp): finger a
-    // name of the reply on the host and port it came from, follow a finger:
-    // link to the host and port it names, and stop the running query (Escape).
+    // What the reply area's gestures ask for: finger a name of the reply on
+    // the host and port it came from, follow a finger: link to the host and
+    // port it names, and stop the running query (Escape).
     void FingerReplyName(const QString &name);
     void FingerReplyLink(const QString &address);
     void StopQuery();
     QAction *StopAction = nullptr;
+    // The watch list (TWatchController): Watch This Plan (Ctrl+D) and the
+    // Watched Plans window (Ctrl+Shift+D).
+    void WatchShownPlan();
+    TWatchController *WatchList = nullptr;
+    QAction *WatchedPlansAction = nullptr;
 
 protected:
-    // First in the start-up: create ClientSocket and ServerSocket, bind their events.
-    virtual void CreateClientSocket();
-    virtual void CreateServerSocket();
-    // In the start-up, before the settings are read: empty the server's connection table.
-    virtual void InitConnectionTable();
-    // Near the end of the start-up, when the server is enabled.
-    virtual void StartServer();
-    // Stops listening (ServerSocket's Close); admitted connections go on.
-    virtual void StopServer();
-    // The server connections in use (slots holding a socket).
-    virtual int CountActiveSlots() const;
-    // At close, after the settings object: free ClientSocket, then ServerSocket.
-    virtual void FreeSockets();
-    void FreeServerSocket();
-
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
@@ -128,9 +107,23 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The query's view of the window: its boxes, button and reply area.
+    ShortText queryHost() const override;
+    ShortText queryUser() const override;
+    bool fingerEnabled() const override;
+    void setFingerEnabled(bool enabled) override;
+    void clearReply() override;
+    void recordQuery() override { RecordQuery(); }
+    void showNote(const ShortText &text) override;
+    void queryFinished(FingerOutcome outcome, const ShortText &detail) override;
+
     void createControls();
+    void nameControls();
     void connectControls();
     void connectReplyActions();
+    // Starts the server with the settings file's server keys, read again at
+    // each start so that a changed file takes effect with the next Options.
+    void startServer();
     void fingerPinned(const ShortText &host, const ShortText &user, uint16_t port);
     void applyReplyFont();
     void runCommandLineQuery(const QList<QByteArray> &arguments);
@@ -139,7 +132,7 @@ private:
     bool m_outerSizeSet = false;
     QSize m_frame; // frame and caption bar last seen around the client area
     bool m_closed = false;
-    WindowFingerQuery *m_query = nullptr;
+    std::unique_ptr<FingerQuery> m_query;
 };
 
 // The main window of the run, set while it exists.

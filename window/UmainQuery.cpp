@@ -1,114 +1,160 @@
-// The main window's Finger client: ClientSocket, its handlers and Timer1 run
-// the query of client/FingerQuery with the window's boxes, button and reply area.
+// The main window's query side: the Finger button, the query's view of the
+// boxes and the reply area, and the reply area's gestures.
 #include "window/Umain.h"
 
-#include "client/FingerQuery.h"
-#include "platform/WindowTimer.h"
-#include "sockets/ClientSocket.h"
+#include "client/FingerAddress.h"
+#include "core/ProgramState.h"
+#include "platform/UserMessages.h"
 #include "window/QueryHistory.h"
 #include "window/ReplyMemo.h"
+#include "window/WatchController.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QPushButton>
-
-// The window as the place a query runs in.
-class WindowFingerQuery : public QObject, public FingerQueryHost
-{
-public:
-    explicit WindowFingerQuery(TForm1 &window)
-        : QObject(&window)
-        , query(*this, window.ClientSocket, window.Timer1, window.ReplyBuffer)
-        , m_window(window)
-    { }
-
-    ShortText queryHost() const override { return QueryHistory::boxText(m_window.CBHost); }
-    ShortText queryUser() const override { return QueryHistory::boxText(m_window.CBUser); }
-    bool fingerEnabled() const override { return m_window.BFinger->isEnabled(); }
-    void setFingerEnabled(bool enabled) override { m_window.BFinger->setEnabled(enabled); }
-    void clearReply() override
-    {
-        const QString name = m_window.CBUser->currentText() + u'@' + m_window.CBHost->currentText();
-        m_window.EMemo->startReply(name);
-    }
-    void recordQuery() override { m_window.RecordQuery(); }
-    void ShowReply(const char *buffer, int count) override { m_window.ShowReply(buffer, count); }
-    void showNote(const ShortText &text) override { m_window.EMemo->lines().appendNote(text); }
-
-    FingerQuery query;
-
-private:
-    TForm1 &m_window;
-};
-
-// Start-up step 1: the client connection and its handlers. No OnTimeOut is
-// bound: Timer1 alone times the query.
-void TForm1::CreateClientSocket()
-{
-    ClientSocket = new TClientSocket(this);
-    ClientSocket->OnConnect
-        = [this](QObject *Sender, TSocket *Socket) { ClientSocketConnect(Sender, Socket); };
-    ClientSocket->OnRead
-        = [this](QObject *Sender, TSocket *Socket) { ClientSocketRead(Sender, Socket); };
-    ClientSocket->OnWrite
-        = [this](QObject *Sender, TSocket *Socket) { ClientSocketWrite(Sender, Socket); };
-    ClientSocket->OnDisconnect
-        = [this](QObject *Sender, TSocket *Socket) { ClientSocketDisconnect(Sender, Socket); };
-    ClientSocket->OnInfo = [this](QObject *Sender, TSockInfo icode, TSocket *Socket) {
-        ClientSocketInfo(Sender, icode, Socket);
-    };
-    delete m_query;
-    m_query = new WindowFingerQuery(*this);
-}
-
-FingerQuery *TForm1::Query() const
-{
-    return m_query ? &m_query->query : nullptr;
-}
 
 void TForm1::BFingerClick()
 {
     if (m_query)
-        m_query->query.BFingerClick();
+        m_query->BFingerClick();
 }
 
-void TForm1::Timer1Timer()
+ShortText TForm1::queryHost() const
 {
-    if (m_query)
-        m_query->query.Timer1Timer();
+    return QueryHistory::boxText(CBHost);
 }
 
-void TForm1::RestartTimeOut()
+ShortText TForm1::queryUser() const
 {
-    if (m_query)
-        m_query->query.RestartTimeOut();
+    return QueryHistory::boxText(CBUser);
 }
 
-void TForm1::ClientSocketConnect(QObject *Sender, TSocket *Socket)
+bool TForm1::fingerEnabled() const
 {
-    if (m_query)
-        m_query->query.ClientSocketConnect(Sender, Socket);
+    return BFinger->isEnabled();
 }
 
-void TForm1::ClientSocketRead(QObject *Sender, TSocket *Socket)
+void TForm1::setFingerEnabled(bool enabled)
 {
-    if (m_query)
-        m_query->query.ClientSocketRead(Sender, Socket);
+    BFinger->setEnabled(enabled);
+    // Finger is disabled exactly while a query runs.
+    EMemo->setQueryRunning(!enabled);
 }
 
-void TForm1::ClientSocketWrite(QObject *Sender, TSocket *Socket)
+void TForm1::queryFinished(FingerOutcome outcome, const ShortText &detail)
 {
-    if (m_query)
-        m_query->query.ClientSocketWrite(Sender, Socket);
+    EMemo->announceEnd(outcome, detail);
 }
 
-void TForm1::ClientSocketDisconnect(QObject *Sender, TSocket *Socket)
+void TForm1::clearReply()
 {
-    if (m_query)
-        m_query->query.ClientSocketDisconnect(Sender, Socket);
+    EMemo->startReply(CBUser->currentText() + u'@' + CBHost->currentText());
 }
 
-void TForm1::ClientSocketInfo(QObject *Sender, TSockInfo icode, TSocket *Socket)
+void TForm1::RecordQuery()
+{
+    QueryHistory::record(CBHost, CBUser, CBMemo);
+}
+
+void TForm1::ShowReply(const char *buffer, int count)
+{
+    EMemo->appendReply(buffer, count);
+}
+
+void TForm1::showNote(const ShortText &text)
+{
+    EMemo->lines().appendNote(text);
+}
+
+// A gesture comes from inside a menu's action or a key handler; its query
+// starts once that handler has returned, since the host-name look-up waits in
+// an event loop of its own, which may free the menu still choosing.
+void TForm1::connectReplyActions()
+{
+    connect(
+        EMemo, &TReplyMemo::nameChosen, this,
+        [this](const QString &name) { UserMessages::guarded([&] { FingerReplyName(name); }); },
+        Qt::QueuedConnection);
+    connect(
+        EMemo, &TReplyMemo::fingerLinkChosen, this,
+        [this](
+            const QString &address) { UserMessages::guarded([&] { FingerReplyLink(address); }); },
+        Qt::QueuedConnection);
+    StopAction = new QAction(this);
+    StopAction->setObjectName(QStringLiteral("StopAction"));
+    StopAction->setShortcut(Qt::Key_Escape);
+    StopAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(StopAction);
+    connect(StopAction, &QAction::triggered, this,
+        [this] { UserMessages::guarded([&] { StopQuery(); }); });
+
+    WatchList = new TWatchController(
+        this, [this] { return m_query && m_query->running(); }, [] { return Program().TimeOutMs; });
+    connect(
+        EMemo, &TReplyMemo::watchChosen, this,
+        [this] { UserMessages::guarded([&] { WatchShownPlan(); }); }, Qt::QueuedConnection);
+    WatchedPlansAction = new QAction(this);
+    WatchedPlansAction->setObjectName(QStringLiteral("WatchedPlansAction"));
+    WatchedPlansAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+    WatchedPlansAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(WatchedPlansAction);
+    connect(
+        WatchedPlansAction, &QAction::triggered, WatchList,
+        [this] { UserMessages::guarded([&] { WatchList->showWindow(); }); }, Qt::QueuedConnection);
+}
+
+// The boxes are filled as if the user had typed the query, so that it is
+// recorded by the history rules like any other.
+void TForm1::fingerPinned(const ShortText &host, const ShortText &user, uint16_t port)
+{
+    // While a query runs, Finger is disabled: so are these gestures.
+    if (!m_query || !BFinger->isEnabled() || host.isEmpty())
+        return;
+    QueryHistory::setBoxText(CBHost, host);
+    QueryHistory::setBoxText(CBUser, user);
+    m_query->pinNextPort(port);
+    BFingerClick();
+}
+
+void TForm1::FingerReplyName(const QString &name)
+{
+    if (!m_query)
+        return;
+    fingerPinned(m_query->lastHost(), ShortText::fromString(name), m_query->lastPort());
+}
+
+void TForm1::FingerReplyLink(const QString &address)
+{
+    const FingerAddressParse parsed = ParseFingerAddress(address.toUtf8());
+    if (!parsed.ok) {
+        UserMessages::ShowMessage(parsed.error);
+        return;
+    }
+    // The host box names the link's port where the host alone would ask
+    // another, so that Finger pressed again, or the query picked later from
+    // the history, asks the same server.
+    const FingerAddress &link = parsed.address;
+    const bool portNamed = m_query && m_query->port() != link.port;
+    fingerPinned(portNamed ? JoinHostPort(link.host, link.port) : link.host, link.user, link.port);
+}
+
+void TForm1::StopQuery()
 {
     if (m_query)
-        m_query->query.ClientSocketInfo(Sender, icode, Socket);
+        m_query->Stop();
+}
+
+// The address of the reply shown: the user it sent, the host and the port it
+// asked, in the form --watch takes.
+void TForm1::WatchShownPlan()
+{
+    if (!m_query || m_query->lastHost().isEmpty())
+        return;
+    const HostPortParse target = SplitHostPort(m_query->lastHost());
+    if (!target.ok)
+        return;
+    const uint16_t port = m_query->lastPort();
+    const ShortText host
+        = port == FingerQuery::DefaultPort ? target.host : JoinHostPort(target.host, port);
+    WatchList->watch(m_query->lastUser().bytes() + '@' + host.bytes());
 }

@@ -4,12 +4,14 @@
 #include "core/Settings.h"
 #include "platform/FileSystem.h"
 #include "platform/UserMessages.h"
+#include "window/FitOnScreen.h"
 #include "window/ReplyFont.h"
 #include "window/TextFont.h"
 #include "window/UoptionsDirectoryList.h"
 #include "window/UoptionsDriveBox.h"
 #include "window/UoptionsFontDialog.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -71,7 +73,7 @@ TFOptions::TFOptions(QWidget *parent)
             | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("FOptions"));
-    setWindowTitle(QStringLiteral("Setup"));
+    setWindowTitle(tr("Setup"));
     QFont dialogFont = font();
     dialogFont.setPixelSize(13);
     setFont(dialogFont);
@@ -79,6 +81,7 @@ TFOptions::TFOptions(QWidget *parent)
     setSizeGripEnabled(false);
     createControls();
     connectControls();
+    FitOnScreen(this);
 }
 
 TFOptions::~TFOptions()
@@ -92,29 +95,32 @@ void TFOptions::createControls()
     // The frames come first so that the controls they frame lie above them.
     Bevel1 = makeBevel(this, "Bevel1", 8, 24, 393, 129);
     Bevel2 = makeBevel(this, "Bevel2", 8, 176, 393, 73);
-    Label2 = makeLabel(this, "Label2", QStringLiteral("Finger server:"), 8, 8);
-    CBFingerServer
-        = place(new QCheckBox(QStringLiteral("Enabled"), this), "CBFingerServer", 16, 32, 81, 17);
+    Label2 = makeLabel(this, "Label2", tr("Finger server:"), 8, 8);
+    CBFingerServer = place(new QCheckBox(tr("Enabled"), this), "CBFingerServer", 16, 32, 81, 17);
     makeBold(CBFingerServer);
-    Label4 = makeLabel(this, "Label4", QStringLiteral("Server Directory:"), 16, 56);
+    Label4 = makeLabel(this, "Label4", tr("Server Directory:"), 16, 56);
     Path = place(new TDirectoryListBox(this), "Path", 16, 72, 217, 73);
-    Label5 = makeLabel(this, "Label5", QStringLiteral("Server Drive:"), 240, 56);
+    Label5 = makeLabel(this, "Label5", tr("Server Drive:"), 240, 56);
     Unidad = place(new TDriveComboBox(this), "Unidad", 240, 72, 153, 22);
-    Label3 = makeLabel(this, "Label3", QStringLiteral("Finger Client:"), 8, 160);
-    BFont = place(new QPushButton(QStringLiteral("&Text Font"), this), "BFont", 16, 184, 97, 25);
+    Label3 = makeLabel(this, "Label3", tr("Finger Client:"), 8, 160);
+    BFont = place(new QPushButton(tr("&Text Font"), this), "BFont", 16, 184, 97, 25);
     BFont->setAutoDefault(false);
     EFont = place(new QLineEdit(this), "EFont", 128, 184, 265, 25);
     EFont->setReadOnly(true);
-    Label1 = makeLabel(this, "Label1", QStringLiteral("Time Out:"), 16, 224);
+    Label1 = makeLabel(this, "Label1", tr("Time Out:"), 16, 224);
     makeBold(Label1);
     Label1->adjustSize();
     SpinEdit1 = place(new QSpinBox(this), "SpinEdit1", 88, 216, 41, 26);
     SpinEdit1->setRange(1, 30);
     SpinEdit1->setValue(1);
     makeBold(SpinEdit1);
-    Label1->setBuddy(SpinEdit1);
-    BOk = place(new QPushButton(QStringLiteral("&Ok"), this), "BOk", 152, 256, 113, 25);
+    BOk = place(new QPushButton(tr("&Ok"), this), "BOk", 152, 256, 113, 25);
     BOk->setDefault(true);
+    BPlans = place(new QPushButton(tr("&Plans..."), this), "BPlans", 16, 256, 97, 25);
+    BPlans->setAutoDefault(false);
+    // Reached by its mnemonic: the dialog's Tab round stays as it was.
+    BPlans->setFocusPolicy(Qt::ClickFocus);
+    nameControls();
     FontDialog1 = new TFontDialog(this);
     FontDialog1->setObjectName(QStringLiteral("FontDialog1"));
 
@@ -123,12 +129,41 @@ void TFOptions::createControls()
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 }
 
+// What a screen reader says of each control: its own name, never its
+// changing text, and the label that stands before it, whatever that label
+// says later.
+void TFOptions::nameControls()
+{
+    Bevel1->setAccessibleName(tr("Finger server"));
+    Bevel2->setAccessibleName(tr("Finger client"));
+    // "Enabled" alone does not say what it switches on.
+    CBFingerServer->setAccessibleName(tr("Enabled (Finger server)"));
+    CBFingerServer->setAccessibleDescription(tr(
+        "Answers Finger queries from other computers with the plan files of the server directory"));
+    Path->setAccessibleName(tr("Server directory"));
+    Unidad->setAccessibleName(tr("Server drive"));
+    Unidad->view()->setAccessibleName(tr("Server drive"));
+    BFont->setAccessibleName(tr("Text font"));
+    EFont->setAccessibleName(tr("Text font of the reply"));
+    SpinEdit1->setAccessibleName(tr("Time out in seconds"));
+    BOk->setAccessibleName(tr("Ok"));
+    BPlans->setAccessibleName(tr("Plans"));
+    Label2->setBuddy(CBFingerServer);
+    Label4->setBuddy(Path);
+    Label5->setBuddy(Unidad);
+    Label3->setBuddy(BFont);
+    Label1->setBuddy(SpinEdit1);
+}
+
 void TFOptions::connectControls()
 {
     connect(
         BOk, &QPushButton::clicked, this, [this] { UserMessages::guarded([&] { BOkClick(); }); });
-    connect(BFont, &QPushButton::clicked, this,
-        [this] { UserMessages::guarded([&] { BFontClick(); }); });
+    // The font dialog opens once the button's handler has returned.
+    connect(
+        BFont, &QPushButton::clicked, this,
+        [this] { UserMessages::guarded([&] { BFontClick(); }); }, Qt::QueuedConnection);
+    connect(BPlans, &QPushButton::clicked, this, &TFOptions::plansRequested);
     connect(Unidad, &QComboBox::activated, this,
         [this] { UserMessages::guarded([&] { UnidadChange(); }); });
     connect(Path, &TDirectoryListBox::directoryChanged, this,
@@ -146,7 +181,7 @@ void TFOptions::FormActivate()
     SpinEdit1->setValue(qBound(1, state.TimeOutMs / 1000, 30));
     Unidad->Refresh();
     if (!Path->SetDirectory(directoryName(state.ServerPath))) {
-        UserMessages::ShowMessage(QStringLiteral("Invalid entry in .ini file"));
+        UserMessages::ShowMessage(tr("Invalid entry in .ini file"));
         state.ServerPath = Settings::defaultServerPath();
         // The program's own data directory may not have been made yet.
         const QString fallback = directoryName(state.ServerPath);

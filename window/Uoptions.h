@@ -44,6 +44,7 @@ public:
     QLineEdit *EFont = nullptr;
     QSpinBox *SpinEdit1 = nullptr;
     QPushButton *BOk = nullptr;
+    QPushButton *BPlans = nullptr;
     TFontDialog *FontDialog1 = nullptr;
 
     // Runs once per opening: fills the controls from the program-wide settings.
@@ -58,12 +59,17 @@ public:
     // Face name, ", ", size in points: how EFont shows a font.
     static QString describeFont(const QFont &font);
 
+signals:
+    // The Plans button: the window opens the plan editor.
+    void plansRequested();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
     void createControls();
+    void nameControls();
     void connectControls();
     void rememberDirectory(const QString &directory);
 

@@ -78,7 +78,7 @@ bool TDirectoryListBox::OpenDirectory(const QString &path)
 {
     if (SetDirectory(path))
         return true;
-    UserMessages::ShowMessage(QStringLiteral("Unable to open directory ") + path);
+    UserMessages::ShowMessage(tr("Unable to open directory %1").arg(path));
     return false;
 }
 

@@ -1,0 +1,168 @@
+#include "core/WatchMode.h"
+
+#include "TolvaneVersion.h"
+#include "client/TerminalOutput.h"
+#include "client/TerminalQuery.h"
+#include "core/CommandLine.h"
+#include "core/QueryMode.h"
+#include "platform/UserMessages.h"
+#include "watch/PlanDiff.h"
+#include "watch/PlanFetcher.h"
+#include "watch/WatchRound.h"
+#include "watch/WatchStore.h"
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+// ISO 8601 in local time, with the offset from UTC written out.
+QString localTimeText(const QDateTime &time)
+{
+    if (!time.isValid())
+        return QStringLiteral("never");
+    const QDateTime local = time.toLocalTime();
+    const int offsetMinutes = local.offsetFromUtc() / 60;
+    return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
+        + QString::asprintf("%c%02d:%02d", offsetMinutes < 0 ? '-' : '+',
+            std::abs(offsetMinutes) / 60, std::abs(offsetMinutes) % 60);
+}
+
+QString addressText(const QByteArray &address)
+{
+    return QString::fromLocal8Bit(address);
+}
+
+// Fetches plans one after the other on the running application; each check
+// goes to onChecked.
+void runRound(WatchStore &store, const CommandLine &line, const QList<WatchedPlan> &plans,
+    const std::function<void(const PlanCheck &)> &onChecked)
+{
+    PlanFetcher fetcher;
+    fetcher.setTimeOutMs(line.timeoutSeconds ? *line.timeoutSeconds * 1000 : settingsTimeOutMs());
+    fetcher.setFamily(line.family);
+    WatchRound round(store, fetcher);
+    QObject::connect(&round, &WatchRound::planChecked, &round,
+        [&](const PlanCheck &check) { UserMessages::guarded([&] { onChecked(check); }); });
+    QObject::connect(&round, &WatchRound::finished, &round, [] { QCoreApplication::exit(0); });
+    round.start(plans);
+    QCoreApplication::exec();
+}
+
+std::optional<WatchAddress> parseAddress(const CommandLine &line)
+{
+    const WatchAddressParse parsed = ParseWatchAddress(line.query);
+    if (!parsed.ok) {
+        UserMessages::ShowMessage(parsed.error);
+        return std::nullopt;
+    }
+    return parsed.address;
+}
+
+int watch(WatchStore &store, const CommandLine &line)
+{
+    const std::optional<WatchAddress> address = parseAddress(line);
+    if (!address)
+        return TerminalExit::Failed;
+    const std::optional<qint64> id = store.add(*address, QDateTime::currentDateTime());
+    if (!id) {
+        UserMessages::ShowMessage(
+            QStringLiteral("%1 is watched already.").arg(addressText(address->text)));
+        return 0;
+    }
+    int status = 0;
+    runRound(store, line, {*store.plan(*id)}, [&](const PlanCheck &check) {
+        if (check.ok) {
+            store.markSeen(check.plan.id, QDateTime::currentDateTime());
+            return;
+        }
+        UserMessages::ShowMessage(
+            QStringLiteral("%1 is watched, but its plan could not be fetched: %2")
+                .arg(addressText(check.plan.address), check.error));
+        status = TerminalExit::Failed;
+    });
+    return status;
+}
+
+int unwatch(WatchStore &store, const CommandLine &line)
+{
+    const std::optional<WatchAddress> address = parseAddress(line);
+    if (!address)
+        return TerminalExit::Failed;
+    const std::optional<WatchedPlan> plan = store.find(address->target);
+    if (!plan || !store.remove(plan->id)) {
+        UserMessages::ShowMessage(
+            QStringLiteral("%1 is not watched.").arg(addressText(address->text)));
+        return 1;
+    }
+    return 0;
+}
+
+int listWatched(WatchStore &store, const CommandLine &line)
+{
+    TerminalOutput out(stdout, line.raw);
+    for (const WatchedPlan &plan : store.plans()) {
+        const QString text = QStringLiteral("%1 %2  last checked %3  last changed %4\n")
+                                 .arg(plan.unseen ? QStringLiteral("*") : QStringLiteral(" "))
+                                 .arg(addressText(plan.address), localTimeText(plan.lastChecked),
+                                     localTimeText(plan.lastChanged));
+        out.write(text.toLocal8Bit());
+    }
+    return out.finish() ? 0 : TerminalExit::NotWritten;
+}
+
+int printChanges(WatchStore &store, const CommandLine &line)
+{
+    TerminalOutput out(stdout, line.raw);
+    bool fetchFailed = false;
+    runRound(store, line, store.plans(), [&](const PlanCheck &check) {
+        if (!check.ok) {
+            UserMessages::ShowMessage(
+                addressText(check.plan.address) + QStringLiteral(": ") + check.error);
+            fetchFailed = true;
+            return;
+        }
+        if (!check.recorded.changedSinceSeen)
+            return;
+        QString header
+            = QStringLiteral("%1 (last seen %2)")
+                  .arg(addressText(check.plan.address), localTimeText(check.plan.lastSeen));
+        if (check.cut)
+            header += QStringLiteral(" (the reply is kept cut at 1 MB)");
+        out.write((header + u'\n').toLocal8Bit());
+        out.write(UnifiedPlanDiff(check.seenReply, check.reply));
+        // A change the user did not get stays unseen.
+        if (!out.failed())
+            store.markSeen(check.plan.id, QDateTime::currentDateTime());
+    });
+    if (!out.finish())
+        return TerminalExit::NotWritten;
+    return fetchFailed ? TerminalExit::Failed : 0;
+}
+
+} // namespace
+
+int runWatchMode(int argc, char **argv, const CommandLine &line)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tolvane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
+    try {
+        WatchStore store;
+        switch (line.mode) {
+        case CommandLine::Mode::Watch:
+            return watch(store, line);
+        case CommandLine::Mode::Unwatch:
+            return unwatch(store, line);
+        case CommandLine::Mode::Watched:
+            return listWatched(store, line);
+        default:
+            return printChanges(store, line);
+        }
+    } catch (const WatchStoreError &error) {
+        UserMessages::ShowMessage(error.message());
+        return TerminalExit::Failed;
+    }
+}

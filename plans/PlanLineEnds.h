@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+// The line ends of a plan. Finger sends lines ending in CR LF; many editors
+// write a bare LF. A file keeps the ends it has until its writer picks others.
+namespace PlanLineEnds {
+
+enum class Kind {
+    None, // no line feed at all
+    CrLf, // every line feed comes after a carriage return
+    Lf, // no line feed does
+    Mixed,
+};
+
+struct Count
+{
+    qsizetype crLf = 0;
+    qsizetype lf = 0;
+    // The first line (from 1) whose end differs from the first line's end; 0 when none does.
+    qsizetype firstDiffering = 0;
+};
+
+Count count(QByteArrayView bytes);
+Kind kindOf(const Count &count);
+inline Kind kindOf(QByteArrayView bytes)
+{
+    return kindOf(count(bytes));
+}
+
+// Every line end made CR LF (to = CrLf) or a bare LF (to = Lf); a carriage
+// return that does not end a line stays. Other kinds leave bytes unchanged.
+QByteArray convert(QByteArrayView bytes, Kind to);
+
+} // namespace PlanLineEnds

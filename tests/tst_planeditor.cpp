@@ -1,0 +1,345 @@
+// The plan editor window, offscreen: it lists the server directory's plans,
+// edits one, marks its findings, previews it as the reply view and a terminal
+// show it (and as the running server sends it), saves with the file's own
+// line ends, refuses names outside the directory and links, and asks about
+// unsaved changes at close.
+#include "tst_fingerserver_support.h"
+
+#include "core/ProgramState.h"
+#include "platform/UserMessages.h"
+#include "window/PlanEditor.h"
+#include "window/PlanEditorLauncher.h"
+#include "window/PlanPreview.h"
+#include "window/ReplyMemo.h"
+#include "window/Umain.h"
+#include "window/Uoptions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextCursor>
+
+Q_DECLARE_METATYPE(UserMessages::SaveChoice)
+
+namespace {
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void typeAtEnd(QPlainTextEdit *edit, const QString &text)
+{
+    QTextCursor cursor = edit->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    edit->setTextCursor(cursor);
+    edit->insertPlainText(text);
+}
+
+bool anyFinding(const TPlanEditor &editor, qsizetype line, const QString &text)
+{
+    for (const PlanFinding &finding : editor.findings())
+        if (finding.line == line && finding.text.contains(text))
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TestPlanEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void editMarksAndPreviews();
+    void fingerItShowsWhatTheServerSends();
+    void savesKeepingOrConvertingLineEnds_data();
+    void savesKeepingOrConvertingLineEnds();
+    void newPlanAndRefusedNames_data();
+    void newPlanAndRefusedNames();
+    void linkIsNotWrittenThrough();
+    void asksOnClose_data();
+    void asksOnClose();
+    void openedFromTheMainWindowAndSetup();
+
+private:
+    QString plan(const QString &name) const { return m_server->path(name); }
+    void openEditor(uint16_t port = 0);
+
+    std::unique_ptr<ServerFixture> m_server;
+    std::unique_ptr<TPlanEditor> m_editor;
+    QStringList m_messages;
+    QStringList m_questions;
+    UserMessages::SaveChoice m_answer = UserMessages::SaveChoice::Cancel;
+    uint16_t m_port = 0;
+};
+
+void TestPlanEditor::init()
+{
+    m_server = std::make_unique<ServerFixture>();
+    QVERIFY(m_server->dir.isValid());
+    m_messages.clear();
+    m_questions.clear();
+    m_port = 0;
+    UserMessages::setMessageSink([this](const QString &text) { m_messages << text; });
+    UserMessages::setConfirmSink([](const QString &, const QString &) { return true; });
+    UserMessages::setSaveChoiceSink([this](const QString &, const QString &text) {
+        m_questions << text;
+        return m_answer;
+    });
+}
+
+void TestPlanEditor::cleanup()
+{
+    m_editor.reset();
+    m_server.reset();
+    UserMessages::setMessageSink({});
+    UserMessages::setConfirmSink({});
+    UserMessages::setSaveChoiceSink({});
+}
+
+void TestPlanEditor::openEditor(uint16_t port)
+{
+    m_port = port;
+    m_editor = std::make_unique<TPlanEditor>(m_server->dir.path(), [this] { return m_port; });
+    m_editor->open();
+}
+
+void TestPlanEditor::editMarksAndPreviews()
+{
+    m_server->writePlan(QStringLiteral("ann.pln"), "Hello\r\n");
+    m_server->writePlan(QStringLiteral("defaults.pln"), "Ask for a name.\r\n");
+    openEditor();
+
+    QCOMPARE(m_editor->PlanList->count(), 2);
+    QVERIFY(m_editor->PlanList->item(1)->text().contains(QStringLiteral("empty query")));
+    QCOMPARE(m_editor->currentPlan(), QStringLiteral("ann.pln"));
+    QCOMPARE(m_editor->TextEdit->toPlainText(), QStringLiteral("Hello\n"));
+    QVERIFY(m_editor->findings().isEmpty());
+    QVERIFY(m_editor->Preview->caption()->text().contains(QStringLiteral("server is off")));
+    QVERIFY(!m_editor->Preview->fingerButton()->isEnabled());
+
+    typeAtEnd(m_editor->TextEdit, QStringLiteral("\x1b[31mred\n") + QString(300, u'x'));
+    // The preview follows the typing by itself, without a save.
+    QTRY_VERIFY(anyFinding(*m_editor, 2, QStringLiteral("control character 0x1B")));
+    QVERIFY(anyFinding(*m_editor, 3, QStringLiteral("line of 300 bytes")));
+    QCOMPARE(m_editor->TextEdit->extraSelections().size(), 2);
+    QCOMPARE(m_editor->FindingList->count(), 2);
+    const QString reply = m_editor->Preview->replyView()->toPlainText();
+    QVERIFY2(reply.startsWith(QStringLiteral("Hello\n^[[31mred\n")), qPrintable(reply));
+    // The reply view breaks the long line after 255 bytes.
+    QVERIFY(reply.endsWith(QStringLiteral("\n") + QString(255, u'x') + u'\n' + QString(45, u'x')));
+    QVERIFY(m_editor->Preview->terminalView()->toPlainText().contains(QStringLiteral("^[[31m")));
+    QCOMPARE(contentOf(plan(QStringLiteral("ann.pln"))), QByteArray("Hello\r\n"));
+    QVERIFY(m_editor->isModified());
+
+    m_editor->savePlan();
+    QTRY_VERIFY(!m_editor->isModified());
+    QCOMPARE(contentOf(plan(QStringLiteral("ann.pln"))),
+        "Hello\r\n\x1b[31mred\r\n" + QByteArray(300, 'x'));
+    QVERIFY(m_messages.isEmpty());
+}
+
+void TestPlanEditor::fingerItShowsWhatTheServerSends()
+{
+    QVERIFY(m_server->start());
+    UserMessages::setMessageSink([this](const QString &text) { m_messages << text; });
+    m_server->writePlan(QStringLiteral("ann.pln"), "Saved \x1b line\r\n");
+    openEditor(m_server->port);
+    QVERIFY(m_editor->Preview->fingerButton()->isEnabled());
+    typeAtEnd(m_editor->TextEdit, QStringLiteral("typed, not saved"));
+    m_editor->updatePreview();
+    QVERIFY(m_editor->Preview->replyView()->toPlainText().contains(QStringLiteral("typed")));
+
+    m_editor->Preview->fingerButton()->click();
+    QTRY_VERIFY(m_editor->Preview->caption()->text().contains(QStringLiteral("over loopback")));
+    QTRY_COMPARE(m_server->logLines().size(), 1);
+    QTRY_VERIFY(!m_editor->Preview->fingerRunning());
+    const QString reply = m_editor->Preview->replyView()->toPlainText();
+    QVERIFY2(reply.startsWith(QStringLiteral("Saved ^[ line\n")), qPrintable(reply));
+    QVERIFY2(!reply.contains(QStringLiteral("typed")), qPrintable(reply));
+    QVERIFY(m_messages.isEmpty());
+}
+
+void TestPlanEditor::savesKeepingOrConvertingLineEnds_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("convertTo"); // -1: no conversion
+    QTest::addColumn<QByteArray>("saved"); // after "z" is typed at the end
+
+    QTest::newRow("CR LF kept") << QByteArray("a\r\nb\r\n") << -1 << QByteArray("a\r\nb\r\nz");
+    QTest::newRow("LF kept") << QByteArray("a\nb\n") << -1 << QByteArray("a\nb\nz");
+    QTest::newRow("mixed kept") << QByteArray("a\r\nb\nc\r\n") << -1
+                                << QByteArray("a\r\nb\nc\r\nz");
+    QTest::newRow("LF to CR LF") << QByteArray("a\nb\n") << int(PlanLineEnds::Kind::CrLf)
+                                 << QByteArray("a\r\nb\r\nz");
+    QTest::newRow("mixed to LF") << QByteArray("a\r\nb\nc\r\n") << int(PlanLineEnds::Kind::Lf)
+                                 << QByteArray("a\nb\nc\nz");
+    QTest::newRow("carriage return inside a line kept")
+        << QByteArray("a\rb\r\n") << -1 << QByteArray("a\rb\r\nz");
+    QTest::newRow("carriage return inside a line, LF to CR LF")
+        << QByteArray("a\rb\n") << int(PlanLineEnds::Kind::CrLf) << QByteArray("a\rb\r\nz");
+    QTest::newRow("Latin-1 kept byte for byte")
+        << QByteArray("caf\xe9\x1b\r\n") << -1 << QByteArray("caf\xe9\x1b\r\nz");
+}
+
+void TestPlanEditor::savesKeepingOrConvertingLineEnds()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, convertTo);
+    QFETCH(QByteArray, saved);
+    m_server->writePlan(QStringLiteral("ann.pln"), file);
+    openEditor();
+    if (convertTo >= 0)
+        m_editor->setLineEnds(PlanLineEnds::Kind(convertTo));
+    typeAtEnd(m_editor->TextEdit, QStringLiteral("z"));
+    QCOMPARE(m_editor->contentBytes(), saved);
+    m_editor->savePlan();
+    QTRY_VERIFY2(!m_editor->isModified(), qPrintable(m_messages.join(u'\n')));
+    QCOMPARE(contentOf(plan(QStringLiteral("ann.pln"))), saved);
+}
+
+void TestPlanEditor::newPlanAndRefusedNames_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("made"); // empty when refused
+    QTest::newRow("plain") << QStringLiteral("carol") << QStringLiteral("carol.pln");
+    QTest::newRow("../x") << QStringLiteral("../x") << QString();
+    QTest::newRow(".hidden") << QStringLiteral(".hidden") << QString();
+    QTest::newRow("existing") << QStringLiteral("ann") << QString();
+}
+
+void TestPlanEditor::newPlanAndRefusedNames()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, made);
+    m_server->writePlan(QStringLiteral("ann.pln"), "Hello\r\n");
+    openEditor();
+    m_editor->NameEdit->setText(typed);
+    m_editor->BNew->click();
+    if (made.isEmpty()) {
+        QTRY_COMPARE(m_messages.size(), 1);
+        QCOMPARE(m_editor->currentPlan(), QStringLiteral("ann.pln"));
+        QCOMPARE(QDir(m_server->dir.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList {QStringLiteral("ann.pln")});
+        QVERIFY(!QFile::exists(m_server->dir.filePath(QStringLiteral("../x.pln"))));
+        return;
+    }
+    QTRY_COMPARE(m_editor->currentPlan(), made);
+    QVERIFY(QFile::exists(plan(made)));
+    // A new plan gets the line ends Finger sends.
+    typeAtEnd(m_editor->TextEdit, QStringLiteral("one\ntwo"));
+    m_editor->savePlan();
+    QTRY_VERIFY(!m_editor->isModified());
+    QCOMPARE(contentOf(plan(made)), QByteArray("one\r\ntwo"));
+    QVERIFY(m_messages.isEmpty());
+}
+
+void TestPlanEditor::linkIsNotWrittenThrough()
+{
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("target"));
+    {
+        QFile file(outside);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("someone else's\r\n");
+    }
+    QVERIFY(QFile::link(outside, plan(QStringLiteral("ann.pln"))));
+    openEditor();
+    QCOMPARE(m_editor->currentPlan(), QStringLiteral("ann.pln"));
+    QVERIFY(m_editor->TextEdit->isReadOnly());
+    QVERIFY(m_editor->StatusLabel->text().contains(QStringLiteral("symbolic link")));
+    m_editor->TextEdit->document()->setModified(true);
+    m_editor->savePlan();
+    QTRY_COMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages.front().contains(QStringLiteral("symbolic link")),
+        qPrintable(m_messages.front()));
+    QCOMPARE(contentOf(outside), QByteArray("someone else's\r\n"));
+}
+
+void TestPlanEditor::asksOnClose_data()
+{
+    QTest::addColumn<UserMessages::SaveChoice>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<QByteArray>("onDisk");
+    QTest::newRow("save") << UserMessages::SaveChoice::Save << true << QByteArray("Hello\r\nz");
+    QTest::newRow("discard") << UserMessages::SaveChoice::Discard << true
+                             << QByteArray("Hello\r\n");
+    QTest::newRow("cancel") << UserMessages::SaveChoice::Cancel << false << QByteArray("Hello\r\n");
+}
+
+void TestPlanEditor::asksOnClose()
+{
+    QFETCH(UserMessages::SaveChoice, answer);
+    QFETCH(bool, closes);
+    QFETCH(QByteArray, onDisk);
+    m_server->writePlan(QStringLiteral("ann.pln"), "Hello\r\n");
+    openEditor();
+    m_answer = answer;
+
+    // Nothing changed: no question.
+    QVERIFY(m_editor->close());
+    QVERIFY(m_questions.isEmpty());
+    m_editor->open();
+
+    typeAtEnd(m_editor->TextEdit, QStringLiteral("z"));
+    m_editor->close();
+    QTRY_COMPARE(m_questions.size(), 1);
+    QTRY_COMPARE(m_editor->isVisible(), !closes);
+    QTest::qWait(20);
+    QCOMPARE(m_editor->isVisible(), !closes);
+    QCOMPARE(contentOf(plan(QStringLiteral("ann.pln"))), onDisk);
+    QCOMPARE(m_editor->isModified(), !closes);
+}
+
+void TestPlanEditor::openedFromTheMainWindowAndSetup()
+{
+    m_server->writePlan(QStringLiteral("ann.pln"), "Hello\r\n");
+    Program().ServerPath = ShortText(QFile::encodeName(m_server->dir.path()));
+    auto form = std::make_unique<TForm1>();
+    auto *options = new TFOptions(form.get());
+    installPlanEditor(*form, *options);
+    form->show();
+
+    auto *shortcut = form->findChild<QAction *>(QStringLiteral("PlanEditorAction"));
+    QVERIFY(shortcut);
+    QCOMPARE(shortcut->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
+    shortcut->trigger();
+    QVERIFY(!planEditor()); // queued, not opened inside the key's handler
+    QTRY_VERIFY(planEditor() && planEditor()->isVisible());
+    TPlanEditor *editor = planEditor();
+    QCOMPARE(editor->currentPlan(), QStringLiteral("ann.pln"));
+    editor->close();
+    QVERIFY(!editor->isVisible());
+    options->BPlans->click();
+    QTRY_VERIFY(editor->isVisible());
+    QCOMPARE(planEditor(), editor);
+
+    // The main window's close waits for the question about the editor's changes.
+    typeAtEnd(editor->TextEdit, QStringLiteral("z"));
+    m_answer = UserMessages::SaveChoice::Cancel;
+    QVERIFY(!form->close());
+    QTRY_COMPARE(m_questions.size(), 1);
+    QTest::qWait(20);
+    QVERIFY(form->isVisible() && editor->isVisible());
+    m_answer = UserMessages::SaveChoice::Discard;
+    form->close();
+    QTRY_VERIFY(!form->isVisible());
+    QCOMPARE(m_questions.size(), 2);
+    QCOMPARE(contentOf(plan(QStringLiteral("ann.pln"))), QByteArray("Hello\r\n"));
+    FOptions = nullptr;
+    form.reset();
+    QVERIFY(!planEditor());
+}
+
+QTEST_MAIN(TestPlanEditor)
+#include "tst_planeditor.moc"

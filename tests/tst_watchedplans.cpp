@@ -1,0 +1,257 @@
+#include "core/ProgramState.h"
+#include "platform/UserMessages.h"
+#include "tst_peers.h"
+#include "tst_savedenvironment.h"
+#include "window/ReplyMemo.h"
+#include "window/Umain.h"
+#include "window/WatchController.h"
+#include "window/WatchedPlansWindow.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+// The background of the diff line that reads text.
+QColor lineBackground(QPlainTextEdit *view, const QString &text)
+{
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+        if (block.text() == text)
+            return block.blockFormat().background().color();
+    }
+    return {};
+}
+
+} // namespace
+
+// The Watched Plans window and the main window's way into it, against a
+// loopback server, with a watch list of the case's own.
+class TestWatchedPlans : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void changeShownMarkedAndSeen();
+    void diffColoursFollowThePalette_data();
+    void diffColoursFollowThePalette();
+    void checksWaitForTheUsersQuery();
+    void periodicCheckAndNotificationOptIn();
+    void watchThisPlanFromTheReply();
+
+private:
+    // A controller whose list watches the fixture's ann with its baseline "old".
+    std::unique_ptr<TWatchController> watchedController();
+    bool waitForRound(TWatchController &controller);
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    std::optional<SavedEnvironment> m_environment;
+    std::unique_ptr<FingerFixture> m_server;
+    QWidget m_parent;
+    bool m_userQuery = false;
+    QStringList m_messages;
+    QStringList m_notes;
+    QByteArray m_address;
+    static constexpr const char *Settings = "[parameters]\ntimeout=2\n";
+};
+
+void TestWatchedPlans::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+    m_environment.emplace({"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME"});
+    usePrivateUserDirectories(*m_root);
+    QFile ini(m_root->filePath(QStringLiteral("tolvane.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(Settings);
+    ini.close();
+    m_messages.clear();
+    m_notes.clear();
+    m_userQuery = false;
+    UserMessages::setMessageSink([this](const QString &text) { m_messages << text; });
+    m_server = std::make_unique<FingerFixture>();
+    QVERIFY(m_server->listen());
+    m_server->reply = "one\ntwo\nold\n";
+    m_address = "ann@127.0.0.1:" + QByteArray::number(m_server->port());
+}
+
+void TestWatchedPlans::cleanup()
+{
+    m_server.reset();
+    m_environment.reset();
+    Program().LogFile.close();
+    UserMessages::setMessageSink({});
+    m_root.reset();
+}
+
+bool TestWatchedPlans::waitForRound(TWatchController &controller)
+{
+    return QTest::qWaitFor([&] { return !controller.checking(); }, 10000);
+}
+
+std::unique_ptr<TWatchController> TestWatchedPlans::watchedController()
+{
+    auto controller = std::make_unique<TWatchController>(
+        &m_parent, [this] { return m_userQuery; }, [] { return 3000; });
+    controller->setParent(nullptr);
+    controller->setNotifier([this](const QString &summary) { m_notes << summary; });
+    controller->watch(m_address);
+    if (!QTest::qWaitFor(
+            [&] { return m_server->connections == 1 && !controller->checking(); }, 10000))
+        return nullptr;
+    return controller;
+}
+
+void TestWatchedPlans::changeShownMarkedAndSeen()
+{
+    const auto controller = watchedController();
+    QVERIFY(controller);
+    controller->showWindow();
+    TWatchedPlansWindow *window = controller->window();
+    QVERIFY(window);
+    QTRY_COMPARE(window->PlanList->count(), 1);
+    QCOMPARE(window->PlanList->item(0)->text(), QString::fromLatin1(m_address));
+
+    m_server->reply = "one\ntwo\nnew\n";
+    window->CheckNowButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->connections, 2, 10000);
+    QVERIFY(waitForRound(*controller));
+    QTRY_COMPARE(
+        window->PlanList->item(0)->text(), QStringLiteral("* ") + QString::fromLatin1(m_address));
+    QVERIFY(window->PlanList->item(0)->font().bold());
+
+    window->PlanList->setCurrentRow(0);
+    QTRY_VERIFY(window->DiffView->toPlainText().contains(QStringLiteral("+new")));
+    QCOMPARE(
+        window->DiffView->toPlainText(), QStringLiteral("@@ -1,3 +1,3 @@\n one\n two\n-old\n+new"));
+    // Looked at: no longer marked, here and in the list itself.
+    QCOMPARE(window->PlanList->item(0)->text(), QString::fromLatin1(m_address));
+    QVERIFY(!controller->store()->plans().front().unseen);
+
+    window->CurrentReplyButton->click();
+    QTRY_COMPARE(window->DiffView->toPlainText(), QStringLiteral("one\ntwo\nnew"));
+    window->CurrentReplyButton->click();
+    // Seen, the last change is still what the diff shows.
+    QTRY_VERIFY(window->DiffView->toPlainText().contains(QStringLiteral("-old\n+new")));
+
+    window->StopWatchingButton->click();
+    QTRY_COMPARE(window->PlanList->count(), 0);
+    QVERIFY(controller->store()->plans().isEmpty());
+    QVERIFY(m_messages.isEmpty());
+}
+
+void TestWatchedPlans::diffColoursFollowThePalette_data()
+{
+    QTest::addColumn<QColor>("base");
+    QTest::addColumn<QColor>("text");
+    QTest::newRow("light") << QColor(Qt::white) << QColor(Qt::black);
+    QTest::newRow("dark") << QColor(0x20, 0x20, 0x20) << QColor(0xee, 0xee, 0xee);
+}
+
+void TestWatchedPlans::diffColoursFollowThePalette()
+{
+    QFETCH(QColor, base);
+    QFETCH(QColor, text);
+    const auto controller = watchedController();
+    QVERIFY(controller);
+    m_server->reply = "one\ntwo\nnew\n";
+    controller->checkNow();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->connections, 2, 10000);
+    QVERIFY(waitForRound(*controller));
+    controller->showWindow();
+    TWatchedPlansWindow *window = controller->window();
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::Text, text);
+    window->setPalette(palette);
+    QTRY_COMPARE(window->PlanList->count(), 1);
+    window->PlanList->setCurrentRow(0);
+    QTRY_VERIFY(lineBackground(window->DiffView, QStringLiteral("+new")).isValid());
+    const QColor added = lineBackground(window->DiffView, QStringLiteral("+new"));
+    const QColor removed = lineBackground(window->DiffView, QStringLiteral("-old"));
+    QVERIFY(removed.isValid());
+    QVERIFY(added != removed);
+    QVERIFY(added.greenF() > added.redF());
+    QVERIFY(removed.redF() > removed.greenF());
+    // The text stays readable on both: far lighter or darker than its background.
+    for (const QColor &background : {added, removed})
+        QVERIFY2(
+            qAbs(background.lightnessF() - text.lightnessF()) > 0.5, qPrintable(background.name()));
+}
+
+void TestWatchedPlans::checksWaitForTheUsersQuery()
+{
+    const auto controller = watchedController();
+    QVERIFY(controller);
+    m_userQuery = true;
+    controller->checkNow();
+    QTest::qWait(1500);
+    QCOMPARE(m_server->connections, 1);
+    QVERIFY(controller->checking());
+    m_userQuery = false;
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->connections, 2, 10000);
+    QVERIFY(waitForRound(*controller));
+}
+
+void TestWatchedPlans::periodicCheckAndNotificationOptIn()
+{
+    const auto controller = watchedController();
+    QVERIFY(controller);
+    QCOMPARE(controller->checkMinutes(), 0);
+    QVERIFY(!controller->notifies());
+    m_server->reply = "changed\n";
+    controller->checkNow();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->connections, 2, 10000);
+    QVERIFY(waitForRound(*controller));
+    QVERIFY(m_notes.isEmpty());
+
+    controller->setNotifies(true);
+    controller->setCheckMinutes(5);
+    QCOMPARE(controller->checkMinutes(), TWatchController::MinCheckMinutes);
+    m_server->reply = "changed again\n";
+    controller->checkNow();
+    QTRY_COMPARE_WITH_TIMEOUT(m_notes.size(), 1, 10000);
+    QCOMPARE(m_notes.front(), QString::fromLatin1(m_address) + QStringLiteral(" changed its plan"));
+    // Kept in the watch list, not in a settings file.
+    WatchStore reopened;
+    QCOMPARE(reopened.setting(QStringLiteral("checkminutes")), QStringLiteral("15"));
+    QCOMPARE(reopened.setting(QStringLiteral("notify")), QStringLiteral("1"));
+    QFile ini(m_root->filePath(QStringLiteral("tolvane.ini")));
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QCOMPARE(ini.readAll(), QByteArray(Settings));
+    QVERIFY(!QFile::exists(m_root->filePath(QStringLiteral("c/tolvane/tolvane.ini"))));
+}
+
+void TestWatchedPlans::watchThisPlanFromTheReply()
+{
+    TForm1 form;
+    form.FormCreate({"finger://127.0.0.1:" + QByteArray::number(m_server->port()) + "/ann"});
+    QTRY_VERIFY_WITH_TIMEOUT(form.BFinger->isEnabled() && m_server->connections == 1, 5000);
+    QVERIFY(form.EMemo->WatchAction->isEnabled());
+    QCOMPARE(form.EMemo->WatchAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));
+    form.EMemo->WatchAction->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->connections, 2, 10000);
+    QTRY_VERIFY(form.WatchList->store() && !form.WatchList->store()->plans().isEmpty());
+    QCOMPARE(form.WatchList->store()->plans().front().address, m_address);
+    QVERIFY(waitForRound(*form.WatchList));
+    QVERIFY(!form.WatchList->store()->plans().front().unseen);
+    form.WatchedPlansAction->trigger();
+    QTRY_VERIFY(form.WatchList->window() && form.WatchList->window()->isVisible());
+    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'\n')));
+}
+
+QTEST_MAIN(TestWatchedPlans)
+#include "tst_watchedplans.moc"

@@ -1,0 +1,285 @@
+#include "tst_peers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+struct Run
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// A plan server whose answer the test changes between runs: a reply and a
+// close, a reply and a reset, or a reply that never ends.
+class PlanServer : public QObject
+{
+public:
+    enum class Mode { Reply, Reset, Endless };
+    Mode mode = Mode::Reply;
+    QByteArray reply;
+
+    PlanServer()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *peer = m_server.nextPendingConnection())
+                answer(peer);
+        });
+    }
+    uint16_t port() const { return m_server.serverPort(); }
+
+private:
+    void answer(QTcpSocket *peer)
+    {
+        connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
+        connect(peer, &QTcpSocket::readyRead, peer, [this, peer] {
+            peer->readAll();
+            peer->write(reply);
+            if (mode == Mode::Reply) {
+                peer->disconnectFromHost();
+            } else if (mode == Mode::Reset) {
+                peer->flush();
+                const linger hard {1, 0};
+                ::setsockopt(
+                    int(peer->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+                peer->abort();
+            }
+        });
+        if (mode != Mode::Endless)
+            return;
+        connect(peer, &QTcpSocket::bytesWritten, peer, [peer] {
+            if (peer->bytesToWrite() < 65536)
+                peer->write(QByteArray(65535, 'y') + '\n');
+        });
+    }
+
+    QTcpServer m_server;
+};
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray addressAt(const char *user, uint16_t port)
+{
+    return QByteArray(user) + "@127.0.0.1:" + QByteArray::number(port);
+}
+
+uint16_t closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    const uint16_t port = server.serverPort();
+    server.close();
+    return port;
+}
+
+} // namespace
+
+// The terminal's watch modes end to end: the program against loopback
+// servers of the test, with a data and a settings folder of its own.
+class TestWatchMode : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void changesShowOnlyWhatChangedOnce();
+    void deadServerFailsTheOthersChecked();
+    void unwatch();
+    void hostileReplies_data();
+    void hostileReplies();
+
+private:
+    Run run(const QStringList &arguments);
+    QString dataFile() const
+    {
+        return m_dir->filePath(QStringLiteral("data/tolvane/watch.sqlite"));
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestWatchMode::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+Run TestWatchMode::run(const QStringList &arguments)
+{
+    Run result;
+    QProcess process;
+    process.setProgram(QStringLiteral(TOLVANE_BINARY));
+    process.setArguments(arguments);
+    process.setWorkingDirectory(m_dir->path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), m_dir->filePath(QStringLiteral("home")));
+    environment.insert(
+        QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_dir->filePath(QStringLiteral("etc")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir->filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    process.setProcessEnvironment(environment);
+    QSignalSpy finished(&process, &QProcess::finished);
+    process.start();
+    if (!process.waitForStarted(5000) || !finished.wait(60000)) {
+        process.kill();
+        process.waitForFinished(2000);
+        return result;
+    }
+    result.status = process.exitCode();
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+void TestWatchMode::changesShowOnlyWhatChangedOnce()
+{
+    FingerFixture ann;
+    FingerFixture bob;
+    QVERIFY(ann.listen() && bob.listen());
+    ann.reply = "1\n2\n3\n4\n5\n6\n7\n8\n9\n";
+    bob.reply = "bob's plan\n";
+    const QByteArray annAddress = addressAt("ann", ann.port());
+    const QString bobAddress = QStringLiteral("finger://127.0.0.1:%1/bob").arg(bob.port());
+    QCOMPARE(run({QStringLiteral("--watch"), QString::fromLatin1(annAddress)}).status, 0);
+    QCOMPARE(run({QStringLiteral("--watch"), bobAddress}).status, 0);
+    QCOMPARE(ann.requests, QList<QByteArray>({"ann\r\n"}));
+    const Run again = run({QStringLiteral("--watch"), QString::fromLatin1(annAddress)});
+    QCOMPARE(again.status, 0);
+    QVERIFY2(again.err.contains("is watched already"), again.err.constData());
+    QCOMPARE(bob.connections, 1);
+
+    ann.reply = "1\n2\n3\n4\nfive\n6\n7\n8\n9\n";
+    const Run changes = run({QStringLiteral("--changes")});
+    QCOMPARE(changes.status, 0);
+    const QList<QByteArray> lines = changes.out.split('\n');
+    QVERIFY2(lines.front().startsWith(annAddress + " (last seen 20"), changes.out.constData());
+    QCOMPARE(lines.mid(1).join('\n'),
+        QByteArray("@@ -2,7 +2,7 @@\n 2\n 3\n 4\n-5\n+five\n 6\n 7\n 8\n"));
+    QCOMPARE(changes.err, QByteArray());
+    QCOMPARE(bob.connections, 2);
+
+    const Run once = run({QStringLiteral("--changes")});
+    QCOMPARE(once.status, 0);
+    QCOMPARE(once.out, QByteArray());
+
+    const Run listed = run({QStringLiteral("--watched")});
+    QCOMPARE(listed.status, 0);
+    QVERIFY(listed.out.endsWith('\n'));
+    const QList<QByteArray> rows = listed.out.chopped(1).split('\n');
+    QCOMPARE(rows.size(), 2);
+    QVERIFY2(rows[0].startsWith("  " + annAddress + "  last checked 20"), listed.out.constData());
+    QVERIFY2(rows[0].contains("+00:00  last changed 20"), listed.out.constData());
+    QVERIFY2(rows[1].contains(bobAddress.toLatin1() + "  last checked"), listed.out.constData());
+    QVERIFY2(rows[1].endsWith("last changed never"), listed.out.constData());
+
+    // The list is an SQLite file of its own; no settings file was written.
+    QVERIFY(fileBytes(dataFile()).startsWith(QByteArray("SQLite format 3\0", 16)));
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("config"))));
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("tolvane.ini"))));
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("home/.config"))));
+}
+
+void TestWatchMode::deadServerFailsTheOthersChecked()
+{
+    FingerFixture ann;
+    QVERIFY(ann.listen());
+    ann.reply = "old\n";
+    const QByteArray dead = addressAt("gone", closedPort());
+    QCOMPARE(
+        run({QStringLiteral("--watch"), QString::fromLatin1(addressAt("ann", ann.port()))}).status,
+        0);
+    const Run added = run({QStringLiteral("--watch"), QString::fromLatin1(dead)});
+    QCOMPARE(added.status, 2);
+    QVERIFY2(
+        added.err.contains("is watched, but its plan could not be fetched"), added.err.constData());
+
+    ann.reply = "new\n";
+    const Run changes = run({QStringLiteral("--changes")});
+    QCOMPARE(changes.status, 2);
+    QCOMPARE(changes.err, dead + ": Error 10061 (Connection refused) connecting\n");
+    QVERIFY2(changes.out.endsWith("@@ -1 +1 @@\n-old\n+new\n"), changes.out.constData());
+    QVERIFY(run({QStringLiteral("--watched")}).out.contains(dead));
+}
+
+void TestWatchMode::unwatch()
+{
+    FingerFixture ann;
+    QVERIFY(ann.listen());
+    ann.reply = "plan\n";
+    const QString address = QString::fromLatin1(addressAt("ann", ann.port()));
+    const Run notWatched = run({QStringLiteral("--unwatch"), address});
+    QCOMPARE(notWatched.status, 1);
+    QCOMPARE(notWatched.err, address.toLatin1() + " is not watched.\n");
+    QCOMPARE(run({QStringLiteral("--watch"), address}).status, 0);
+    // Another spelling of the same address.
+    QCOMPARE(run({QStringLiteral("--unwatch"),
+                     QStringLiteral("finger://127.0.0.1:%1/ann").arg(ann.port())})
+                 .status,
+        0);
+    QCOMPARE(run({QStringLiteral("--watched")}).out, QByteArray());
+    QCOMPARE(run({QStringLiteral("--unwatch"), address}).status, 1);
+}
+
+void TestWatchMode::hostileReplies_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("output"); // what stdout ends with
+    QTest::newRow("binary and invalid UTF-8, as bytes through a pipe")
+        << int(PlanServer::Mode::Reply) << QByteArray("\xff\xfe\x00\x1b[2J\xc3\x28\n", 10) << 0
+        << QByteArray("@@ -1 +1 @@\n-plan\n+\xff\xfe\x00\x1b[2J\xc3\x28\n", 29);
+    QTest::newRow("reset mid-reply: a failed fetch")
+        << int(PlanServer::Mode::Reset) << QByteArray("cut short\n") << 2 << QByteArray();
+    QTest::newRow("endless reply: kept cut at 1 MB")
+        << int(PlanServer::Mode::Endless) << QByteArray("endless\n") << 0 << QByteArray("yyy\n");
+}
+
+void TestWatchMode::hostileReplies()
+{
+    QFETCH(int, mode);
+    QFETCH(QByteArray, reply);
+    QFETCH(int, status);
+    QFETCH(QByteArray, output);
+    PlanServer server;
+    server.reply = "plan\n";
+    const QString address = QString::fromLatin1(addressAt("ann", server.port()));
+    QCOMPARE(run({QStringLiteral("--watch"), address}).status, 0);
+
+    server.mode = PlanServer::Mode(mode);
+    server.reply = reply;
+    const Run changes = run({QStringLiteral("--changes")});
+    QCOMPARE(changes.status, status);
+    QVERIFY2(changes.out.endsWith(output), changes.out.left(200).constData());
+    if (server.mode == PlanServer::Mode::Endless)
+        QVERIFY2(changes.out.startsWith(address.toLatin1() + " (last seen 20"),
+            changes.out.left(200).constData());
+    if (server.mode == PlanServer::Mode::Endless)
+        QVERIFY(changes.out.contains("(the reply is kept cut at 1 MB)\n@@ -1 +1,"));
+    if (server.mode == PlanServer::Mode::Reset) {
+        QVERIFY2(changes.err.startsWith(address.toLatin1() + ": Error"), changes.err.constData());
+        // The version seen before the reset is still the one changes are against.
+        server.mode = PlanServer::Mode::Reply;
+        server.reply = "plan\n";
+        const Run after = run({QStringLiteral("--changes")});
+        QCOMPARE(after.status, 0);
+        QCOMPARE(after.out, QByteArray());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestWatchMode)
+#include "tst_watchmode.moc"

@@ -1,0 +1,279 @@
+#include "watch/WatchStore.h"
+
+#include "watch/PlanDiff.h"
+#include "watch/WatchSchema.h"
+#include "watch/WatchSql.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QStandardPaths>
+
+#include <atomic>
+
+namespace {
+
+QString uniqueConnectionName()
+{
+    static std::atomic<int> count {0};
+    return QStringLiteral("tolvane-watch-%1").arg(++count);
+}
+
+QVariant timeValue(const QDateTime &time)
+{
+    return time.isValid() ? QVariant(time.toMSecsSinceEpoch())
+                          : QVariant(QMetaType::fromType<qint64>());
+}
+
+QDateTime timeOf(const QVariant &value)
+{
+    return value.isNull() ? QDateTime() : QDateTime::fromMSecsSinceEpoch(value.toLongLong());
+}
+
+const QString planColumns
+    = QStringLiteral("id, address, user, host, port, added, last_checked, last_changed, last_seen, "
+                     "seen_version, unseen, last_error");
+
+WatchedPlan planFrom(const QSqlQuery &query)
+{
+    WatchedPlan plan;
+    plan.id = query.value(0).toLongLong();
+    plan.address = query.value(1).toByteArray();
+    plan.target.user = ShortText(query.value(2).toByteArray());
+    plan.target.host = ShortText(query.value(3).toByteArray());
+    plan.target.port = uint16_t(query.value(4).toUInt());
+    plan.added = timeOf(query.value(5));
+    plan.lastChecked = timeOf(query.value(6));
+    plan.lastChanged = timeOf(query.value(7));
+    plan.lastSeen = timeOf(query.value(8));
+    plan.seenVersion = query.value(9).toLongLong();
+    plan.unseen = query.value(10).toBool();
+    plan.lastError = query.value(11).toString();
+    return plan;
+}
+
+PlanVersion versionFrom(const QSqlQuery &query)
+{
+    PlanVersion version;
+    version.id = query.value(0).toLongLong();
+    version.received = timeOf(query.value(1));
+    version.reply = query.value(2).toByteArray();
+    version.cut = query.value(3).toBool();
+    return version;
+}
+
+} // namespace
+
+QString WatchStore::defaultPath()
+{
+    // QStandardPaths would add the application's name, which the terminal
+    // modes do not set; the folder is the program's whoever runs it.
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty() || QDir::isRelativePath(dataHome))
+        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    return dataHome + QStringLiteral("/tolvane/watch.sqlite");
+}
+
+WatchStore::WatchStore(const QString &path)
+    : m_path(path)
+    , m_connection(uniqueConnectionName())
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
+        throw WatchStoreError(QStringLiteral(
+            "The watch list needs Qt's SQLite driver (the package libqt6sql6-sqlite)."));
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        throw WatchStoreError(
+            QStringLiteral("The folder of the watch list %1 can not be made.").arg(path));
+    WatchSchema::checkFileKind(path);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+        try {
+            if (!db.open())
+                throw WatchStoreError(WatchSql::failureText(path, db.lastError()));
+            WatchSchema::prepare(db, path);
+            return;
+        } catch (...) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_connection);
+            throw;
+        }
+    }
+}
+
+WatchStore::~WatchStore()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+QList<WatchedPlan> WatchStore::plans() const
+{
+    QSqlQuery query = WatchSql::run(QSqlDatabase::database(m_connection, false), m_path,
+        QStringLiteral("SELECT ") + planColumns + QStringLiteral(" FROM plans ORDER BY id"));
+    QList<WatchedPlan> plans;
+    while (query.next())
+        plans.append(planFrom(query));
+    return plans;
+}
+
+std::optional<WatchedPlan> WatchStore::plan(qint64 id) const
+{
+    QSqlQuery query = WatchSql::run(QSqlDatabase::database(m_connection, false), m_path,
+        QStringLiteral("SELECT ") + planColumns + QStringLiteral(" FROM plans WHERE id = ?"), {id});
+    if (!query.next())
+        return std::nullopt;
+    return planFrom(query);
+}
+
+std::optional<WatchedPlan> WatchStore::find(const FingerAddress &target) const
+{
+    QSqlQuery query = WatchSql::run(QSqlDatabase::database(m_connection, false), m_path,
+        QStringLiteral("SELECT ") + planColumns
+            + QStringLiteral(" FROM plans WHERE user = ? AND host = ? AND port = ?"),
+        {target.user.bytes(), target.host.bytes(), int(target.port)});
+    if (!query.next())
+        return std::nullopt;
+    return planFrom(query);
+}
+
+std::optional<qint64> WatchStore::add(const WatchAddress &address, const QDateTime &now)
+{
+    const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    WatchSql::WriteTransaction transaction(db, m_path);
+    if (find(address.target))
+        return std::nullopt;
+    const QSqlQuery query = WatchSql::run(db, m_path,
+        QStringLiteral("INSERT INTO plans (address, user, host, port, added) "
+                       "VALUES (?, ?, ?, ?, ?)"),
+        {address.text, address.target.user.bytes(), address.target.host.bytes(),
+            int(address.target.port), timeValue(now)});
+    const qint64 id = query.lastInsertId().toLongLong();
+    transaction.commit();
+    return id;
+}
+
+bool WatchStore::remove(qint64 planId)
+{
+    const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    WatchSql::WriteTransaction transaction(db, m_path);
+    WatchSql::run(db, m_path, QStringLiteral("DELETE FROM versions WHERE plan_id = ?"), {planId});
+    const QSqlQuery query
+        = WatchSql::run(db, m_path, QStringLiteral("DELETE FROM plans WHERE id = ?"), {planId});
+    const bool removed = query.numRowsAffected() > 0;
+    transaction.commit();
+    return removed;
+}
+
+QList<PlanVersion> WatchStore::versions(qint64 planId) const
+{
+    QSqlQuery query = WatchSql::run(QSqlDatabase::database(m_connection, false), m_path,
+        QStringLiteral("SELECT id, received, reply, cut FROM versions WHERE plan_id = ? "
+                       "ORDER BY id DESC"),
+        {planId});
+    QList<PlanVersion> versions;
+    while (query.next())
+        versions.append(versionFrom(query));
+    return versions;
+}
+
+std::optional<PlanVersion> WatchStore::version(qint64 versionId) const
+{
+    QSqlQuery query = WatchSql::run(QSqlDatabase::database(m_connection, false), m_path,
+        QStringLiteral("SELECT id, received, reply, cut FROM versions WHERE id = ?"), {versionId});
+    if (!query.next())
+        return std::nullopt;
+    return versionFrom(query);
+}
+
+RecordedReply WatchStore::recordReply(
+    qint64 planId, QByteArrayView reply, bool cut, const QDateTime &at)
+{
+    if (reply.size() > MaxReplyBytes) {
+        reply = reply.first(MaxReplyBytes);
+        cut = true;
+    }
+    const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    WatchSql::WriteTransaction transaction(db, m_path);
+    const std::optional<WatchedPlan> watched = plan(planId);
+    if (!watched)
+        throw WatchStoreError(QStringLiteral("The plan is no longer watched."));
+    QSqlQuery newest = WatchSql::run(db, m_path,
+        QStringLiteral("SELECT id, received, reply, cut FROM versions WHERE plan_id = ? "
+                       "ORDER BY id DESC LIMIT 1"),
+        {planId});
+    const std::optional<PlanVersion> latest
+        = newest.next() ? std::make_optional(versionFrom(newest)) : std::nullopt;
+    RecordedReply recorded;
+    if (latest && latest->reply == reply && latest->cut == cut) {
+        recorded.versionId = latest->id;
+    } else {
+        const QSqlQuery insert = WatchSql::run(db, m_path,
+            QStringLiteral(
+                "INSERT INTO versions (plan_id, received, reply, cut) VALUES (?, ?, ?, ?)"),
+            {planId, timeValue(at), reply.toByteArray(), int(cut)});
+        recorded.versionId = insert.lastInsertId().toLongLong();
+        recorded.newVersion = true;
+        WatchSql::run(db, m_path,
+            QStringLiteral("DELETE FROM versions WHERE plan_id = ? AND id <> ? AND id NOT IN "
+                           "(SELECT id FROM versions WHERE plan_id = ? ORDER BY id DESC LIMIT ?)"),
+            {planId, watched->seenVersion, planId, MaxVersions});
+    }
+    const std::optional<PlanVersion> seen = version(watched->seenVersion);
+    recorded.changedSinceSeen
+        = !SamePlanLines(seen ? QByteArrayView(seen->reply) : QByteArrayView(), reply);
+    // The first reply of a plan is no change, unless an earlier fetch failed.
+    recorded.changed = recorded.newVersion && (latest || watched->lastChecked.isValid())
+        && !SamePlanLines(latest ? QByteArrayView(latest->reply) : QByteArrayView(), reply);
+    WatchSql::run(db, m_path,
+        QStringLiteral("UPDATE plans SET last_checked = ?, last_error = NULL, unseen = ?, "
+                       "last_changed = CASE WHEN ? THEN ? ELSE last_changed END WHERE id = ?"),
+        {timeValue(at), int(recorded.changedSinceSeen), int(recorded.changed), timeValue(at),
+            planId});
+    transaction.commit();
+    return recorded;
+}
+
+void WatchStore::recordFailure(qint64 planId, const QString &error, const QDateTime &at)
+{
+    const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    WatchSql::WriteTransaction transaction(db, m_path);
+    WatchSql::run(db, m_path,
+        QStringLiteral("UPDATE plans SET last_checked = ?, last_error = ? WHERE id = ?"),
+        {timeValue(at), error, planId});
+    transaction.commit();
+}
+
+void WatchStore::markSeen(qint64 planId, const QDateTime &now)
+{
+    const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    WatchSql::WriteTransaction transaction(db, m_path);
+    WatchSql::run(db, m_path,
+        QStringLiteral("UPDATE plans SET unseen = 0, last_seen = ?, seen_version = "
+                       "(SELECT max(id) FROM versions WHERE plan_id = plans.id) WHERE id = ?"),
+        {timeValue(now), planId});
+    transaction.commit();
+}
+
+QString WatchStore::setting(const QString &key, const QString &fallback) const
+{
+    QSqlQuery query = WatchSql::run(QSqlDatabase::database(m_connection, false), m_path,
+        QStringLiteral("SELECT value FROM settings WHERE key = ?"), {key});
+    return query.next() ? query.value(0).toString() : fallback;
+}
+
+void WatchStore::setSetting(const QString &key, const QString &value)
+{
+    const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    WatchSql::WriteTransaction transaction(db, m_path);
+    WatchSql::run(db, m_path,
+        QStringLiteral("INSERT INTO settings (key, value) VALUES (?, ?) "
+                       "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
+        {key, value});
+    transaction.commit();
+}

@@ -1,0 +1,630 @@
+#include "window/PlanEditor.h"
+
+#include "platform/UserMessages.h"
+#include "window/CenterOnScreen.h"
+#include "window/FitOnScreen.h"
+#include "window/PlanPreview.h"
+#include "window/TextFont.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStringDecoder>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+constexpr int PreviewDelayMs = 150;
+// A block's user state in a plan of mixed line ends: how the file ended that line.
+constexpr int EndsInLf = 0;
+constexpr int EndsInCrLf = 1;
+
+QString nameWithoutSuffix(const QString &fileName)
+{
+    return fileName.endsWith(QStringLiteral(".pln")) ? fileName.chopped(4) : fileName;
+}
+
+// The text box would make a carriage return inside a line into a line break
+// of its own; it stands there as the symbol for one, and a save writes it back.
+constexpr char16_t CarriageReturnSymbol = 0x240D;
+
+// The line and paragraph separators, which the text box also breaks lines at.
+bool holdsSeparators(const QString &text)
+{
+    return text.contains(QChar(0x2028)) || text.contains(QChar(0x2029));
+}
+
+} // namespace
+
+TPlanEditor::TPlanEditor(QString directory, std::function<uint16_t()> serverPort, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_directory(std::move(directory))
+{
+    setObjectName(QStringLiteral("PlanEditor"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    Preview = new TPlanPreview(std::move(serverPort), this);
+    createControls();
+    connectControls();
+    m_previewTimer.setSingleShot(true);
+    m_previewTimer.setInterval(PreviewDelayMs);
+    resize(1000, 560);
+    setWindowTitle(tr("Plans[*]"));
+}
+
+void TPlanEditor::createControls()
+{
+    PlanList = new QListWidget(this);
+    PlanList->setObjectName(QStringLiteral("PlanList"));
+    NameEdit = new QLineEdit(this);
+    NameEdit->setObjectName(QStringLiteral("NameEdit"));
+    NameEdit->setPlaceholderText(tr("Name of a new or renamed plan"));
+    BNew = new QPushButton(tr("&New"), this);
+    BRename = new QPushButton(tr("&Rename"), this);
+    BDelete = new QPushButton(tr("&Delete"), this);
+    BSave = new QPushButton(tr("&Save"), this);
+    for (QPushButton *button : {BNew, BRename, BDelete, BSave})
+        button->setAutoDefault(false);
+    LineEndBox = new QComboBox(this);
+    LineEndBox->setObjectName(QStringLiteral("LineEndBox"));
+    EncodingBox = new QComboBox(this);
+    EncodingBox->setObjectName(QStringLiteral("EncodingBox"));
+    EncodingBox->addItem(tr("UTF-8"), int(Encoding::Utf8));
+    EncodingBox->addItem(tr("Latin-1"), int(Encoding::Latin1));
+    TextEdit = new QPlainTextEdit(this);
+    TextEdit->setObjectName(QStringLiteral("TextEdit"));
+    TextEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    TextEdit->setFont(TextFont());
+    FindingList = new QListWidget(this);
+    FindingList->setObjectName(QStringLiteral("FindingList"));
+    FindingList->setMaximumHeight(120);
+    StatusLabel = new QLabel(this);
+    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+    StatusLabel->setWordWrap(true);
+
+    auto *left = new QWidget(this);
+    auto *leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(new QLabel(tr("Plans of the server directory:"), left));
+    leftLayout->addWidget(PlanList);
+    leftLayout->addWidget(NameEdit);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(BNew);
+    buttons->addWidget(BRename);
+    buttons->addWidget(BDelete);
+    leftLayout->addLayout(buttons);
+
+    auto *middle = new QWidget(this);
+    auto *middleLayout = new QVBoxLayout(middle);
+    middleLayout->setContentsMargins(0, 0, 0, 0);
+    auto *options = new QHBoxLayout;
+    options->addWidget(new QLabel(tr("Line ends:"), middle));
+    options->addWidget(LineEndBox);
+    options->addWidget(new QLabel(tr("Encoding:"), middle));
+    options->addWidget(EncodingBox);
+    options->addStretch();
+    options->addWidget(BSave);
+    middleLayout->addLayout(options);
+    middleLayout->addWidget(TextEdit, 1);
+    middleLayout->addWidget(new QLabel(tr("Findings:"), middle));
+    middleLayout->addWidget(FindingList);
+    middleLayout->addWidget(StatusLabel);
+
+    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->addWidget(left);
+    splitter->addWidget(middle);
+    splitter->addWidget(Preview);
+    splitter->setStretchFactor(1, 2);
+    splitter->setStretchFactor(2, 2);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(splitter);
+
+    auto *saveAction = new QAction(this);
+    saveAction->setObjectName(QStringLiteral("SavePlanAction"));
+    saveAction->setShortcut(QKeySequence::Save);
+    saveAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(saveAction);
+    connect(saveAction, &QAction::triggered, this, [this] { savePlan(); });
+    fillLineEndBox();
+}
+
+void TPlanEditor::connectControls()
+{
+    connect(PlanList, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
+        if (item && item->data(Qt::UserRole).toString() != m_current)
+            selectPlan(item->data(Qt::UserRole).toString());
+    });
+    connect(BNew, &QPushButton::clicked, this, [this] { newPlan(); });
+    connect(BRename, &QPushButton::clicked, this, [this] { renamePlan(); });
+    connect(BDelete, &QPushButton::clicked, this, [this] { deletePlan(); });
+    connect(BSave, &QPushButton::clicked, this, [this] { savePlan(); });
+    connect(LineEndBox, &QComboBox::activated, this, [this](int index) {
+        setLineEnds(PlanLineEnds::Kind(LineEndBox->itemData(index).toInt()));
+    });
+    connect(EncodingBox, &QComboBox::activated, this,
+        [this](int index) { setEncoding(Encoding(EncodingBox->itemData(index).toInt())); });
+    connect(TextEdit, &QPlainTextEdit::textChanged, this, [this] { m_previewTimer.start(); });
+    connect(TextEdit->document(), &QTextDocument::modificationChanged, this,
+        &QWidget::setWindowModified);
+    connect(&m_previewTimer, &QTimer::timeout, this,
+        [this] { UserMessages::guarded([&] { updatePreview(); }); });
+    connect(FindingList, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
+        const QTextBlock block
+            = TextEdit->document()->findBlockByNumber(item->data(Qt::UserRole).toInt() - 1);
+        if (!block.isValid())
+            return;
+        TextEdit->setTextCursor(QTextCursor(block));
+        TextEdit->setFocus();
+    });
+}
+
+void TPlanEditor::open()
+{
+    // From inside a modal dialog (Setup) the editor is modal too, so that it
+    // takes input; on its own it leaves the main window usable.
+    QWidget *modal = QApplication::activeModalWidget();
+    const Qt::WindowModality modality
+        = modal && modal != this ? Qt::ApplicationModal : Qt::NonModal;
+    if (windowModality() != modality) {
+        hide();
+        setWindowModality(modality);
+    }
+    // The reply font may have changed in Setup since the last opening.
+    TextEdit->setFont(TextFont());
+    Preview->setViewFont(TextFont());
+    refreshList();
+    if (!isModified() && !m_current.isEmpty())
+        load(m_current);
+    else if (m_current.isEmpty() && PlanList->count() > 0)
+        load(PlanList->item(0)->data(Qt::UserRole).toString());
+    if (!isVisible()) {
+        FitOnScreen(this);
+        CenterOnScreen(this);
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void TPlanEditor::refreshList()
+{
+    const QSignalBlocker blocker(PlanList);
+    PlanList->clear();
+    for (const QString &name : m_directory.plans()) {
+        QString text = name;
+        if (name == PlanDirectory::defaultsFileName())
+            text = tr("%1 (the answer to an empty query)").arg(name);
+        if (m_directory.isLink(name))
+            text += tr(" (a link)");
+        auto *item = new QListWidgetItem(text, PlanList);
+        item->setData(Qt::UserRole, name);
+    }
+    selectListItem(m_current);
+}
+
+void TPlanEditor::selectListItem(const QString &fileName)
+{
+    const QSignalBlocker blocker(PlanList);
+    PlanList->setCurrentItem(nullptr);
+    for (int i = 0; i < PlanList->count(); ++i) {
+        if (PlanList->item(i)->data(Qt::UserRole).toString() == fileName)
+            PlanList->setCurrentRow(i);
+    }
+}
+
+bool TPlanEditor::isModified() const
+{
+    return TextEdit->document()->isModified();
+}
+
+QByteArray TPlanEditor::contentBytes() const
+{
+    QByteArray bytes;
+    for (QTextBlock block = TextEdit->document()->begin(); block.isValid(); block = block.next()) {
+        const QString text = savedText(block.text());
+        bytes += m_encoding == Encoding::Utf8 ? text.toUtf8() : text.toLatin1();
+        if (!block.next().isValid())
+            break;
+        const bool crLf = m_lineEnds == PlanLineEnds::Kind::Mixed
+            ? block.userState() != EndsInLf
+            : m_lineEnds != PlanLineEnds::Kind::Lf;
+        bytes += crLf ? "\r\n" : "\n";
+    }
+    return bytes;
+}
+
+QString TPlanEditor::savedText(QString text) const
+{
+    if (m_carriageReturnSymbol)
+        text.replace(QChar(CarriageReturnSymbol), u'\r');
+    return text;
+}
+
+void TPlanEditor::afterChangesSettled(const std::function<void()> &next)
+{
+    if (isModified()) {
+        switch (UserMessages::AskSaveChanges(
+            tr("Plans"), tr("Save the changes to %1?").arg(captionName()))) {
+        case UserMessages::SaveChoice::Save:
+            if (!saveNow()) {
+                m_afterClose = {};
+                return;
+            }
+            break;
+        case UserMessages::SaveChoice::Discard:
+            TextEdit->document()->setModified(false);
+            break;
+        case UserMessages::SaveChoice::Cancel:
+            selectListItem(m_current);
+            m_afterClose = {};
+            return;
+        }
+    }
+    next();
+}
+
+void TPlanEditor::selectPlan(const QString &fileName)
+{
+    queue([this, fileName] { afterChangesSettled([&] { load(fileName); }); });
+}
+
+void TPlanEditor::load(const QString &fileName)
+{
+    m_current = fileName;
+    QString error;
+    const std::optional<QByteArray> bytes = m_directory.read(fileName, error);
+    m_readOnly = !bytes || m_directory.isLink(fileName);
+    m_loadNote.clear();
+    if (m_directory.isLink(fileName))
+        m_loadNote = (bytes ? tr("%1 is a symbolic link: it is shown as the server sends it, and "
+                                 "no plan is written through a link.")
+                            : tr("%1 is a symbolic link that the server would not send (%2); "
+                                 "no plan is written through a link."))
+                         .arg(fileName, error);
+    else if (!bytes)
+        m_loadNote = tr("%1 cannot be read: %2").arg(fileName, error);
+    showPlanText(bytes.value_or(QByteArray()));
+    TextEdit->setReadOnly(m_readOnly);
+    selectListItem(fileName);
+    updateTitle();
+}
+
+void TPlanEditor::showPlanText(const QByteArray &bytes)
+{
+    const PlanLineEnds::Kind kind = PlanLineEnds::kindOf(bytes);
+    // A plan without a line end yet takes those that Finger sends.
+    m_lineEnds = kind == PlanLineEnds::Kind::None ? PlanLineEnds::Kind::CrLf : kind;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString probe = utf8.decode(bytes);
+    Q_UNUSED(probe);
+    // Latin-1 gives every byte a character of its own, so a plan that is no
+    // UTF-8 is written back byte for byte until another encoding is chosen.
+    m_encoding = utf8.hasError() ? Encoding::Latin1 : Encoding::Utf8;
+
+    QList<bool> endsInCrLf;
+    QString text;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = bytes.indexOf('\n', start);
+        QByteArray line = bytes.mid(start, end < 0 ? -1 : end - start);
+        if (end >= 0) {
+            const bool crLf = line.endsWith('\r');
+            if (crLf)
+                line.chop(1);
+            endsInCrLf.append(crLf);
+        }
+        text += m_encoding == Encoding::Utf8 ? QString::fromUtf8(line) : QString::fromLatin1(line);
+        if (end < 0)
+            break;
+        text += u'\n';
+        start = end + 1;
+    }
+    // Unless the plan holds the symbol itself, which would then come back as a
+    // carriage return.
+    m_carriageReturnSymbol = !text.contains(QChar(CarriageReturnSymbol));
+    if (m_carriageReturnSymbol)
+        text.replace(u'\r', QChar(CarriageReturnSymbol));
+    else if (text.contains(u'\r'))
+        m_loadNote += (m_loadNote.isEmpty() ? QString() : QStringLiteral(" "))
+            + tr("This plan holds carriage returns inside lines; the editor shows them as line "
+                 "breaks, and a save writes them as line ends.");
+    if (holdsSeparators(text))
+        m_loadNote += (m_loadNote.isEmpty() ? QString() : QStringLiteral(" "))
+            + tr("This plan holds line or paragraph separators; the editor shows them as line "
+                 "breaks, and a save writes them as line ends.");
+    if (m_encoding == Encoding::Latin1)
+        m_loadNote += (m_loadNote.isEmpty() ? QString() : QStringLiteral(" "))
+            + tr("This plan is not UTF-8: it is shown as Latin-1 and saved so unless UTF-8 is "
+                 "chosen.");
+
+    const QSignalBlocker blocker(TextEdit);
+    TextEdit->setPlainText(text);
+    if (m_lineEnds == PlanLineEnds::Kind::Mixed) {
+        QTextBlock block = TextEdit->document()->begin();
+        for (const bool crLf : std::as_const(endsInCrLf)) {
+            if (!block.isValid())
+                break;
+            block.setUserState(crLf ? EndsInCrLf : EndsInLf);
+            block = block.next();
+        }
+    }
+    TextEdit->document()->setModified(false);
+    setWindowModified(false);
+    EncodingBox->setCurrentIndex(EncodingBox->findData(int(m_encoding)));
+    fillLineEndBox();
+    refreshServingFinding();
+    updatePreview();
+}
+
+void TPlanEditor::fillLineEndBox()
+{
+    const QSignalBlocker blocker(LineEndBox);
+    LineEndBox->clear();
+    LineEndBox->addItem(tr("CR LF, as Finger sends them"), int(PlanLineEnds::Kind::CrLf));
+    LineEndBox->addItem(tr("LF"), int(PlanLineEnds::Kind::Lf));
+    if (m_lineEnds == PlanLineEnds::Kind::Mixed)
+        LineEndBox->addItem(tr("Mixed, as in the file"), int(PlanLineEnds::Kind::Mixed));
+    LineEndBox->setCurrentIndex(LineEndBox->findData(int(m_lineEnds)));
+}
+
+void TPlanEditor::setLineEnds(PlanLineEnds::Kind kind)
+{
+    if (kind == m_lineEnds || kind == PlanLineEnds::Kind::Mixed || m_readOnly)
+        return;
+    m_lineEnds = kind;
+    for (QTextBlock block = TextEdit->document()->begin(); block.isValid(); block = block.next())
+        block.setUserState(-1);
+    TextEdit->document()->setModified(true);
+    fillLineEndBox();
+    updatePreview();
+}
+
+void TPlanEditor::setEncoding(Encoding encoding)
+{
+    if (encoding == m_encoding || m_readOnly)
+        return;
+    m_encoding = encoding;
+    TextEdit->document()->setModified(true);
+    EncodingBox->setCurrentIndex(EncodingBox->findData(int(m_encoding)));
+    updatePreview();
+}
+
+void TPlanEditor::refreshServingFinding()
+{
+    m_servingFinding.reset();
+    if (m_current.isEmpty())
+        return;
+    m_servingFinding = PlanLint::checkServing(m_directory.directory() + u'/' + m_current,
+        ShortText(QFile::encodeName(m_directory.directory())));
+}
+
+void TPlanEditor::updatePreview()
+{
+    m_previewTimer.stop();
+    const QByteArray bytes = contentBytes();
+    const QString text = savedText(TextEdit->toPlainText());
+    m_unencodable = m_encoding == Encoding::Latin1
+        && std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 0xFF; });
+    m_findings = PlanLint::checkContent(bytes);
+    if (m_servingFinding) {
+        PlanFinding saved = *m_servingFinding;
+        saved.text = tr("the saved file: %1").arg(saved.text);
+        m_findings.prepend(saved);
+    }
+    markFindings();
+    const QString user
+        = m_current == PlanDirectory::defaultsFileName() ? QString() : nameWithoutSuffix(m_current);
+    Preview->showText(bytes, ShortText(QFile::encodeName(user)));
+
+    QStringList status;
+    if (!m_loadNote.isEmpty())
+        status.append(m_loadNote);
+    if (m_unencodable)
+        status.append(tr("The text holds characters that Latin-1 cannot store: choose UTF-8 "
+                         "to save it."));
+    StatusLabel->setText(status.join(u' '));
+}
+
+void TPlanEditor::markFindings()
+{
+    FindingList->clear();
+    QList<QTextEdit::ExtraSelection> marks;
+    qsizetype lastMarked = -1;
+    for (const PlanFinding &finding : std::as_const(m_findings)) {
+        auto *item = new QListWidgetItem((finding.warning ? tr("%1: warning: %2") : tr("%1: %2"))
+                                             .arg(finding.line)
+                                             .arg(finding.text),
+            FindingList);
+        item->setData(Qt::UserRole, int(finding.line));
+        if (finding.line == lastMarked)
+            continue;
+        lastMarked = finding.line;
+        const QTextBlock block = TextEdit->document()->findBlockByNumber(int(finding.line - 1));
+        if (!block.isValid())
+            continue;
+        QTextEdit::ExtraSelection mark;
+        mark.cursor = QTextCursor(block);
+        mark.format.setBackground(finding.warning ? QColor(255, 240, 180) : QColor(255, 205, 205));
+        mark.format.setProperty(QTextFormat::FullWidthSelection, true);
+        marks.append(mark);
+    }
+    TextEdit->setExtraSelections(marks);
+}
+
+bool TPlanEditor::saveNow()
+{
+    if (m_current.isEmpty())
+        return false;
+    updatePreview();
+    if (m_unencodable) {
+        UserMessages::ShowMessage(tr("%1 was not saved: the text holds characters that Latin-1 "
+                                     "cannot store; choose UTF-8.")
+                                      .arg(m_current));
+        return false;
+    }
+    QString error;
+    if (!m_directory.save(m_current, contentBytes(), error)) {
+        UserMessages::ShowMessage(tr("%1 was not saved: %2").arg(m_current, error));
+        return false;
+    }
+    TextEdit->document()->setModified(false);
+    refreshServingFinding();
+    updatePreview();
+    refreshList();
+    return true;
+}
+
+void TPlanEditor::savePlan()
+{
+    queue([this] { saveNow(); });
+}
+
+QString TPlanEditor::nameProblemText(PlanDirectory::NameProblem problem) const
+{
+    using Problem = PlanDirectory::NameProblem;
+    switch (problem) {
+    case Problem::None:
+        break;
+    case Problem::Empty:
+        return tr("Type the plan's name first (the user name it answers).");
+    case Problem::Slash:
+        return tr("A plan's name cannot hold \"/\": plans are written only in the server "
+                  "directory.");
+    case Problem::DotDot:
+        return tr("A plan's name cannot hold \"..\".");
+    case Problem::Nul:
+        return tr("A plan's name cannot hold a zero byte.");
+    case Problem::LeadingDot:
+        return tr("A plan's name cannot start with a dot.");
+    case Problem::NotRequestable:
+        return tr("No Finger request can name a plan of that name (a control character, \"\\\", "
+                  "\":\", or too long).");
+    }
+    return QString();
+}
+
+void TPlanEditor::queue(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(
+        this, [work = std::move(work)] { UserMessages::guarded(work); }, Qt::QueuedConnection);
+}
+
+std::optional<QString> TPlanEditor::typedFileName() const
+{
+    QString fileName;
+    const PlanDirectory::NameProblem problem = m_directory.checkName(NameEdit->text(), fileName);
+    if (problem == PlanDirectory::NameProblem::None)
+        return fileName;
+    UserMessages::ShowMessage(nameProblemText(problem));
+    return std::nullopt;
+}
+
+void TPlanEditor::newPlan()
+{
+    queue([this] {
+        const std::optional<QString> fileName = typedFileName();
+        if (!fileName)
+            return;
+        afterChangesSettled([&] {
+            QString error;
+            if (!m_directory.create(*fileName, error)) {
+                UserMessages::ShowMessage(tr("%1 was not made: %2").arg(*fileName, error));
+                return;
+            }
+            m_current = *fileName;
+            refreshList();
+            load(*fileName);
+        });
+    });
+}
+
+void TPlanEditor::renamePlan()
+{
+    queue([this] {
+        if (m_current.isEmpty())
+            return;
+        const std::optional<QString> fileName = typedFileName();
+        if (!fileName)
+            return;
+        QString error;
+        if (!m_directory.rename(m_current, *fileName, error)) {
+            UserMessages::ShowMessage(tr("%1 was not renamed: %2").arg(m_current, error));
+            return;
+        }
+        m_current = *fileName;
+        refreshList();
+        refreshServingFinding();
+        updatePreview();
+        updateTitle();
+    });
+}
+
+void TPlanEditor::deletePlan()
+{
+    queue([this] {
+        if (m_current.isEmpty()
+            || !UserMessages::ConfirmOkCancel(
+                tr("Delete plan"), tr("Delete the plan %1? It cannot be undone.").arg(m_current)))
+            return;
+        QString error;
+        if (!m_directory.remove(m_current, error)) {
+            UserMessages::ShowMessage(tr("%1 was not deleted: %2").arg(m_current, error));
+            return;
+        }
+        m_current.clear();
+        m_loadNote.clear();
+        showPlanText(QByteArray());
+        TextEdit->setReadOnly(true);
+        m_readOnly = true;
+        refreshList();
+        updateTitle();
+    });
+}
+
+void TPlanEditor::closeThen(std::function<void()> after)
+{
+    m_afterClose = std::move(after);
+    show();
+    close();
+}
+
+void TPlanEditor::updateTitle()
+{
+    setWindowTitle(m_current.isEmpty() ? tr("Plans[*]") : tr("Plans: %1[*]").arg(m_current));
+}
+
+QString TPlanEditor::captionName() const
+{
+    return m_current.isEmpty() ? tr("the plan") : m_current;
+}
+
+void TPlanEditor::closeEvent(QCloseEvent *event)
+{
+    if (m_closeAllowed || !isModified()) {
+        m_closeAllowed = false;
+        event->accept();
+        if (std::function<void()> after = std::exchange(m_afterClose, {}))
+            queue(std::move(after));
+        return;
+    }
+    // The question runs after this handler has returned.
+    event->ignore();
+    queue([this] {
+        afterChangesSettled([&] {
+            m_closeAllowed = true;
+            close();
+        });
+    });
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "client/FingerQuery.h"
+#include "client/TerminalFilter.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class TClientSocket;
+class TReplyMemo;
+class WindowTimer;
+
+// Beside the plan editor: a plan as a reader sees it, in Tolvane's own reply
+// view (its line rules, its notation for control characters, its links) and
+// as a plain terminal client prints it (the terminal mode's filter). It shows
+// the text being typed, made into the bytes a save would write; "Finger it"
+// shows instead what the running server sends for the saved file, fingered
+// over loopback, until the text changes again.
+class TPlanPreview : public QWidget, private FingerQueryHost
+{
+    Q_OBJECT
+
+public:
+    // serverPort: the port the window's server listens on, 0 while it is off.
+    explicit TPlanPreview(std::function<uint16_t()> serverPort, QWidget *parent = nullptr);
+    ~TPlanPreview() override;
+
+    // The bytes a save would write; shown at once. The request "Finger it" sends is user.
+    void showText(const QByteArray &bytes, const ShortText &user);
+    // Fingers user at the running server over loopback (queued; nothing when it is off).
+    void fingerSaved();
+
+    // The reply font, for both views.
+    void setViewFont(const QFont &font);
+
+    TReplyMemo *replyView() const { return m_reply; }
+    QPlainTextEdit *terminalView() const { return m_terminal; }
+    QLabel *caption() const { return m_caption; }
+    QPushButton *fingerButton() const { return m_finger; }
+    bool fingerRunning() const;
+
+private:
+    void startShowing();
+    void append(const char *buffer, int count);
+    void endShowing();
+    void runFinger();
+    void updateCaption();
+
+    // FingerQueryHost
+    ShortText queryHost() const override { return ShortText("127.0.0.1"); }
+    ShortText queryUser() const override { return m_user; }
+    bool fingerEnabled() const override { return m_fingerEnabled; }
+    void setFingerEnabled(bool enabled) override;
+    void clearReply() override { startShowing(); }
+    void recordQuery() override { }
+    void ShowReply(const char *buffer, int count) override;
+    void queryFinished(FingerOutcome outcome, const ShortText &detail) override;
+
+    std::function<uint16_t()> m_serverPort;
+    QLabel *m_caption = nullptr;
+    QPushButton *m_finger = nullptr;
+    TReplyMemo *m_reply = nullptr;
+    QPlainTextEdit *m_terminal = nullptr;
+    std::optional<TerminalFilter> m_filter;
+    QByteArray m_terminalBytes;
+    ShortText m_user;
+    bool m_fingerEnabled = true;
+    bool m_showsFinger = false; // the views hold what the server sent
+    uint16_t m_fingeredPort = 0;
+    QPointer<TClientSocket> m_socket;
+    std::unique_ptr<WindowTimer> m_timer;
+    std::array<char, FingerQuery::ReplyBufferSize> m_buffer {};
+    std::unique_ptr<FingerQuery> m_query;
+};

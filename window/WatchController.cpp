@@ -1,0 +1,235 @@
+#include "window/WatchController.h"
+
+#include "platform/UserMessages.h"
+#include "window/CenterOnScreen.h"
+#include "window/DesktopNotification.h"
+#include "window/FitOnScreen.h"
+#include "window/WatchedPlansWindow.h"
+
+#include <QFile>
+#include <QWidget>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+const QString CheckMinutesKey = QStringLiteral("checkminutes");
+const QString NotifyKey = QStringLiteral("notify");
+
+} // namespace
+
+TWatchController::TWatchController(
+    QWidget *mainWindow, std::function<bool()> userQueryRunning, std::function<int()> timeOutMs)
+    : QObject(mainWindow)
+    , m_mainWindow(mainWindow)
+    , m_userQueryRunning(std::move(userQueryRunning))
+    , m_timeOutMs(std::move(timeOutMs))
+{
+    connect(&m_checkTimer, &QTimer::timeout, this,
+        [this] { UserMessages::guarded([&] { checkNow(); }); });
+    m_notifier = [](const QString &summary) { DesktopNotification::show(summary, QString()); };
+    // The periodic check runs from the start when it was turned on, but an
+    // absent list is not made for it.
+    if (QFile::exists(WatchStore::defaultPath()))
+        QMetaObject::invokeMethod(this, &TWatchController::applyCheckTimer, Qt::QueuedConnection);
+}
+
+TWatchController::~TWatchController()
+{
+    delete m_window;
+    // The round goes before the fetcher it uses.
+    m_round.reset();
+    m_fetcher.reset();
+}
+
+WatchStore *TWatchController::store()
+{
+    if (m_store || m_storeFailed)
+        return m_store.get();
+    try {
+        m_store = std::make_unique<WatchStore>();
+        m_fetcher = std::make_unique<PlanFetcher>();
+        m_round = std::make_unique<WatchRound>(*m_store, *m_fetcher);
+        m_round->setMayFetch([this] { return !m_userQueryRunning(); });
+        connect(m_round.get(), &WatchRound::planChecked, this,
+            [this](const PlanCheck &check) { UserMessages::guarded([&] { planChecked(check); }); });
+        connect(m_round.get(), &WatchRound::finished, this,
+            [this] { UserMessages::guarded([&] { roundFinished(); }); });
+    } catch (const WatchStoreError &error) {
+        // Said once: the list stays closed for this run rather than asking again and again.
+        m_storeFailed = true;
+        m_store.reset();
+        UserMessages::ShowMessage(error.message());
+    }
+    return m_store.get();
+}
+
+void TWatchController::watch(const QByteArray &address)
+{
+    WatchStore *list = store();
+    if (!list)
+        return;
+    const WatchAddressParse parsed = ParseWatchAddress(address);
+    if (!parsed.ok) {
+        UserMessages::ShowMessage(parsed.error);
+        return;
+    }
+    try {
+        const std::optional<qint64> id = list->add(parsed.address, QDateTime::currentDateTime());
+        if (!id) {
+            UserMessages::ShowMessage(
+                tr("%1 is watched already.").arg(QString::fromUtf8(parsed.address.text)));
+            return;
+        }
+        m_baselines.insert(*id);
+        emit listChanged();
+        startRound({*list->plan(*id)});
+    } catch (const WatchStoreError &error) {
+        UserMessages::ShowMessage(error.message());
+    }
+}
+
+void TWatchController::checkNow()
+{
+    WatchStore *list = store();
+    if (!list)
+        return;
+    try {
+        startRound(list->plans());
+    } catch (const WatchStoreError &error) {
+        UserMessages::ShowMessage(error.message());
+    }
+}
+
+void TWatchController::startRound(const QList<WatchedPlan> &plans)
+{
+    if (m_round->running()) {
+        for (const WatchedPlan &plan : plans) {
+            const bool queued = std::any_of(m_waiting.cbegin(), m_waiting.cend(),
+                [&](const WatchedPlan &other) { return other.id == plan.id; });
+            if (!queued)
+                m_waiting.append(plan);
+        }
+        return;
+    }
+    if (plans.isEmpty())
+        return;
+    m_fetcher->setTimeOutMs(m_timeOutMs());
+    m_round->start(plans);
+    emit checkingChanged(true);
+}
+
+void TWatchController::planChecked(const PlanCheck &check)
+{
+    // A plan the user stopped watching while it was fetched is no news.
+    if (!m_store->plan(check.plan.id))
+        return;
+    if (m_baselines.remove(check.plan.id) && check.ok)
+        m_store->markSeen(check.plan.id, QDateTime::currentDateTime());
+    else if (check.ok && check.recorded.changed && notifies())
+        m_notifier(tr("%1 changed its plan").arg(QString::fromUtf8(check.plan.address)));
+    emit listChanged();
+}
+
+void TWatchController::roundFinished()
+{
+    if (!m_waiting.isEmpty()) {
+        const QList<WatchedPlan> next = std::exchange(m_waiting, {});
+        startRound(next);
+        return;
+    }
+    emit checkingChanged(false);
+}
+
+void TWatchController::stopWatching(qint64 planId)
+{
+    WatchStore *list = store();
+    if (!list)
+        return;
+    try {
+        list->remove(planId);
+        m_waiting.removeIf([&](const WatchedPlan &plan) { return plan.id == planId; });
+        emit listChanged();
+    } catch (const WatchStoreError &error) {
+        UserMessages::ShowMessage(error.message());
+    }
+}
+
+void TWatchController::showWindow()
+{
+    if (!store())
+        return;
+    if (!m_window) {
+        // A window of its own that closes with the main window.
+        m_window = new TWatchedPlansWindow(*this, m_mainWindow);
+        FitOnScreen(m_window);
+        CenterOnScreen(m_window);
+    }
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+TWatchedPlansWindow *TWatchController::window() const
+{
+    return m_window;
+}
+
+int TWatchController::checkMinutes()
+{
+    WatchStore *list = store();
+    int minutes = 0;
+    try {
+        minutes = list ? list->setting(CheckMinutesKey, QStringLiteral("0")).toInt() : 0;
+    } catch (const WatchStoreError &) {
+        // Off while the list can not be read: the next look asks again.
+    }
+    return minutes <= 0 ? 0 : std::max(minutes, MinCheckMinutes);
+}
+
+void TWatchController::setCheckMinutes(int minutes)
+{
+    WatchStore *list = store();
+    if (!list)
+        return;
+    minutes = minutes <= 0 ? 0 : std::max(minutes, MinCheckMinutes);
+    try {
+        list->setSetting(CheckMinutesKey, QString::number(minutes));
+    } catch (const WatchStoreError &error) {
+        UserMessages::ShowMessage(error.message());
+    }
+    applyCheckTimer();
+}
+
+bool TWatchController::notifies()
+{
+    WatchStore *list = store();
+    try {
+        return list && list->setting(NotifyKey, QStringLiteral("0")) == QLatin1String("1");
+    } catch (const WatchStoreError &) {
+        return false;
+    }
+}
+
+void TWatchController::setNotifies(bool on)
+{
+    WatchStore *list = store();
+    if (!list)
+        return;
+    try {
+        list->setSetting(NotifyKey, on ? QStringLiteral("1") : QStringLiteral("0"));
+    } catch (const WatchStoreError &error) {
+        UserMessages::ShowMessage(error.message());
+    }
+}
+
+void TWatchController::applyCheckTimer()
+{
+    const int minutes = checkMinutes();
+    if (minutes == 0) {
+        m_checkTimer.stop();
+        return;
+    }
+    m_checkTimer.start(std::chrono::minutes(minutes));
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "watch/PlanFetcher.h"
+#include "watch/WatchRound.h"
+#include "watch/WatchStore.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class TWatchedPlansWindow;
+class QWidget;
+
+// The window's watch list: the store (opened when first needed), the checks
+// it runs (one host at a time, never while the user's own query runs), the
+// periodic check and the notification of a change, both off until the user
+// turns them on in the Watched Plans window; their settings are kept in the
+// watch list, not in tolvane.ini.
+class TWatchController : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int MinCheckMinutes = 15;
+
+    // userQueryRunning tells whether a query of the user's runs now; timeOutMs
+    // is the time-out of the user's queries, which the checks take too.
+    TWatchController(QWidget *mainWindow, std::function<bool()> userQueryRunning,
+        std::function<int()> timeOutMs);
+    ~TWatchController() override;
+
+    // The store, opened on first use; null (the user was told why) when it
+    // can not be.
+    WatchStore *store();
+
+    // Adds address and fetches it as the version later changes are shown against.
+    void watch(const QByteArray &address);
+    void checkNow();
+    bool checking() const { return m_round && m_round->running(); }
+    void stopWatching(qint64 planId);
+    void showWindow();
+    TWatchedPlansWindow *window() const;
+
+    // 0: no periodic check; otherwise at least MinCheckMinutes.
+    int checkMinutes();
+    void setCheckMinutes(int minutes);
+    bool notifies();
+    void setNotifies(bool on);
+
+    // For tests: where a change is told instead of the desktop's service.
+    using Notifier = std::function<void(const QString &summary)>;
+    void setNotifier(Notifier notifier) { m_notifier = std::move(notifier); }
+
+signals:
+    // The list, a plan's versions or the settings changed.
+    void listChanged();
+    void checkingChanged(bool checking);
+
+private:
+    void startRound(const QList<WatchedPlan> &plans);
+    void planChecked(const PlanCheck &check);
+    void roundFinished();
+    void applyCheckTimer();
+
+    QWidget *m_mainWindow;
+    std::function<bool()> m_userQueryRunning;
+    std::function<int()> m_timeOutMs;
+    std::unique_ptr<WatchStore> m_store;
+    bool m_storeFailed = false;
+    std::unique_ptr<PlanFetcher> m_fetcher;
+    std::unique_ptr<WatchRound> m_round;
+    QList<WatchedPlan> m_waiting; // plans to check once the round now running ends
+    QSet<qint64> m_baselines; // plans just added: their first reply is the one seen
+    QTimer m_checkTimer;
+    QPointer<TWatchedPlansWindow> m_window;
+    Notifier m_notifier;
+};

@@ -1,0 +1,351 @@
+#include "window/WatchedPlansWindow.h"
+
+#include "client/ReplyView.h"
+#include "platform/UserMessages.h"
+#include "watch/PlanDiff.h"
+#include "window/WatchController.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTextBlock>
+#include <QTextCursor>
+
+namespace {
+
+// A line of bytes as the reply area shows it: its rules work on pieces of
+// ShortText's size, so a longer line is shown piece by piece.
+QString displayBytes(QByteArrayView line)
+{
+    QString text;
+    while (!line.isEmpty()) {
+        const qsizetype piece = qMin(line.size(), ShortText::MaxLength);
+        text += ReplyView::displayLine(ShortText(line.first(piece)));
+        line = line.sliced(piece);
+    }
+    return text;
+}
+
+QList<QByteArrayView> linesOf(QByteArrayView bytes)
+{
+    QList<QByteArrayView> lines;
+    while (!bytes.isEmpty()) {
+        const qsizetype end = bytes.indexOf('\n');
+        lines.append(end < 0 ? bytes : bytes.first(end));
+        bytes = end < 0 ? QByteArrayView() : bytes.sliced(end + 1);
+    }
+    return lines;
+}
+
+QColor blend(const QColor &from, const QColor &to, qreal share)
+{
+    return QColor::fromRgbF(float(from.redF() * (1 - share) + to.redF() * share),
+        float(from.greenF() * (1 - share) + to.greenF() * share),
+        float(from.blueF() * (1 - share) + to.blueF() * share));
+}
+
+QString timeText(const QDateTime &time)
+{
+    return time.isValid() ? QLocale().toString(time.toLocalTime(), QLocale::ShortFormat)
+                          : TWatchedPlansWindow::tr("never");
+}
+
+} // namespace
+
+TWatchedPlansWindow::TWatchedPlansWindow(TWatchController &controller, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_controller(controller)
+{
+    setWindowTitle(tr("Watched Plans"));
+    setObjectName(QStringLiteral("WatchedPlans"));
+    createControls();
+    connectControls();
+    resize(720, 420);
+    // The list would choose its first plan when it took the focus at opening.
+    CheckNowButton->setFocus();
+    reloadList();
+}
+
+void TWatchedPlansWindow::createControls()
+{
+    PlanList = new QListWidget;
+    PlanList->setObjectName(QStringLiteral("PlanList"));
+    DiffView = new QPlainTextEdit;
+    DiffView->setObjectName(QStringLiteral("DiffView"));
+    DiffView->setReadOnly(true);
+    DiffView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    DiffView->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    PlanFacts = new QLabel;
+    PlanFacts->setTextFormat(Qt::PlainText);
+    CheckNowButton = new QPushButton(tr("Check &Now"));
+    StopWatchingButton = new QPushButton(tr("&Stop Watching"));
+    CurrentReplyButton = new QPushButton(tr("Show Current &Reply"));
+    CurrentReplyButton->setCheckable(true);
+    PeriodicCheckBox = new QCheckBox(tr("Check &every"));
+    CheckMinutesBox = new QSpinBox;
+    CheckMinutesBox->setRange(TWatchController::MinCheckMinutes, 24 * 60);
+    CheckMinutesBox->setSuffix(tr(" minutes"));
+    NotifyBox = new QCheckBox(tr("Notify &me when a watched plan changes"));
+
+    const int minutes = m_controller.checkMinutes();
+    PeriodicCheckBox->setChecked(minutes > 0);
+    CheckMinutesBox->setValue(minutes > 0 ? minutes : 60);
+    CheckMinutesBox->setEnabled(minutes > 0);
+    NotifyBox->setChecked(m_controller.notifies());
+
+    auto *right = new QWidget;
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addWidget(PlanFacts);
+    rightLayout->addWidget(DiffView, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(CurrentReplyButton);
+    buttons->addStretch(1);
+    buttons->addWidget(CheckNowButton);
+    buttons->addWidget(StopWatchingButton);
+    rightLayout->addLayout(buttons);
+
+    auto *splitter = new QSplitter;
+    splitter->addWidget(PlanList);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(1, 3);
+
+    auto *settings = new QHBoxLayout;
+    settings->addWidget(PeriodicCheckBox);
+    settings->addWidget(CheckMinutesBox);
+    settings->addSpacing(24);
+    settings->addWidget(NotifyBox);
+    settings->addStretch(1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(splitter, 1);
+    layout->addLayout(settings);
+
+    auto *closeAction = new QAction(this);
+    closeAction->setShortcut(QKeySequence::Close);
+    connect(closeAction, &QAction::triggered, this, &QWidget::close);
+    addAction(closeAction);
+    // An action of its own: the button's text, and with it its mnemonic, changes while it checks.
+    auto *refreshAction = new QAction(this);
+    refreshAction->setShortcut(QKeySequence::Refresh);
+    connect(refreshAction, &QAction::triggered, this, [this] {
+        if (CheckNowButton->isEnabled())
+            CheckNowButton->click();
+    });
+    addAction(refreshAction);
+}
+
+void TWatchedPlansWindow::connectControls()
+{
+    connect(PlanList, &QListWidget::currentRowChanged, this,
+        [this] { later(&TWatchedPlansWindow::showSelected); });
+    connect(CurrentReplyButton, &QPushButton::toggled, this,
+        [this] { later(&TWatchedPlansWindow::refreshSelected); });
+    connect(CheckNowButton, &QPushButton::clicked, this, [this] {
+        QMetaObject::invokeMethod(
+            &m_controller, [this] { UserMessages::guarded([&] { m_controller.checkNow(); }); },
+            Qt::QueuedConnection);
+    });
+    connect(StopWatchingButton, &QPushButton::clicked, this,
+        [this] { later(&TWatchedPlansWindow::stopWatching); });
+    connect(PeriodicCheckBox, &QCheckBox::toggled, this, [this](bool on) {
+        CheckMinutesBox->setEnabled(on);
+        later(&TWatchedPlansWindow::saveCheckSettings);
+    });
+    connect(CheckMinutesBox, &QSpinBox::editingFinished, this,
+        [this] { later(&TWatchedPlansWindow::saveCheckSettings); });
+    connect(NotifyBox, &QCheckBox::toggled, this, [this](bool on) {
+        QMetaObject::invokeMethod(
+            this, [this, on] { UserMessages::guarded([&] { m_controller.setNotifies(on); }); },
+            Qt::QueuedConnection);
+    });
+    connect(&m_controller, &TWatchController::listChanged, this,
+        [this] { later(&TWatchedPlansWindow::reloadList); });
+    connect(&m_controller, &TWatchController::checkingChanged, this, [this](bool checking) {
+        CheckNowButton->setEnabled(!checking);
+        CheckNowButton->setText(checking ? tr("Checking...") : tr("Check &Now"));
+    });
+}
+
+void TWatchedPlansWindow::later(void (TWatchedPlansWindow::*step)())
+{
+    QMetaObject::invokeMethod(
+        this, [this, step] { UserMessages::guarded([&] { (this->*step)(); }); },
+        Qt::QueuedConnection);
+}
+
+qint64 TWatchedPlansWindow::selectedPlan() const
+{
+    const int row = PlanList->currentRow();
+    return row >= 0 && row < m_planIds.size() ? m_planIds[row] : 0;
+}
+
+void TWatchedPlansWindow::reloadList()
+{
+    WatchStore *store = m_controller.store();
+    if (!store)
+        return;
+    const qint64 selected = selectedPlan();
+    QList<WatchedPlan> plans;
+    try {
+        plans = store->plans();
+    } catch (const WatchStoreError &error) {
+        UserMessages::ShowMessage(error.message());
+        return;
+    }
+    const QSignalBlocker quiet(PlanList);
+    PlanList->clear();
+    m_planIds.clear();
+    for (const WatchedPlan &plan : plans) {
+        const QString address = QString::fromUtf8(plan.address);
+        auto *item = new QListWidgetItem(plan.unseen ? tr("* %1").arg(address) : address);
+        QFont font = item->font();
+        font.setBold(plan.unseen);
+        item->setFont(font);
+        item->setToolTip(plan.unseen ? tr("Changed since you last looked") : QString());
+        PlanList->addItem(item);
+        m_planIds.append(plan.id);
+        if (plan.id == selected)
+            PlanList->setCurrentItem(item);
+    }
+    if (selected == 0)
+        PlanList->setCurrentRow(-1);
+    StopWatchingButton->setEnabled(selectedPlan() != 0);
+    refreshSelected();
+}
+
+void TWatchedPlansWindow::showSelected()
+{
+    showPlan(true);
+}
+
+void TWatchedPlansWindow::refreshSelected()
+{
+    showPlan(false);
+}
+
+void TWatchedPlansWindow::showPlan(bool markSeen)
+{
+    WatchStore *store = m_controller.store();
+    const qint64 id = selectedPlan();
+    StopWatchingButton->setEnabled(id != 0);
+    if (!store || id == 0) {
+        PlanFacts->clear();
+        DiffView->setPlainText(m_planIds.isEmpty()
+                ? tr("No plan is watched. Choose Watch This Plan in the reply's menu.")
+                : tr("Choose a plan to see what changed in it."));
+        return;
+    }
+    try {
+        const std::optional<WatchedPlan> plan = store->plan(id);
+        if (!plan)
+            return;
+        QString facts = tr("Last checked %1, last changed %2")
+                            .arg(timeText(plan->lastChecked), timeText(plan->lastChanged));
+        if (!plan->lastError.isEmpty())
+            facts += u'\n' + tr("The last check failed: %1").arg(plan->lastError);
+        PlanFacts->setText(facts);
+        const QList<PlanVersion> versions = store->versions(id);
+        if (versions.isEmpty()) {
+            DiffView->setPlainText(tr("No reply has been received yet."));
+            return;
+        }
+        if (CurrentReplyButton->isChecked()) {
+            showReply(versions.front().reply);
+        } else {
+            QByteArray before;
+            if (plan->unseen) {
+                if (const std::optional<PlanVersion> seen = store->version(plan->seenVersion))
+                    before = seen->reply;
+            } else if (versions.size() > 1) {
+                // Seen already: its last change.
+                before = versions[1].reply;
+            } else {
+                before = versions.front().reply;
+            }
+            const QByteArray diff = UnifiedPlanDiff(before, versions.front().reply);
+            if (diff.isEmpty())
+                DiffView->setPlainText(tr("No change since the plan was first fetched."));
+            else
+                showDiff(diff);
+        }
+        if (plan->unseen && markSeen) {
+            store->markSeen(id, QDateTime::currentDateTime());
+            if (QListWidgetItem *item = PlanList->currentItem()) {
+                item->setText(QString::fromUtf8(plan->address));
+                QFont font = item->font();
+                font.setBold(false);
+                item->setFont(font);
+                item->setToolTip(QString());
+            }
+        }
+    } catch (const WatchStoreError &error) {
+        UserMessages::ShowMessage(error.message());
+    }
+}
+
+void TWatchedPlansWindow::showDiff(const QByteArray &diff)
+{
+    const QPalette colours = palette();
+    const QColor base = colours.color(QPalette::Base);
+    QTextBlockFormat kept;
+    QTextBlockFormat added;
+    added.setBackground(blend(base, QColor(0, 200, 0), 0.25));
+    QTextBlockFormat removed;
+    removed.setBackground(blend(base, QColor(230, 0, 0), 0.25));
+    QTextCharFormat text;
+    text.setForeground(colours.color(QPalette::Text));
+    QTextCharFormat hunk = text;
+    hunk.setForeground(blend(colours.color(QPalette::Text), base, 0.45));
+
+    DiffView->clear();
+    QTextCursor cursor(DiffView->document());
+    bool first = true;
+    for (const QByteArrayView line : linesOf(diff)) {
+        const char mark = line.isEmpty() ? ' ' : line.front();
+        const QTextBlockFormat &block = mark == '+' ? added : mark == '-' ? removed : kept;
+        if (first)
+            cursor.setBlockFormat(block);
+        else
+            cursor.insertBlock(block);
+        first = false;
+        cursor.insertText(displayBytes(line), mark == '@' ? hunk : text);
+    }
+    DiffView->moveCursor(QTextCursor::Start);
+}
+
+void TWatchedPlansWindow::showReply(const QByteArray &reply)
+{
+    QStringList lines;
+    for (const QByteArrayView line : linesOf(reply))
+        lines.append(displayBytes(line));
+    DiffView->setPlainText(lines.join(u'\n'));
+}
+
+void TWatchedPlansWindow::stopWatching()
+{
+    if (const qint64 id = selectedPlan())
+        m_controller.stopWatching(id);
+}
+
+void TWatchedPlansWindow::saveCheckSettings()
+{
+    m_controller.setCheckMinutes(PeriodicCheckBox->isChecked() ? CheckMinutesBox->value() : 0);
+}
+
+void TWatchedPlansWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A dark theme chosen while the window is open: the diff takes its colours.
+    if (event->type() == QEvent::PaletteChange && CurrentReplyButton
+        && !CurrentReplyButton->isChecked())
+        later(&TWatchedPlansWindow::refreshSelected);
+}

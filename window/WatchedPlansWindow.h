@@ -1,0 +1,63 @@
+#pragma once
+
+#include "watch/WatchStore.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class TWatchController;
+
+// The Watched Plans window: the watch list on the left, a plan's unseen
+// changes marked; on the right what changed in the selected plan since it
+// was last seen (or, once seen, in its last change), removed and added lines
+// in colours made from the palette, and a click away the whole reply as it
+// came. Choosing a plan marks its change seen; nothing is chosen when the
+// window opens, so the marks stay until the user looks. Below: Check Now, Stop
+// Watching, and the periodic check and notification, both off at first.
+class TWatchedPlansWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TWatchedPlansWindow(TWatchController &controller, QWidget *parent = nullptr);
+
+    QListWidget *PlanList = nullptr;
+    QPlainTextEdit *DiffView = nullptr;
+    QLabel *PlanFacts = nullptr;
+    QPushButton *CheckNowButton = nullptr;
+    QPushButton *StopWatchingButton = nullptr;
+    QPushButton *CurrentReplyButton = nullptr; // checked: the whole reply instead of the diff
+    QCheckBox *PeriodicCheckBox = nullptr;
+    QSpinBox *CheckMinutesBox = nullptr;
+    QCheckBox *NotifyBox = nullptr;
+
+    // The plan selected; 0 when none is.
+    qint64 selectedPlan() const;
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void createControls();
+    void connectControls();
+    // Each runs from the event loop, never inside the handler that asked for it.
+    void later(void (TWatchedPlansWindow::*step)());
+    void reloadList();
+    // The user chose a plan: its change is shown and seen.
+    void showSelected();
+    // The list changed under the plan shown: it is shown again as it is now.
+    void refreshSelected();
+    void showPlan(bool markSeen);
+    void stopWatching();
+    void saveCheckSettings();
+    void showDiff(const QByteArray &diff);
+    void showReply(const QByteArray &reply);
+
+    TWatchController &m_controller;
+    QList<qint64> m_planIds; // the list's rows
+};
