@@ -59,7 +59,9 @@ void LingeringCloses::closeFront()
     const TSocketHandle handle = m_entries.front().handle;
     m_entries.pop_front();
     // What came meanwhile is read before the close (and dropped by the
-    // server, which holds no slot for it), so the close ends cleanly.
+    // server, which holds no slot for it), so the close ends cleanly. A read
+    // that fails there is shown and ends only this one: the others, and the
+    // one being added, are still closed in time.
     if (TSocket *socket = m_socketOf(handle))
-        socket->Close();
+        UserMessages::guarded([socket] { socket->Close(); });
 }
