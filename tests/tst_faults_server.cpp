@@ -242,7 +242,10 @@ void TestServerFaults::cleanup()
 void TestServerFaults::floodOfConnections()
 {
     constexpr int Clients = 500;
-    m_server->server->setIdleSeconds(10);
+    // Longer than the whole flood may take on a loaded machine: a client the
+    // idle limit ended would get an orderly close with no answer, which is
+    // none of the outcomes counted below.
+    m_server->server->setIdleSeconds(90);
     int accepted = 0;
     // ServerSocketInfo does nothing; its place counts the accepts.
     m_server->server->ServerSocket->OnInfo = [&accepted](QObject *, TSockInfo code, TSocket *) {
