@@ -15,12 +15,12 @@
 #
 # As root it runs in a network namespace of its own, so that the kernel's TCP
 # counters (resets sent for data that reached a closed socket,
-# TcpExtTCPAbortOnData) are the run's alone. Part 1 uses every processor of
-# the machine. Part 2 holds each server and its load generator together to
+# TcpExtTCPAbortOnData) are the run's alone. Stage 1 uses every processor of
+# the machine. Stage 2 holds each server and its load generator together to
 # two processors (TOLVANE_BENCH_CPUS, "2,3" by default) and runs ours and
 # the bare server in turn, ROUNDS times (3), reporting medians and ratios:
 # 200 B and 1 MB plans at five clients, and the answers at 50 and 500
-# clients with resets and p99.9. Part 3 counts the system calls per request
+# clients with resets and p99.9. Stage 3 counts the system calls per request
 # with strace over a fixed number of requests. Every answer is checked
 # against the plan file's bytes: anything but the whole plan or the whole
 # busy line, a reset or a failed connection is counted and fails the run.
@@ -137,7 +137,7 @@ socat_cat() { # PLAN -> the command line
         "SYSTEM:read line; exec cat $work/plans/$1.pln,nofork")
 }
 
-echo "== Part 1: every processor ($(nproc)), $seconds s per run"
+echo "== Stage 1: every processor ($(nproc)), $seconds s per run"
 start_tolvane
 echo "-- tolvane --serve (port $port)"
 for plan in small big; do
@@ -160,14 +160,14 @@ for plan in small big huge; do
 done
 
 if ! command -v taskset >/dev/null || [ "$(nproc)" -lt 2 ]; then
-    echo "taskset or a second processor missing: Part 2 left out"
+    echo "taskset or a second processor missing: Stage 2 left out"
     exit $((faults > 0))
 fi
 
 cpus="${TOLVANE_BENCH_CPUS:-2,3}"
 pin=(taskset -c "$cpus")
 echo
-echo "== Part 2: each server with its load on processors $cpus of $(nproc), $seconds s per run," \
+echo "== Stage 2: each server with its load on processors $cpus of $(nproc), $seconds s per run," \
     "ours and the bare server in turn, median of $rounds rounds"
 declare -A rates cpu p999s resets busies
 # A run of fingerload against the server PID listening on PORT, pinned: its
@@ -237,7 +237,7 @@ for c in 50 500; do
 done
 
 echo
-echo "== Part 3: system calls per request (strace -c -f over a fixed number of requests)"
+echo "== Stage 3: system calls per request (strace -c -f over a fixed number of requests)"
 count=3000
 # Attaches to PID and all its threads, runs $count requests of the 200 B plan at
 # five clients, and prints the calls per request of those made 0.1 times or more.
@@ -267,7 +267,7 @@ if command -v strace >/dev/null; then
     syscalls "$ref" "$refport" "bare epoll server"
     stop_ref
 else
-    echo "strace missing: Part 3 left out"
+    echo "strace missing: Stage 3 left out"
 fi
 
 if [ "$faults" -gt 0 ]; then
