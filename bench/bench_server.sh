@@ -1,36 +1,51 @@
 #!/usr/bin/env bash
 # Finger server benchmark: tolvane --serve on a high loopback port, loaded by
-# bench/fingerload, against three references:
-#   - bench/epollserver: the ceiling, a bare single-threaded epoll server that
-#     answers from memory and logs nothing; and the same server doing the file
-#     work of a Finger server (a log line appended and the plan read from its
-#     file for each request);
+# bench/fingerload, against its bare counterpart in the same run:
+#   - bench/epollserver: a bare single-threaded epoll server in C that keeps
+#     every rule of ours (five slots and the busy answer, a log line before
+#     each answer, the plan read per request while it is sent, backlog 16, the
+#     listen queue drained on each report, the lingering close after an
+#     answer), in 2000-byte pieces or 64 KB pieces; and the same server
+#     answering from memory without a log (the ceiling);
 #   - bench/forkserver: a daemon started per connection (fork + exec of sh and
 #     cat), as inetd would run one;
 #   - socat forking per connection with cat writing the plan into the socket.
 #
 #     bench/bench_server.sh [BUILD_DIR] [SECONDS_PER_RUN] [ROUNDS]
 #
-# Part 1 uses every processor of the machine. Part 2 holds each server and its
-# load generator together to processors 0 and 1 and runs the servers in turn,
-# ROUNDS times (3), reporting the median: the 200-byte plan at five clients
-# against the ceiling and the forked daemon, the 1 MB plan against socat, and
-# the answers at 50 and 500 clients. Part 3 counts the system calls per request
-# with strace over a fixed number of requests. Every answer is checked against
-# the plan file's bytes: anything but the whole plan or the whole busy line,
-# a reset or a failed connection is counted and fails the run.
+# As root it runs in a network namespace of its own, so that the kernel's TCP
+# counters (resets sent for data that reached a closed socket,
+# TcpExtTCPAbortOnData) are the run's alone. Stage 1 uses every processor of
+# the machine. Stage 2 holds each server and its load generator together to
+# two processors (TOLVANE_BENCH_CPUS, "2,3" by default) and runs ours and
+# the bare server in turn, ROUNDS times (3), reporting medians and ratios:
+# 200 B and 1 MB plans at five clients, and the answers at 50 and 500
+# clients with resets and p99.9. Stage 3 counts the system calls per request
+# with strace over a fixed number of requests. Every answer is checked
+# against the plan file's bytes: anything but the whole plan or the whole
+# busy line, a reset or a failed connection is counted and fails the run.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-# socat is a reference, strace counts the system calls, taskset pins.
-"$here/scripts/install-deps.sh" socat strace util-linux
 build="$(cd "${1:-$here/build}" && pwd)"
 seconds="${2:-5}"
 rounds="${3:-3}"
+if [[ -z "${TOLVANE_BENCH_INSIDE:-}" ]]; then
+    # socat is a reference, strace counts the system calls, taskset pins, nstat
+    # reads the TCP counters.
+    "$here/scripts/install-deps.sh" socat strace util-linux iproute2
+    if [[ $(id -u) -eq 0 ]]; then
+        TOLVANE_BENCH_INSIDE=1 exec unshare --net -- "$0" "$build" "$seconds" "$rounds"
+    fi
+    echo "not root: no network namespace of its own, so the reset counts include" \
+        "whatever else this machine does" >&2
+else
+    ip link set lo up
+fi
 tolvane="$build/tolvane"
 load="$build/bench/fingerload"
 fork="$build/bench/forkserver"
-ceiling="$build/bench/epollserver"
-for tool in "$tolvane" "$load" "$fork" "$ceiling"; do
+bare="$build/bench/epollserver"
+for tool in "$tolvane" "$load" "$fork" "$bare"; do
     [[ -x "$tool" ]] || { echo "missing $tool: build first (cmake --build $build)" >&2; exit 1; }
 done
 
@@ -73,7 +88,12 @@ cpu_per_request() {
     awk -v a="$1" -v b="$2" -v n="$(echo "$3" | answered)" -v hz="$(getconf CLK_TCK)" \
         'BEGIN { printf "%.1f", (b - a) * 1e6 / hz / n }'
 }
-p99() { sed -n 's/.*p99 \([0-9.]*\).*/\1/p'; }
+p99() { sed -n 's/.* p99 \([0-9.]*\).*/\1/p'; }
+p999() { sed -n 's/.*p99\.9 \([0-9.]*\).*/\1/p'; }
+busy() { sed -n 's/.* \([0-9]*\) busy.*/\1/p'; }
+client_resets() { sed -n 's/.* \([0-9]*\) reset.*/\1/p'; }
+# Resets the kernel sent for data that reached a closed socket, so far.
+aborts() { nstat -az TcpExtTCPAbortOnData 2>/dev/null | awk '/TcpExtTCPAbortOnData/ { print $2 }'; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
@@ -117,7 +137,7 @@ socat_cat() { # PLAN -> the command line
         "SYSTEM:read line; exec cat $work/plans/$1.pln,nofork")
 }
 
-echo "== Part 1: every processor ($(nproc)), $seconds s per run"
+echo "== Stage 1: every processor ($(nproc)), $seconds s per run"
 start_tolvane
 echo "-- tolvane --serve (port $port)"
 for plan in small big; do
@@ -140,86 +160,84 @@ for plan in small big huge; do
 done
 
 if ! command -v taskset >/dev/null || [ "$(nproc)" -lt 2 ]; then
-    echo "taskset or a second processor missing: Part 2 left out"
+    echo "taskset or a second processor missing: Stage 2 left out"
     exit $((faults > 0))
 fi
 
-pin=(taskset -c 0,1)
+cpus="${TOLVANE_BENCH_CPUS:-2,3}"
+pin=(taskset -c "$cpus")
 echo
-echo "== Part 2: each server with its load on processors 0 and 1, $seconds s per run," \
-    "median of $rounds rounds"
-ours=() ceil=() ceilfiles=() forked=() big=() socats=() p99s=() ourcpu=() ceilcpu=()
+echo "== Stage 2: each server with its load on processors $cpus of $(nproc), $seconds s per run," \
+    "ours and the bare server in turn, median of $rounds rounds"
+declare -A rates cpu p999s resets busies
+# A run of fingerload against the server PID listening on PORT, pinned: its
+# rate, the processor time per answer, p99.9, and for busy answers the resets
+# the server's side sent per busy answer.
+measure() { # KEY PID PORT CONCURRENCY PLAN
+    local key="$1" pid="$2" p="$3" c="$4" plan="$5" before after aborts_before line
+    before=$(ticks "$pid")
+    aborts_before=$(aborts)
+    line=$(run_load "$p" "$c" "$plan" "${pin[@]}")
+    after=$(ticks "$pid")
+    printf '%-34s %s\n' "$key:" "$line"
+    rates[$key]+="$(echo "$line" | rate) "
+    cpu[$key]+="$(cpu_per_request "$before" "$after" "$line") "
+    p999s[$key]+="$(echo "$line" | p999) "
+    resets[$key]+="$(( $(aborts) - aborts_before ))/$(echo "$line" | client_resets) "
+    busies[$key]+="$(echo "$line" | busy) "
+}
+start_bare() { # PLAN PIECE [memory]
+    start_ref "${pin[@]}" "$bare" "$refport" "$work/plans/$1.pln" "$work/bare.log" "$2" ${3:+"$3"}
+}
 for round in $(seq "$rounds"); do
     echo "-- round $round"
     start_tolvane "${pin[@]}"
-    printf 'tolvane --serve,     200 B, 5 clients: '
-    before=$(ticks "$serve")
-    line=$(run_load "$port" 5 small "${pin[@]}"); echo "$line"
-    ours+=("$(echo "$line" | rate)"); p99s+=("$(echo "$line" | p99)")
-    ourcpu+=("$(cpu_per_request "$before" "$(ticks "$serve")" "$line")")
-    printf 'tolvane --serve,     1 MB,  1 client:  '
-    line=$(run_load "$port" 1 big "${pin[@]}"); echo "$line"
-    big+=("$(echo "$line" | rate)")
+    measure "tolvane 200 B 5" "$serve" "$port" 5 small
+    measure "tolvane 1 MB 5" "$serve" "$port" 5 big
+    measure "tolvane 200 B 50" "$serve" "$port" 50 small
+    measure "tolvane 200 B 500" "$serve" "$port" 500 small
     stop_tolvane
-    start_ref "${pin[@]}" "$ceiling" "$refport" "$work/plans/small.pln"
-    printf 'bare epoll server,   200 B, 5 clients: '
-    before=$(ticks "$ref")
-    line=$(run_load "$refport" 5 small "${pin[@]}"); echo "$line"
-    ceil+=("$(echo "$line" | rate)")
-    ceilcpu+=("$(cpu_per_request "$before" "$(ticks "$ref")" "$line")")
+    start_bare small 2000
+    measure "bare 200 B 5" "$ref" "$refport" 5 small
+    measure "bare 200 B 50" "$ref" "$refport" 50 small
+    measure "bare 200 B 500" "$ref" "$refport" 500 small
     stop_ref
-    start_ref "${pin[@]}" "$ceiling" "$refport" "$work/plans/small.pln" "$work/plans/bare.log"
-    printf 'bare epoll + files,  200 B, 5 clients: '
-    line=$(run_load "$refport" 5 small "${pin[@]}"); echo "$line"
-    ceilfiles+=("$(echo "$line" | rate)")
+    start_bare small 2000 memory
+    measure "ceiling 200 B 5" "$ref" "$refport" 5 small
     stop_ref
-    start_ref "${pin[@]}" "$fork" "$refport" "$work/plans/small.pln"
-    printf 'fork per connection, 200 B, 5 clients: '
-    line=$(run_load "$refport" 5 small "${pin[@]}"); echo "$line"
-    forked+=("$(echo "$line" | rate)")
+    start_bare big 65536
+    measure "bare 1 MB 5, 64 KB pieces" "$ref" "$refport" 5 big
     stop_ref
-    if command -v socat >/dev/null; then
-        socat_cat big
-        start_ref "${pin[@]}" "${socat_args[@]}"
-        printf 'socat + cat,         1 MB,  1 client:  '
-        line=$(run_load "$refport" 1 big "${pin[@]}"); echo "$line"
-        socats+=("$(echo "$line" | rate)")
-        stop_ref
-    fi
+    start_bare big 2000
+    measure "bare 1 MB 5, 2000-byte pieces" "$ref" "$refport" 5 big
+    stop_ref
 done
-m_ours=$(printf '%s\n' "${ours[@]}" | median)
-m_ceil=$(printf '%s\n' "${ceil[@]}" | median)
-m_ceilfiles=$(printf '%s\n' "${ceilfiles[@]}" | median)
-m_fork=$(printf '%s\n' "${forked[@]}" | median)
-m_big=$(printf '%s\n' "${big[@]}" | median)
-m_p99=$(printf '%s\n' "${p99s[@]}" | median)
-echo "-- medians"
-echo "200 B, 5 clients: tolvane --serve $m_ours req/s, bare epoll server $m_ceil req/s:" \
-    "$(ratio "$m_ours" "$m_ceil") of the ceiling (goal 0.9); p99 $m_p99 ms (goal under 1 ms)"
-echo "200 B, 5 clients: the bare epoll server with a log line and the plan read per request" \
-    "$m_ceilfiles req/s: $(ratio "$m_ceilfiles" "$m_ceil") of the ceiling;" \
-    "tolvane --serve $(ratio "$m_ours" "$m_ceilfiles") of it"
-m_ourcpu=$(printf '%s\n' "${ourcpu[@]}" | median)
-m_ceilcpu=$(printf '%s\n' "${ceilcpu[@]}" | median)
-echo "200 B, 5 clients: processor time per request $m_ourcpu us against $m_ceilcpu us for the" \
-    "bare epoll server ($(ratio "$m_ceilcpu" "$m_ourcpu") of its efficiency)"
-echo "200 B, 5 clients: $(ratio "$m_ours" "$m_fork") times the daemon forked per connection" \
-    "($m_fork req/s)"
-if [ "${#socats[@]}" -gt 0 ]; then
-    m_socat=$(printf '%s\n' "${socats[@]}" | median)
-    echo "1 MB, 1 client: tolvane --serve $m_big req/s, socat + cat $m_socat req/s:" \
-        "$(ratio "$m_big" "$m_socat") times (goal 1.5)"
-fi
-
-echo "-- past five clients (tolvane --serve on processors 0 and 1, load on all)"
-start_tolvane "${pin[@]}"
+med() { printf '%s\n' $1 | median; }
+m() { med "${rates[$1]}"; }
+echo "-- medians (the machine is shared: other work ran beside these runs)"
+echo "200 B, 5 clients: tolvane $(m "tolvane 200 B 5") req/s, bare $(m "bare 200 B 5") req/s:" \
+    "$(ratio "$(m "tolvane 200 B 5")" "$(m "bare 200 B 5")")x (goal 0.9);" \
+    "ceiling without file work $(m "ceiling 200 B 5") req/s"
+echo "200 B, 5 clients: processor time per request $(med "${cpu["tolvane 200 B 5"]}") us," \
+    "bare $(med "${cpu["bare 200 B 5"]}") us"
+echo "1 MB, 5 clients: tolvane $(m "tolvane 1 MB 5") plans/s, bare in 64 KB pieces" \
+    "$(m "bare 1 MB 5, 64 KB pieces") plans/s:" \
+    "$(ratio "$(m "tolvane 1 MB 5")" "$(m "bare 1 MB 5, 64 KB pieces")")x (goal 0.8);" \
+    "bare in 2000-byte pieces $(m "bare 1 MB 5, 2000-byte pieces") plans/s"
 for c in 50 500; do
-    printf '200 B, %3d clients: ' "$c"
-    run_load "$port" "$c" small
+    for who in tolvane bare; do
+        key="$who 200 B $c"
+        echo "$c clients, $who: $(m "$key") plans/s, busy answers per run ${busies[$key]}," \
+            "resets sent by the server/seen by clients per run ${resets[$key]}," \
+            "p99.9 of every answer $(med "${p999s[$key]}") ms"
+    done
+    echo "$c clients: p99.9 tolvane/bare" \
+        "$(ratio "$(med "${p999s["tolvane 200 B $c"]}")" "$(med "${p999s["bare 200 B $c"]}")")x" \
+        "$([ "$c" = 500 ] && echo "(goal at most 3)")"
 done
 
 echo
-echo "== Part 3: system calls per request (strace -c -f over a fixed number of requests)"
+echo "== Stage 3: system calls per request (strace -c -f over a fixed number of requests)"
 count=3000
 # Attaches to PID and all its threads, runs $count requests of the 200 B plan at
 # five clients, and prints the calls per request of those made 0.1 times or more.
@@ -242,13 +260,14 @@ syscalls() { # PID PORT NAME
         printf "    %-16s %5.2f\n", $NF, $4 / c }' "$file"
 }
 if command -v strace >/dev/null; then
+    start_tolvane
     syscalls "$serve" "$port" "tolvane --serve"
     stop_tolvane
-    start_ref "$ceiling" "$refport" "$work/plans/small.pln"
+    start_ref "$bare" "$refport" "$work/plans/small.pln" "$work/bare.log"
     syscalls "$ref" "$refport" "bare epoll server"
     stop_ref
 else
-    echo "strace missing: Part 3 left out"
+    echo "strace missing: Stage 3 left out"
 fi
 
 if [ "$faults" -gt 0 ]; then

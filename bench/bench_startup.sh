@@ -2,7 +2,11 @@
 # Start-up benchmark: the whole-process time of one query from the terminal,
 # tolvane --query against finger, and the resident memory of an idle server,
 # tolvane --serve against inetd waiting to start fingerd. Both clients ask
-# the same inetd fingerd on 127.0.0.1:79, measured by hyperfine.
+# the same inetd fingerd on 127.0.0.1:79, in interleaved runs pinned to two
+# processors (TOLVANE_BENCH_CPUS, "2,3" by default), medians; beside them
+# bench/qtcorestart, a program that does nothing but load QtCore and make its
+# application object, the floor of any program on Qt. Then where the query's
+# time goes: the dynamic loader's statistics and the system calls it makes.
 #
 #     bench/bench_startup.sh [BUILD_DIR] [RUNS]
 #
@@ -22,7 +26,7 @@ if [[ -z "${TOLVANE_BENCH_INSIDE:-}" ]]; then
     command -v finger >/dev/null || missing+=(finger)
     [[ -x /usr/sbin/in.fingerd ]] || missing+=(fingerd)
     [[ -x /usr/sbin/inetd ]] || missing+=(openbsd-inetd)
-    command -v hyperfine >/dev/null || missing+=(hyperfine)
+    command -v strace >/dev/null || missing+=(strace)
     if [[ ${#missing[@]} -gt 0 ]]; then
         apt-get update -qq
         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=600 \
@@ -52,7 +56,8 @@ wait_for_port() {
     exit 1
 }
 
-echo "finger stream tcp nowait nobody /usr/sbin/in.fingerd in.fingerd" > "$work/inetd.conf"
+# No rate limit: inetd would stop the service after 256 queries a minute.
+echo "finger stream tcp nowait.100000 nobody /usr/sbin/in.fingerd in.fingerd" > "$work/inetd.conf"
 /usr/sbin/inetd -i "$work/inetd.conf" &
 pids+=($!)
 inetd=$!
@@ -92,8 +97,40 @@ echo "QtGui/QtWidgets mappings of a running tolvane --query: $(window_libraries 
 kill "$query" 2>/dev/null || true
 
 echo
-echo "== One query of root@127.0.0.1 (inetd fingerd), whole process"
+cpus="${TOLVANE_BENCH_CPUS:-2,3}"
+echo "== One query of root@127.0.0.1 (inetd fingerd), whole process: $runs interleaved runs" \
+    "on processors $cpus of $(nproc), medians (the machine is shared)"
 cd "$work"
-HOME="$work/home" hyperfine -N --warmup 20 --runs "$runs" --export-markdown "$work/query.md" \
-    "finger root@127.0.0.1" "$tolvane --query root@127.0.0.1" >/dev/null
-cat "$work/query.md"
+HOME="$work/home" taskset -c "$cpus" python3 - "$runs" "finger root@127.0.0.1" \
+    "$tolvane --query root@127.0.0.1" "$build/bench/qtcorestart" <<'PY'
+import os, shutil, statistics, sys, time
+runs = int(sys.argv[1])
+commands = [c.split() for c in sys.argv[2:]]
+commands = [[shutil.which(c[0]) or c[0]] + c[1:] for c in commands]
+times = [[] for _ in commands]
+quiet = os.open(os.devnull, os.O_WRONLY)
+for run in range(runs + 20):
+    for i, command in enumerate(commands):
+        begun = time.perf_counter_ns()
+        pid = os.posix_spawn(command[0], command, os.environ,
+                             file_actions=[(os.POSIX_SPAWN_DUP2, quiet, 1)])
+        os.waitpid(pid, 0)
+        if run >= 20:  # the first runs warm the caches
+            times[i].append((time.perf_counter_ns() - begun) / 1e6)
+base = statistics.median(times[0])
+for text, t in zip(sys.argv[2:], times):
+    m = statistics.median(t)
+    print(f"{m:6.2f} ms median, p10 {statistics.quantiles(t, n=10)[0]:5.2f} ms:"
+          f" {m / base:4.2f}x finger  {text}")
+PY
+
+echo
+echo "== Where tolvane --query spends its start"
+HOME="$work/home" LD_DEBUG=statistics "$tolvane" --query root@127.0.0.1 2>&1 >/dev/null \
+    | grep -E "total startup time|time needed for relocation|final number of relocations:" \
+    | sed 's/^ *[0-9]*: *//' | sort -u
+echo "system calls of the whole process (strace -c -f):"
+HOME="$work/home" strace -c -f "$tolvane" --query root@127.0.0.1 2>&1 >/dev/null \
+    | awk '$NF == "total" { print "    " $4 " calls, " $5 " failed" }'
+echo "threads started: $(HOME="$work/home" strace -f -e trace=clone,clone3 "$tolvane" \
+    --query root@127.0.0.1 2>&1 >/dev/null | grep -c 'clone' || true)"

@@ -38,6 +38,7 @@ using Clock = std::chrono::steady_clock;
 struct Tally
 {
     std::vector<double> latenciesMs; // complete plans only
+    std::vector<double> answersMs; // every complete answer, the plan or the busy line
     long busy = 0;
     long incomplete = 0;
     long resets = 0;
@@ -182,14 +183,19 @@ int main(int argc, char **argv)
             while (Clock::now() < end && (limit <= 0 || started.fetch_add(1) < limit)) {
                 const Clock::time_point begun = Clock::now();
                 long long bytes = 0;
-                switch (fingerOnce(port, request, haveExpected ? &expected : nullptr, bytes)) {
+                const Outcome outcome
+                    = fingerOnce(port, request, haveExpected ? &expected : nullptr, bytes);
+                const double ms
+                    = std::chrono::duration<double, std::milli>(Clock::now() - begun).count();
+                switch (outcome) {
                 case Outcome::Plan:
                     tally.bytes += bytes;
-                    tally.latenciesMs.push_back(
-                        std::chrono::duration<double, std::milli>(Clock::now() - begun).count());
+                    tally.latenciesMs.push_back(ms);
+                    tally.answersMs.push_back(ms);
                     break;
                 case Outcome::Busy:
                     ++tally.busy;
+                    tally.answersMs.push_back(ms);
                     break;
                 case Outcome::Incomplete:
                     ++tally.incomplete;
@@ -211,6 +217,7 @@ int main(int argc, char **argv)
     Tally all;
     for (Tally &t : tallies) {
         all.latenciesMs.insert(all.latenciesMs.end(), t.latenciesMs.begin(), t.latenciesMs.end());
+        all.answersMs.insert(all.answersMs.end(), t.answersMs.begin(), t.answersMs.end());
         all.busy += t.busy;
         all.incomplete += t.incomplete;
         all.resets += t.resets;
@@ -218,12 +225,14 @@ int main(int argc, char **argv)
         all.bytes += t.bytes;
     }
     std::sort(all.latenciesMs.begin(), all.latenciesMs.end());
+    std::sort(all.answersMs.begin(), all.answersMs.end());
     std::printf("concurrency %d, %.1f s: %zu answered (%.0f req/s, %.1f MB/s), %ld busy "
                 "(%.0f/s), %ld incomplete, %ld reset, %ld failed; "
-                "latency ms p50 %.3f p95 %.3f p99 %.3f\n",
+                "latency ms p50 %.3f p95 %.3f p99 %.3f; every answer p99.9 %.3f max %.3f\n",
         concurrency, elapsed, all.latenciesMs.size(), double(all.latenciesMs.size()) / elapsed,
         double(all.bytes) / elapsed / 1e6, all.busy, double(all.busy) / elapsed, all.incomplete,
         all.resets, all.failed, percentile(all.latenciesMs, 50), percentile(all.latenciesMs, 95),
-        percentile(all.latenciesMs, 99));
+        percentile(all.latenciesMs, 99), percentile(all.answersMs, 99.9),
+        all.answersMs.empty() ? 0.0 : all.answersMs.back());
     return all.incomplete + all.resets + all.failed > 0 ? 1 : 0;
 }

@@ -72,11 +72,12 @@ void FingerQuery::openConnection(const ShortText &host, uint16_t port)
 {
     m_openInProgress = true;
     const auto done = qScopeGuard([this] { m_openInProgress = false; });
-    // Writing the port looks its service name up, so the event loop may run
-    // from here on; the socket is checked again after each step.
+    // The host's look-up runs the event loop, so the socket is checked again
+    // after each step. The port is a number already: looking its service
+    // name up only to turn it back into the number would cost two waits.
     m_socket->SetHost(host);
     if (m_socket)
-        m_socket->SetPort(port);
+        m_socket->SetPortNumber(port);
     if (m_socket)
         m_socket->SetTimeOut(SocketTimeOut);
     if (m_socket)

@@ -351,6 +351,20 @@ int closesocket(TSocketHandle s)
     return 0;
 }
 
+int shutdown(TSocketHandle s, int how)
+{
+    Entry *e = findOrFail(s);
+    if (!e)
+        return SOCKET_ERROR;
+    if (how != SD_SEND)
+        return fail(WSAEINVAL);
+    if (!e->connected)
+        return fail(WSAENOTCONN);
+    if (::shutdown(e->fd, SHUT_WR) != 0)
+        return failErrno();
+    return 0;
+}
+
 int ioctlsocket(TSocketHandle s, long command, uint32_t *argument)
 {
     Entry *e = findOrFail(s);

@@ -174,6 +174,10 @@ TSocketHandle accept(TSocketHandle s, SockAddrIn6 *address, int *length);
 int send(TSocketHandle s, const char *buffer, int length, int flags);
 int recv(TSocketHandle s, char *buffer, int length, int flags);
 int closesocket(TSocketHandle s);
+// Only SD_SEND (1): the peer reads the end of the stream after what was sent,
+// and the socket goes on receiving until it is closed.
+constexpr int SD_SEND = 1;
+int shutdown(TSocketHandle s, int how);
 int ioctlsocket(TSocketHandle s, long command, uint32_t *argument);
 // Only SO_LINGER: on with 0 seconds makes closesocket reset the connection.
 int setsockopt(TSocketHandle s, int level, int name, const char *value, int length);

@@ -18,6 +18,8 @@
 #include <system_error>
 #include <vector>
 
+#include <arpa/inet.h>
+
 namespace SocketsLib {
 
 using detail::Answer;
@@ -260,6 +262,16 @@ TTaskHandle startAnswered(
     return task;
 }
 
+// An address written out needs no resolver: it is its own answer, given at
+// once, with no worker to start and nothing to wait for. Names handed to a
+// stand-in resolver still go to it, whatever they look like.
+bool isAddressLiteral(const QByteArray &name, int family)
+{
+    unsigned char bytes[16];
+    return (family != AF_INET6_FAMILY && ::inet_pton(AF_INET, name.constData(), bytes) == 1)
+        || (family != AF_INET_FAMILY && ::inet_pton(AF_INET6, name.constData(), bytes) == 1);
+}
+
 } // namespace
 
 namespace detail {
@@ -296,6 +308,8 @@ TTaskHandle WSAAsyncGetHostByName(
     TWindowHandle window, unsigned msg, const char *name, char *buffer, int bufferLength)
 {
     const QByteArray question(name ? name : "");
+    if (!g_hostResolver && isAddressLiteral(question, AF_INET_FAMILY))
+        return startAnswered(window, msg, buffer, bufferLength, resolveHost(question, {}));
     return startTask(window, msg, buffer, bufferLength,
         [question, resolver = g_hostResolver] { return resolveHost(question, resolver); });
 }
@@ -308,6 +322,9 @@ TTaskHandle WSAAsyncGetAddrInfo(TWindowHandle window, unsigned msg, const char *
         return 0;
     }
     const QByteArray question(name ? name : "");
+    if (!g_addressListResolver && !g_hostResolver && isAddressLiteral(question, family))
+        return startAnswered(
+            window, msg, buffer, bufferLength, resolveHostAddresses(question, family, {}, {}));
     return startTask(window, msg, buffer, bufferLength,
         [question, family, addresses = g_addressListResolver, hosts = g_hostResolver] {
             return resolveHostAddresses(question, family, addresses, hosts);

@@ -5,11 +5,14 @@
 #include "server/PlanFile.h"
 #include "sockets/PeerNameLookup.h"
 
-#include <array>
 #include <cstdint>
+#include <vector>
 
-// Bytes of the plan file read and sent in one step.
-constexpr int ChunkSize = 2000;
+// Bytes of the plan file read and sent in one step: as much as a loopback or
+// a fast link takes at once, so that a large plan costs a few calls per
+// readiness report instead of one read and send per 2000 bytes. The peer
+// gets the same bytes whatever the size of the pieces.
+constexpr int ChunkSize = 64 * 1024;
 
 // What the send loop does after a send (see ConnectionSlot::afterSend).
 enum class TransferStep {
@@ -32,7 +35,8 @@ struct ConnectionSlot
     qint64 PlanSize = 0;
     ShortText PlanPath; // empty: the request names no plan file
     ShortText Request;
-    std::array<char, ChunkSize> ChunkBuffer {};
+    // Made once with the table, so a transfer allocates nothing.
+    std::vector<char> ChunkBuffer = std::vector<char>(ChunkSize);
     PlanFile Plan; // open while a plan file is being answered
     bool SendPending = false;
     // Where the peer comes from, for the limit per source: its IPv4 address

@@ -3,6 +3,7 @@
 #include "platform/SocketsLib.h"
 #include "platform/UserMessages.h"
 #include "server/ConnectionLog.h"
+#include "server/LingeringCloses.h"
 #include "server/ListenAddress.h"
 #include "server/RequestReader.h"
 #include "sockets/ServerSocket.h"
@@ -19,6 +20,7 @@ FingerServer::FingerServer(
     , m_log(log)
     , m_serverPath(std::move(serverPath))
     , m_slotTimer(new QTimer(this))
+    , m_lingering(new LingeringCloses([this](TSocketHandle h) { return socketOf(h); }, this))
 {
     m_clock.start();
     m_slotTimer->setInterval(TickMs);
@@ -152,7 +154,7 @@ void FingerServer::ServerSocketAccept(QObject *Sender, TSocket *Socket)
     // A sixth client. How much of the text the socket took is not looked at;
     // if the send fails, the socket layer has closed the connection already.
     Socket->SendText(ShortText(BusyAnswer));
-    Socket->Close();
+    m_lingering->add(Socket);
 }
 
 void FingerServer::ServerSocketDisconnect(QObject *Sender, TSocket *Socket)
@@ -260,6 +262,12 @@ void FingerServer::endConnection(TSocket *Socket, int Number)
 {
     releaseSlot(Number);
     Socket->Close();
+}
+
+void FingerServer::closeAfterAnswer(TSocket *Socket, int Number)
+{
+    releaseSlot(Number);
+    m_lingering->add(Socket);
 }
 
 void FingerServer::freeSlotOf(TSocketHandle Handle)

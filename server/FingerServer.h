@@ -13,6 +13,7 @@
 #include <functional>
 
 class ConnectionLog;
+class LingeringCloses;
 class QTimer;
 class TServerSocket;
 
@@ -129,6 +130,9 @@ private:
     // Frees slot Number (closing its plan file), then closes Socket, in that
     // order, so that bytes Close still delivers as reads find no slot.
     void endConnection(TSocket *Socket, int Number);
+    // The same at the end of a whole answer: the client is left to read it
+    // and close first (LingeringCloses), so it never meets a reset.
+    void closeAfterAnswer(TSocket *Socket, int Number);
     // The slot side alone, after the socket layer has closed Socket itself.
     void freeSlotOf(TSocketHandle Handle);
     // Frees slot Number (-1: none) with what it held back: its look-up and the
@@ -185,6 +189,7 @@ private:
     ShortText m_startFailure;
     // Ticks while slots are taken: the idle limit and the start of transfer rates.
     QTimer *m_slotTimer = nullptr;
+    LingeringCloses *m_lingering = nullptr;
     // The clock of every slot's marks.
     QElapsedTimer m_clock;
     // Sources lately cut off for slowness.

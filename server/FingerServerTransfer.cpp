@@ -47,9 +47,12 @@ bool FingerServer::SendPlanChunks(TSocket *Socket, int Number)
         case TransferStep::Done:
             // Read short of the size the plan had when opened (cut down
             // meanwhile, or a read error): the reply is not the whole plan.
-            if (slot.BytesSent < slot.PlanSize)
+            if (slot.BytesSent < slot.PlanSize) {
                 resetIfTransferring(Number, Socket);
-            endConnection(Socket, Number);
+                endConnection(Socket, Number);
+            } else {
+                closeAfterAnswer(Socket, Number);
+            }
             return false;
         case TransferStep::WaitForWrite:
             // The queue as this send left it: the next tick sees what the peer took.
@@ -88,7 +91,7 @@ void FingerServer::sendNoFileAnswer(TSocket *Socket, int Number)
     sendOn(handle, [Socket] { Socket->SendText(ShortText(NoFileAnswer)); });
     if (Table.slot(Number).SocketHandle != handle)
         return;
-    endConnection(Socket, Number);
+    closeAfterAnswer(Socket, Number);
 }
 
 void FingerServer::resetIfTransferring(int Number, TSocket *Socket)

@@ -114,7 +114,7 @@ int openTrustedPath(int directory, const QByteArray &path, uid_t owner)
 // act by itself (a watchdog starts, a tape rewinds, a writer waiting on a pipe
 // goes on), so only a handle that names the file (O_PATH) is taken first, and
 // the same file is then opened through it.
-int openLinkTarget(int directory, int handle)
+int openLinkTarget(int directory, int handle, struct stat &opened)
 {
     struct stat link = {};
     if (!statOf(handle, link) || !S_ISLNK(link.st_mode) || link.st_uid == 0)
@@ -129,7 +129,6 @@ int openLinkTarget(int directory, int handle)
         return -1;
     Descriptor fd(openAtRetrying(
         AT_FDCWD, ("/proc/self/fd/" + QByteArray::number(named.fd)).constData(), ReadFlags));
-    struct stat opened = {};
     if (fd.fd < 0 || ::fstat(fd.fd, &opened) != 0 || opened.st_dev != info.st_dev
         || opened.st_ino != info.st_ino || !S_ISREG(opened.st_mode) || opened.st_uid != link.st_uid)
         return -1;
@@ -164,23 +163,22 @@ QByteArray nameOf(const QByteArray &path)
     return path.mid(path.lastIndexOf('/') + 1);
 }
 
-// The plan under name in directory, opened for reading, or -1. Each name is
-// looked up once: the file itself, or the link itself and then its target.
-int openServable(int directory, const QByteArray &name)
+// The plan under name in directory, opened for reading, or -1; info gets
+// what the descriptor opened is. Each name is looked up once: the file
+// itself, or the link itself and then its target.
+int openServable(int directory, const QByteArray &name, struct stat &info)
 {
     // Non-blocking, so that a pipe of that name cannot hold the server up; the
     // type is checked on what was actually opened, so nothing can be swapped in
     // between a test and the open.
     Descriptor fd(openAtRetrying(directory, name.constData(), ReadFlags | O_NOFOLLOW));
-    if (fd.fd >= 0) {
-        struct stat info = {};
+    if (fd.fd >= 0)
         return ::fstat(fd.fd, &info) == 0 && isServableFile(directory, info) ? fd.release() : -1;
-    }
     if (errno != ELOOP)
         return -1;
     const Descriptor link(
         openAtRetrying(directory, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    return link.fd < 0 ? -1 : openLinkTarget(directory, link.fd);
+    return link.fd < 0 ? -1 : openLinkTarget(directory, link.fd, info);
 }
 
 } // namespace
@@ -196,13 +194,10 @@ bool PlanFile::open(const ShortText &path)
         openAtRetrying(AT_FDCWD, directoryOf(bytes).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (directory.fd < 0)
         return false;
-    const int fd = openServable(directory.fd, nameOf(bytes));
     struct stat info = {};
-    if (fd < 0 || ::fstat(fd, &info) != 0) {
-        if (fd >= 0)
-            ::close(fd);
+    const int fd = openServable(directory.fd, nameOf(bytes), info);
+    if (fd < 0)
         return false;
-    }
     m_fd = fd;
     m_size = qint64(info.st_size);
     m_path = bytes;

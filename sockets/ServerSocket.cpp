@@ -85,10 +85,19 @@ void TServerSocket::HandleSocketEvent(const TMessage &Message)
 
 void TServerSocket::DoAccept()
 {
+    // Every connection already waiting is taken on one report: taking one a
+    // turn lets a burst overflow the listen queue while the loop goes round,
+    // and its clients then wait out their connect retries.
+    const TLifeWatch life = watch();
+    while (acceptOne() && alive(life)) { }
+}
+
+bool TServerSocket::acceptOne()
+{
     if (Clients.Count() >= MaxConnections) {
         // Left waiting; the library reports it again once accepting resumes.
         m_acceptStalled = true;
-        return;
+        return false;
     }
     TSocket *client = ClientClass.Create ? ClientClass.Create(this) : new TSocket(this);
     Clients.Add(client);
@@ -112,7 +121,7 @@ void TServerSocket::DoAccept()
         // Nobody has seen this object; keeping it would only fill the list.
         Clients.Delete(Clients.IndexOf(client));
         delete client;
-        return;
+        return false;
     }
     SocketsLib::WSAAsyncSelect(client->Handle(), WindowHandle(), WM_SOCKETEVENT,
         AsyncOptionsMask(ClientOptions) | FD_CLOSE);
@@ -121,10 +130,11 @@ void TServerSocket::DoAccept()
     const TLifeWatch clientLife = client->watch();
     DoInfo(client, siAccepted);
     if (!alive(life) || !alive(clientLife))
-        return;
+        return alive(life);
     const TSocketEvent handler = OnAccept;
     if (handler)
         handler(this, client);
+    return true;
 }
 
 void TServerSocket::DoDisconnect(TSocket *Socket)

@@ -55,9 +55,14 @@ public:
     void SocketClosed(TSocket *Socket, TSocketHandle ClosedHandle) override;
     void HandleSocketEvent(const TMessage &Message) override;
     void DoDisconnect(TSocket *Socket) override;
+    // Accepts every connection waiting, up to MaxConnections listed objects.
     virtual void DoAccept();
 
 private:
+    // One waiting connection accepted and reported; false when none was (the
+    // queue is empty, the list is full, the accept failed) or this component
+    // is gone.
+    bool acceptOne();
     void resumeAccepting();
 
     bool m_acceptStalled = false;

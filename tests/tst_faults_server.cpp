@@ -7,6 +7,7 @@
 #include "platform/UserMessages.h"
 #include "server/ConnectionLog.h"
 #include "server/FingerServer.h"
+#include "server/LingeringCloses.h"
 #include "sockets/ServerSocket.h"
 #include "tst_faults_support.h"
 
@@ -141,6 +142,26 @@ template<typename Done> bool pumpUntil(Done done, int timeoutMs)
     return done();
 }
 
+// Five transfers to readers that take nothing, ended neither for their rate
+// nor by the idle limit: every further client gets the busy answer.
+std::vector<std::unique_ptr<RawClient>> fillWithStalledTransfers(Server &server)
+{
+    server.server->MinimumRate = 0;
+    server.server->setIdleSeconds(0);
+    server.writePlan(QStringLiteral("big.pln"), QByteArray(8 << 20, 'b'));
+    std::vector<std::unique_ptr<RawClient>> five;
+    for (int i = 0; i < ConnectionTable::SlotCount; ++i) {
+        five.push_back(std::make_unique<RawClient>(server.port()));
+        five.back()->setReceiveBuffer(4096);
+        if (!pumpUntil([&] { return five.back()->writable(); }, 5000))
+            return {};
+        five.back()->send("big\r\n");
+    }
+    if (!pumpUntil([&] { return anySendPending(*server.server); }, 5000))
+        return {};
+    return five;
+}
+
 } // namespace
 
 class TestServerFaults : public QObject
@@ -173,6 +194,9 @@ private slots:
     void reconnectingClients();
     void cutSlowReaderComesBackOnProbation();
     void arrivedRequestIsNeverEnded();
+    void answerEndsWithoutReset_data();
+    void answerEndsWithoutReset();
+    void clientsThatNeverCloseAreClosedInTime();
 
 private:
     std::unique_ptr<Server> m_server;
@@ -218,7 +242,10 @@ void TestServerFaults::cleanup()
 void TestServerFaults::floodOfConnections()
 {
     constexpr int Clients = 500;
-    m_server->server->setIdleSeconds(10);
+    // Longer than the whole flood may take on a loaded machine: a client the
+    // idle limit ended would get an orderly close with no answer, which is
+    // none of the outcomes counted below.
+    m_server->server->setIdleSeconds(90);
     int accepted = 0;
     // ServerSocketInfo does nothing; its place counts the accepts.
     m_server->server->ServerSocket->OnInfo = [&accepted](QObject *, TSockInfo code, TSocket *) {
@@ -972,6 +999,95 @@ void TestServerFaults::arrivedRequestIsNeverEnded()
     QCOMPARE(newcomer.received, JoePlan);
     silent.clear();
     server.setIdleSeconds(1);
+}
+
+void TestServerFaults::answerEndsWithoutReset_data()
+{
+    QTest::addColumn<bool>("fullTable");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QByteArray>("sentAfter");
+    QTest::newRow("busy line, then the request")
+        << true << QByteArray() << Busy.toByteArray() << QByteArray("joe\r\n");
+    QTest::newRow("plan, then more bytes")
+        << false << QByteArray("joe\r\n") << JoePlan << QByteArray("more\r\n");
+}
+
+// The client sends after the server has given its whole answer: the server
+// reads and drops those bytes instead of answering them with a reset, and
+// the client gets the answer and a clean end.
+void TestServerFaults::answerEndsWithoutReset()
+{
+    QFETCH(bool, fullTable);
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, sentAfter);
+    std::vector<std::unique_ptr<RawClient>> five;
+    if (fullTable) {
+        five = fillWithStalledTransfers(*m_server);
+        QCOMPARE(five.size(), size_t(ConnectionTable::SlotCount));
+    }
+    RawClient client(m_server->port());
+    QVERIFY(pumpUntil([&] { return client.writable(); }, 5000));
+    if (!request.isEmpty())
+        client.send(request);
+    QVERIFY(pumpUntil(
+        [&] {
+            client.readSome();
+            return client.received.size() >= answer.size() || client.finished();
+        },
+        5000));
+    QCOMPARE(client.received, answer);
+    QTest::qWait(20);
+    QCOMPARE(client.send(sentAfter), sentAfter.size());
+    QTest::qWait(100);
+    QVERIFY(pumpUntil(
+        [&] {
+            client.readSome();
+            return client.finished();
+        },
+        5000));
+    QVERIFY(client.eof());
+    QVERIFY(!client.resetCame());
+    QCOMPARE(client.received, answer);
+    five.clear();
+    m_server->server->MinimumRate = FingerServer::DefaultMinimumRate;
+    m_server->server->setIdleSeconds(1);
+}
+
+// Clients told the server is busy that read the line and never close: no
+// more of them than the bound keep a descriptor, and none past the deadline;
+// each got the whole line and the end.
+void TestServerFaults::clientsThatNeverCloseAreClosedInTime()
+{
+    std::vector<std::unique_ptr<RawClient>> five = fillWithStalledTransfers(*m_server);
+    QCOMPARE(five.size(), size_t(ConnectionTable::SlotCount));
+    const TServerSocket &listener = *m_server->server->ServerSocket;
+    constexpr int Clients = 3 * LingeringCloses::Limit;
+    std::vector<std::unique_ptr<RawClient>> busy;
+    int mostHeld = 0;
+    for (int i = 0; i < Clients; ++i) {
+        busy.push_back(std::make_unique<RawClient>(m_server->port()));
+        QVERIFY(pumpUntil(
+            [&] {
+                busy.back()->readSome();
+                mostHeld = qMax(mostHeld, listener.Clients.Count());
+                return busy.back()->finished();
+            },
+            5000));
+    }
+    QVERIFY2(mostHeld <= ConnectionTable::SlotCount + LingeringCloses::Limit,
+        qPrintable(QString::number(mostHeld)));
+    QVERIFY(pumpUntil([&] { return listener.Clients.Count() == ConnectionTable::SlotCount; },
+        LingeringCloses::DeadlineMs + 1000));
+    for (const auto &c : busy) {
+        QVERIFY(c->eof());
+        QCOMPARE(c->received, Busy.toByteArray());
+    }
+    busy.clear();
+    five.clear();
+    m_server->server->MinimumRate = FingerServer::DefaultMinimumRate;
+    m_server->server->setIdleSeconds(1);
 }
 
 QTEST_GUILESS_MAIN(TestServerFaults)

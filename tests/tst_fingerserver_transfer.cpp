@@ -43,7 +43,9 @@ void TestFingerServerTransfer::slowReaderGetsEveryByteOnce_data()
     QTest::addColumn<qsizetype>("size");
     QTest::addColumn<qsizetype>("piece");
 
-    QTest::newRow("two and a half chunks, 100 bytes a turn") << qsizetype(5000) << qsizetype(100);
+    QTest::newRow("5000 bytes, 100 bytes a turn") << qsizetype(5000) << qsizetype(100);
+    QTest::newRow("two and a half chunks, 4 KB a turn")
+        << qsizetype(ChunkSize * 5 / 2) << qsizetype(4096);
     QTest::newRow("8 MB, 64 KB a turn") << qsizetype(-1) << qsizetype(65536);
 }
 

@@ -40,6 +40,8 @@ private slots:
     void init();
     void cleanup();
     void hostLookup();
+    void addressLiteralNeedsNoWait_data();
+    void addressLiteralNeedsNoWait();
     void serviceAndPortWriters_data();
     void serviceAndPortWriters();
     void lookupTimeOutFiresEventsThenRaises();
@@ -85,6 +87,42 @@ void TestLookups::hostLookup()
     QCOMPARE(raisedBy([&] { c.LookupHost("no-such-host.invalid"); }),
         QByteArray("Error 11001 (Host not found) finding address for host"));
     QCOMPARE(SockLayer::state().WaitDepth(), int16_t(0));
+}
+
+// An address written out is its own answer: no worker, and the event loop
+// never runs during the look-up (a zero timer set before it has not fired
+// after it). A name is answered through the loop.
+void TestLookups::addressLiteralNeedsNoWait_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("family");
+    QTest::addColumn<bool>("atOnce");
+    QTest::newRow("IPv4 literal") << QByteArray("127.0.0.1") << 0 << true;
+    QTest::newRow("IPv4 literal, IPv4 only") << QByteArray("127.0.0.1") << 2 << true;
+    QTest::newRow("IPv6 literal") << QByteArray("::1") << 0 << true;
+    QTest::newRow("a name") << QByteArray("localhost") << 0 << false;
+}
+
+void TestLookups::addressLiteralNeedsNoWait()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(int, family);
+    QFETCH(bool, atOnce);
+    TClientSocket c;
+    bool loopRan = false;
+    QTimer::singleShot(0, this, [&] { loopRan = true; });
+    const std::vector<SocketsLib::HostAddress> found
+        = c.LookupHostAddresses(ShortText(name), family);
+    QVERIFY(!found.empty());
+    QCOMPARE(loopRan, !atOnce);
+    QTRY_VERIFY(loopRan);
+    if (!name.contains(':')) {
+        loopRan = false;
+        QTimer::singleShot(0, this, [&] { loopRan = true; });
+        QCOMPARE(c.LookupHost(ShortText(name)), htonl(INADDR_LOOPBACK));
+        QCOMPARE(loopRan, !atOnce);
+        QTRY_VERIFY(loopRan);
+    }
 }
 
 void TestLookups::serviceAndPortWriters_data()

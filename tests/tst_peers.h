@@ -270,6 +270,15 @@ public:
         return n > 0 ? n : 0;
     }
     void shutdownWrite() { ::shutdown(m_fd, SHUT_WR); }
+    // Whether a reset has come: the end recv reports first may hide one that
+    // came after the peer's close (the system then keeps EPIPE, not ECONNRESET).
+    bool resetCame() const
+    {
+        int error = 0;
+        socklen_t length = sizeof error;
+        ::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length);
+        return m_failed || error != 0;
+    }
     // Whether the server has closed or reset the connection, seen without
     // taking any of what waits, as a reader that reads nothing sees it.
     bool cutOff() const

@@ -361,8 +361,8 @@ void TestPlanFile::transferSendsEveryByteOnce_data()
     QTest::addColumn<QList<int>>("capacities");
     QTest::addColumn<int>("waits");
     QTest::newRow("empty file") << 0 << QList<int> {} << 0;
-    QTest::newRow("one chunk") << 2000 << QList<int> {} << 0;
-    QTest::newRow("two and a half") << 5000 << QList<int> {} << 0;
+    QTest::newRow("one chunk") << ChunkSize << QList<int> {} << 0;
+    QTest::newRow("two and a half") << ChunkSize * 5 / 2 << QList<int> {} << 0;
     QTest::newRow("slow client") << 5000 << QList<int> {2000, 700, -1, 1300, -1, -1, 999, 1} << 3;
     QTest::newRow("part taken, no block") << 4500 << QList<int> {10, 1990, 5} << 0;
 }
@@ -401,16 +401,16 @@ void TestPlanFile::transferEndsWhenFileChanges_data()
 {
     QTest::addColumn<int>("newSize");
     QTest::addColumn<int>("expected");
-    QTest::newRow("shrinks") << 2500 << 2500;
-    QTest::newRow("emptied") << 0 << 2000;
-    QTest::newRow("grows: stops at old size") << 9000 << 5000;
+    QTest::newRow("shrinks") << ChunkSize * 5 / 4 << ChunkSize * 5 / 4;
+    QTest::newRow("emptied") << 0 << ChunkSize;
+    QTest::newRow("grows: stops at old size") << ChunkSize * 4 << ChunkSize * 5 / 2;
 }
 
 void TestPlanFile::transferEndsWhenFileChanges()
 {
     QFETCH(int, newSize);
     QFETCH(int, expected);
-    const QString file = write(QStringLiteral("joe.pln"), pattern(5000));
+    const QString file = write(QStringLiteral("joe.pln"), pattern(ChunkSize * 5 / 2));
     ConnectionSlot s;
     s.PlanPath = path(QStringLiteral("joe.pln"));
     QVERIFY(s.openPlan());
@@ -429,7 +429,7 @@ void TestPlanFile::transferEndsWhenFileChanges()
     }
     QCOMPARE(step, TransferStep::Done);
     QCOMPARE(socket.received.size(), expected);
-    QCOMPARE(socket.received, pattern(5000).left(expected));
+    QCOMPARE(socket.received, pattern(ChunkSize * 5 / 2).left(expected));
 }
 
 void TestPlanFile::sendTakingNothingEndsTransfer()

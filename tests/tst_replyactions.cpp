@@ -366,7 +366,8 @@ void TestReplyActions::followedLinkNamesItsPort()
     QVERIFY(memo >= 0);
     form->CBMemoChange(memo);
     form->BFinger->click();
-    QTRY_COMPARE_WITH_TIMEOUT(linked.requests.size(), 3, 5000);
+    // The accept lists the connection before its line has come.
+    QTRY_COMPARE_WITH_TIMEOUT(linked.requests.value(2), QByteArray("ann\r\n"), 5000);
     QCOMPARE(linked.requests, QList<QByteArray>(3, "ann\r\n"));
     QCOMPARE(m_server->connections, 1);
     QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'|')));

@@ -1,5 +1,6 @@
 #include "tst_socksupport.h"
 
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
@@ -49,6 +50,8 @@ private slots:
     void cleanup();
     void newComponentDefaults();
     void acceptUpToMaxConnections();
+    void oneReportTakesTheWholeQueue_data();
+    void oneReportTakesTheWholeQueue();
     void closeInsideOnAcceptFreesAfterNotification();
     void peerCloseAndLateReportForClosedHandle();
     void heldBackEventsArriveAfterWaitInOrder();
@@ -144,6 +147,46 @@ void TestServerSocket::acceptUpToMaxConnections()
     QTRY_COMPARE(log.count(QStringLiteral("accept")), 3);
     QCOMPARE(server->Clients.Count(), 2);
     QCOMPARE(CountedSocket::alive, 2);
+}
+
+void TestServerSocket::oneReportTakesTheWholeQueue_data()
+{
+    QTest::addColumn<int>("maxConnections");
+    QTest::addColumn<int>("accepted");
+    QTest::addColumn<int>("reports");
+    QTest::newRow("all queued") << 16 << 10 << 1;
+    // The report after the last accept finds the list full and stops the watch.
+    QTest::newRow("up to the list's limit") << 4 << 4 << 2;
+}
+
+// Ten connections complete in the listen queue before the loop turns; the one
+// accept report takes all of them the list has room for.
+void TestServerSocket::oneReportTakesTheWholeQueue()
+{
+    QFETCH(int, maxConnections);
+    QFETCH(int, accepted);
+    QFETCH(int, reports);
+    server->MaxConnections = int16_t(maxConnections);
+    const uint16_t port = listen();
+    std::vector<int> peers;
+    const auto closePeers = qScopeGuard([&] {
+        for (const int fd : peers)
+            ::close(fd);
+    });
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < 10; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        peers.push_back(fd);
+        QCOMPARE(::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to), 0);
+    }
+    QTRY_COMPARE(log.count(QStringLiteral("accept")), accepted);
+    settle();
+    QCOMPARE(log.count(QStringLiteral("accept")), accepted);
+    QCOMPARE(server->acceptReports, reports);
+    QCOMPARE(server->Clients.Count(), accepted);
 }
 
 void TestServerSocket::closeInsideOnAcceptFreesAfterNotification()
