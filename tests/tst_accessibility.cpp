@@ -102,6 +102,12 @@ void TestAccessibility::setupControls_data()
                               << LabelOfSetup([](TFOptions &o) { return o.Label1; });
     QTest::newRow("Ok") << ControlOf([](TFOptions &o) -> QWidget * { return o.BOk; })
                         << QStringLiteral("Ok") << none;
+    // Reached by Tab after the dialog's own round: named as what they open.
+    QTest::newRow("Plans...") << ControlOf([](TFOptions &o) -> QWidget * { return o.BPlans; })
+                              << QStringLiteral("Plans") << none;
+    QTest::newRow("Server Window")
+        << ControlOf([](TFOptions &o) -> QWidget * { return o.BServerWindow; })
+        << QStringLiteral("Server window") << none;
     QTest::newRow("server group") << ControlOf([](TFOptions &o) -> QWidget * { return o.Bevel1; })
                                   << QStringLiteral("Finger server") << none;
     QTest::newRow("client group") << ControlOf([](TFOptions &o) -> QWidget * { return o.Bevel2; })

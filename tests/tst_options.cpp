@@ -265,7 +265,7 @@ void TestOptions::windowAndTabOrder()
     QCOMPARE(order,
         QStringList({QStringLiteral("BFont"), QStringLiteral("SpinEdit1"), QStringLiteral("BOk"),
             QStringLiteral("CBFingerServer"), QStringLiteral("EFont"), QStringLiteral("Unidad"),
-            QStringLiteral("Path")}));
+            QStringLiteral("Path"), QStringLiteral("BPlans"), QStringLiteral("BServerWindow")}));
 }
 
 void TestOptions::closeBoxWithNothingChanged()

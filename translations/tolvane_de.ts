@@ -211,6 +211,14 @@
         <source>Plans</source>
         <translation>Pläne</translation>
     </message>
+    <message>
+        <source>Server &amp;Window</source>
+        <translation>Server-&amp;Fenster</translation>
+    </message>
+    <message>
+        <source>Server window</source>
+        <translation>Server-Fenster</translation>
+    </message>
 </context>
 <context>
     <name>TForm1</name>
@@ -449,6 +457,50 @@
         <source>In Watched Plans: close the window</source>
         <translation>In Beobachtete Pläne: das Fenster schließen</translation>
     </message>
+    <message>
+        <source>Server window: the slots, counters and requests of the server, Check My Server</source>
+        <translation>Server-Fenster: die Plätze, Zähler und Anfragen des Servers, Meinen Server prüfen</translation>
+    </message>
+    <message>
+        <source>In Setup: Server Window (while the server listens)</source>
+        <translation>In Einstellungen: Server-Fenster (während der Server lauscht)</translation>
+    </message>
+    <message>
+        <source>In the server window: close it</source>
+        <translation>Im Server-Fenster: es schließen</translation>
+    </message>
+    <message>
+        <source>In the plan editor: the list of plans</source>
+        <translation>Im Plan-Editor: die Liste der Pläne</translation>
+    </message>
+    <message>
+        <source>In the plan editor: the name of a new or renamed plan</source>
+        <translation>Im Plan-Editor: der Name eines neuen oder umbenannten Plans</translation>
+    </message>
+    <message>
+        <source>In the plan editor: Line ends</source>
+        <translation>Im Plan-Editor: Zeilenenden</translation>
+    </message>
+    <message>
+        <source>In the plan editor: Encoding</source>
+        <translation>Im Plan-Editor: Kodierung</translation>
+    </message>
+    <message>
+        <source>In the plan editor: Findings</source>
+        <translation>Im Plan-Editor: Befunde</translation>
+    </message>
+    <message>
+        <source>In the plan editor: the preview in Tolvane&apos;s reply view</source>
+        <translation>Im Plan-Editor: die Vorschau in der Antwortansicht von Tolvane</translation>
+    </message>
+    <message>
+        <source>In the plan editor: the preview in a plain terminal client</source>
+        <translation>Im Plan-Editor: die Vorschau in einem einfachen Terminal-Client</translation>
+    </message>
+    <message>
+        <source>In the plan editor: close, asking about unsaved changes</source>
+        <translation>Im Plan-Editor: schließen, mit Rückfrage bei ungespeicherten Änderungen</translation>
+    </message>
 </context>
 <context>
     <name>TPlanEditor</name>
@@ -458,7 +510,7 @@
     </message>
     <message>
         <source>Name of a new or renamed plan</source>
-        <translation>Name eines neuen oder umbenannten Plans</translation>
+        <translation>Neuer Name des Plans</translation>
     </message>
     <message>
         <source>&amp;New</source>
@@ -483,22 +535,6 @@
     <message>
         <source>Latin-1</source>
         <translation>Latin-1</translation>
-    </message>
-    <message>
-        <source>Plans of the server directory:</source>
-        <translation>Pläne des Server-Verzeichnisses:</translation>
-    </message>
-    <message>
-        <source>Line ends:</source>
-        <translation>Zeilenenden:</translation>
-    </message>
-    <message>
-        <source>Encoding:</source>
-        <translation>Kodierung:</translation>
-    </message>
-    <message>
-        <source>Findings:</source>
-        <translation>Befunde:</translation>
     </message>
     <message>
         <source>%1 (the answer to an empty query)</source>
@@ -628,6 +664,34 @@
         <source>the plan</source>
         <translation>der Plan</translation>
     </message>
+    <message>
+        <source>Plan text</source>
+        <translation>Plantext</translation>
+    </message>
+    <message>
+        <source>&amp;Plans of the server directory:</source>
+        <translation>&amp;Pläne des Server-Verzeichnisses:</translation>
+    </message>
+    <message>
+        <source>Na&amp;me:</source>
+        <translation>Na&amp;me:</translation>
+    </message>
+    <message>
+        <source>&amp;Line ends:</source>
+        <translation>&amp;Zeilenenden:</translation>
+    </message>
+    <message>
+        <source>&amp;Encoding:</source>
+        <translation>&amp;Kodierung:</translation>
+    </message>
+    <message>
+        <source>F&amp;indings:</source>
+        <translation>B&amp;efunde:</translation>
+    </message>
+    <message>
+        <source>No plan is open: choose one from the list, or type a name below it and press New.</source>
+        <translation>Kein Plan ist offen: wählen Sie einen aus der Liste, oder geben Sie darunter einen Namen ein und drücken Sie Neu.</translation>
+    </message>
 </context>
 <context>
     <name>TPlanPreview</name>
@@ -640,14 +704,6 @@
         <translation>Zeigt, was der laufende Server für den gespeicherten Plan sendet</translation>
     </message>
     <message>
-        <source>In Tolvane&apos;s reply view:</source>
-        <translation>In der Antwortansicht von Tolvane:</translation>
-    </message>
-    <message>
-        <source>In a plain terminal client:</source>
-        <translation>In einem einfachen Terminal-Client:</translation>
-    </message>
-    <message>
         <source>The saved plan as the running server sent it over loopback (port %1).</source>
         <translation>Der gespeicherte Plan, wie der laufende Server ihn über Loopback gesendet hat (Port %1).</translation>
     </message>
@@ -658,6 +714,22 @@
     <message>
         <source>The server is off: the preview is made from the text as typed, not fingered.</source>
         <translation>Der Server ist aus: die Vorschau entsteht aus dem getippten Text, nicht gefingert.</translation>
+    </message>
+    <message>
+        <source>In Tolvane&apos;s reply &amp;view:</source>
+        <translation>In der &amp;Antwortansicht von Tolvane:</translation>
+    </message>
+    <message>
+        <source>In Tolvane&apos;s reply view</source>
+        <translation>In der Antwortansicht von Tolvane</translation>
+    </message>
+    <message>
+        <source>In a plain terminal client</source>
+        <translation>In einem einfachen Terminal-Client</translation>
+    </message>
+    <message>
+        <source>In a plain &amp;terminal client:</source>
+        <translation>In einem einfachen &amp;Terminal-Client:</translation>
     </message>
 </context>
 <context>
@@ -755,6 +827,153 @@
     </message>
 </context>
 <context>
+    <name>TServerWindow</name>
+    <message>
+        <source>Finger server</source>
+        <translation>Finger-Server</translation>
+    </message>
+    <message>
+        <source>Peer</source>
+        <translation>Gegenstelle</translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation>Zustand</translation>
+    </message>
+    <message>
+        <source>Age</source>
+        <translation>Alter</translation>
+    </message>
+    <message>
+        <source>Sent</source>
+        <translation>Gesendet</translation>
+    </message>
+    <message>
+        <source>Request</source>
+        <translation>Anfrage</translation>
+    </message>
+    <message>
+        <source>Plan</source>
+        <translation>Plan</translation>
+    </message>
+    <message>
+        <source>defaults.pln</source>
+        <translation>defaults.pln</translation>
+    </message>
+    <message>
+        <source>No file</source>
+        <translation>Keine Datei</translation>
+    </message>
+    <message>
+        <source>Busy</source>
+        <translation>Belegt</translation>
+    </message>
+    <message>
+        <source>Idle limit</source>
+        <translation>Leerlaufgrenze</translation>
+    </message>
+    <message>
+        <source>Per-source limit</source>
+        <translation>Quellengrenze</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Zurückgesetzt</translation>
+    </message>
+    <message>
+        <source>Requests as they are logged:</source>
+        <translation>Anfragen, wie sie protokolliert werden:</translation>
+    </message>
+    <message>
+        <source>Check My Server</source>
+        <translation>Meinen Server prüfen</translation>
+    </message>
+    <message>
+        <source>The server is down: the program is closing.</source>
+        <translation>Der Server ist aus: das Programm wird beendet.</translation>
+    </message>
+    <message>
+        <source>it is not listening</source>
+        <translation>er lauscht nicht</translation>
+    </message>
+    <message>
+        <source>it is switched off in Setup</source>
+        <translation>er ist in den Einstellungen ausgeschaltet</translation>
+    </message>
+    <message>
+        <source>The server is down: %1</source>
+        <translation>Der Server ist aus: %1</translation>
+    </message>
+    <message>
+        <source>every IPv4 and IPv6 address (::)</source>
+        <translation>allen IPv4- und IPv6-Adressen (::)</translation>
+    </message>
+    <message>
+        <source>every IPv4 address (0.0.0.0)</source>
+        <translation>allen IPv4-Adressen (0.0.0.0)</translation>
+    </message>
+    <message>
+        <source>Listening on %1, port %2</source>
+        <translation>Lauscht auf %1, Port %2</translation>
+    </message>
+    <message>
+        <source>free</source>
+        <translation>frei</translation>
+    </message>
+    <message>
+        <source>reading request</source>
+        <translation>liest die Anfrage</translation>
+    </message>
+    <message>
+        <source>waiting for name</source>
+        <translation>wartet auf den Namen</translation>
+    </message>
+    <message>
+        <source>sending</source>
+        <translation>sendet</translation>
+    </message>
+    <message>
+        <source>closing</source>
+        <translation>schließt</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
+    </message>
+    <message>
+        <source>answered with a plan</source>
+        <translation>mit einem Plan beantwortet</translation>
+    </message>
+    <message>
+        <source>answered with defaults.pln</source>
+        <translation>mit defaults.pln beantwortet</translation>
+    </message>
+    <message>
+        <source>no file</source>
+        <translation>keine Datei</translation>
+    </message>
+    <message>
+        <source>%1  %2  &quot;%3&quot;  %4</source>
+        <translation>%1  %2  &quot;%3&quot;  %4</translation>
+    </message>
+    <message>
+        <source>Nothing failed.</source>
+        <translation>Nichts ist fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>A probe failed.</source>
+        <translation>Eine Prüfung ist fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>Nothing answers.</source>
+        <translation>Nichts antwortet.</translation>
+    </message>
+</context>
+<context>
     <name>TWatchController</name>
     <message>
         <source>%1 is watched already.</source>
@@ -834,6 +1053,18 @@
     <message>
         <source>No change since the plan was first fetched.</source>
         <translation>Keine Änderung, seit der Plan zum ersten Mal geholt wurde.</translation>
+    </message>
+    <message>
+        <source>Watched plans</source>
+        <translation>Beobachtete Pläne</translation>
+    </message>
+    <message>
+        <source>What changed</source>
+        <translation>Was sich geändert hat</translation>
+    </message>
+    <message>
+        <source>Minutes between checks</source>
+        <translation>Minuten zwischen den Prüfungen</translation>
     </message>
 </context>
 </TS>

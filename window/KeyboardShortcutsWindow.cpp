@@ -5,6 +5,7 @@
 #include "window/FitOnScreen.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QPointer>
@@ -16,6 +17,13 @@ namespace {
 TKeyboardShortcuts::Shortcut key(const QKeySequence &sequence, const QString &action)
 {
     return {sequence.toString(QKeySequence::NativeText), action, sequence};
+}
+
+// A button's or a label's Alt key, from its caption in the user's language:
+// the German Setup's Text Font is Alt+S, not Alt+T.
+TKeyboardShortcuts::Shortcut altKey(const char *context, const char *caption, const QString &action)
+{
+    return key(QKeySequence::mnemonic(QCoreApplication::translate(context, caption)), action);
 }
 
 TKeyboardShortcuts::Shortcut gesture(const QString &keys, const QString &action)
@@ -32,10 +40,10 @@ QList<TKeyboardShortcuts::Shortcut> TKeyboardShortcuts::shortcuts()
     return {
         key(Qt::Key_Return, tr("Finger the user at the host (on a button: press that button)")),
         key(Qt::Key_Escape, tr("Stop the running query")),
-        key(Qt::ALT | Qt::Key_F, tr("Finger")),
-        key(Qt::ALT | Qt::Key_O, tr("Options: open Setup")),
-        key(Qt::ALT | Qt::Key_A, tr("About")),
-        key(Qt::ALT | Qt::Key_X, tr("Exit")),
+        altKey("TForm1", "&Finger", tr("Finger")),
+        altKey("TForm1", "&Options", tr("Options: open Setup")),
+        altKey("TForm1", "&About", tr("About")),
+        altKey("TForm1", "E&xit", tr("Exit")),
         key(Qt::Key_Tab, tr("Next control")),
         key(Qt::SHIFT | Qt::Key_Tab, tr("Previous control")),
         key(Qt::ALT | Qt::Key_Down, tr("Open the list of a box (the queries remembered)")),
@@ -54,25 +62,43 @@ QList<TKeyboardShortcuts::Shortcut> TKeyboardShortcuts::shortcuts()
         key(Qt::CTRL | Qt::SHIFT | Qt::Key_S,
             tr("Server window: the slots, counters and requests of the server, Check My Server")),
         key(Qt::Key_F1, tr("This list")),
-        key(Qt::ALT | Qt::Key_T, tr("In Setup: Text Font")),
-        key(Qt::ALT | Qt::Key_O, tr("In Setup: Ok")),
+        altKey("TFOptions", "&Text Font", tr("In Setup: Text Font")),
+        altKey("TFOptions", "&Ok", tr("In Setup: Ok")),
         key(Qt::Key_Escape, tr("In Setup: close without taking the entries")),
-        key(Qt::ALT | Qt::Key_P, tr("In Setup: Plans... (the plan editor)")),
-        key(Qt::ALT | Qt::Key_W, tr("In Setup: Server Window (while the server listens)")),
-        key(Qt::ALT | Qt::Key_N, tr("In the plan editor: New")),
-        key(Qt::ALT | Qt::Key_R, tr("In the plan editor: Rename")),
-        key(Qt::ALT | Qt::Key_D, tr("In the plan editor: Delete")),
-        key(Qt::ALT | Qt::Key_S, tr("In the plan editor: Save")),
+        altKey("TFOptions", "&Plans...", tr("In Setup: Plans... (the plan editor)")),
+        altKey("TFOptions", "Server &Window",
+            tr("In Setup: Server Window (while the server listens)")),
+        key(Qt::Key_Escape, tr("In the server window: close it")),
+        altKey("TPlanEditor",
+            "&Plans of the server directory:", tr("In the plan editor: the list of plans")),
+        altKey(
+            "TPlanEditor", "Na&me:", tr("In the plan editor: the name of a new or renamed plan")),
+        altKey("TPlanEditor", "&New", tr("In the plan editor: New")),
+        altKey("TPlanEditor", "&Rename", tr("In the plan editor: Rename")),
+        altKey("TPlanEditor", "&Delete", tr("In the plan editor: Delete")),
+        altKey("TPlanEditor", "&Line ends:", tr("In the plan editor: Line ends")),
+        altKey("TPlanEditor", "&Encoding:", tr("In the plan editor: Encoding")),
+        altKey("TPlanEditor", "&Save", tr("In the plan editor: Save")),
         key(QKeySequence::Save, tr("In the plan editor: Save")),
-        key(Qt::ALT | Qt::Key_F,
+        altKey("TPlanEditor", "F&indings:", tr("In the plan editor: Findings")),
+        altKey("TPlanPreview", "&Finger it",
             tr("In the plan editor: Finger it (the saved plan as the server sends it)")),
+        altKey("TPlanPreview", "In Tolvane's reply &view:",
+            tr("In the plan editor: the preview in Tolvane's reply view")),
+        altKey("TPlanPreview", "In a plain &terminal client:",
+            tr("In the plan editor: the preview in a plain terminal client")),
+        key(Qt::Key_Escape, tr("In the plan editor: close, asking about unsaved changes")),
         key(QKeySequence::Refresh, tr("In Watched Plans: Check Now")),
-        key(Qt::ALT | Qt::Key_N, tr("In Watched Plans: Check Now")),
-        key(Qt::ALT | Qt::Key_S, tr("In Watched Plans: Stop Watching")),
-        key(Qt::ALT | Qt::Key_R, tr("In Watched Plans: Show Current Reply")),
-        key(Qt::ALT | Qt::Key_E, tr("In Watched Plans: Check every (minutes)")),
-        key(Qt::ALT | Qt::Key_M, tr("In Watched Plans: Notify me when a watched plan changes")),
+        altKey("TWatchedPlansWindow", "Check &Now", tr("In Watched Plans: Check Now")),
+        altKey("TWatchedPlansWindow", "&Stop Watching", tr("In Watched Plans: Stop Watching")),
+        altKey("TWatchedPlansWindow", "Show Current &Reply",
+            tr("In Watched Plans: Show Current Reply")),
+        altKey(
+            "TWatchedPlansWindow", "Check &every", tr("In Watched Plans: Check every (minutes)")),
+        altKey("TWatchedPlansWindow", "Notify &me when a watched plan changes",
+            tr("In Watched Plans: Notify me when a watched plan changes")),
         key(QKeySequence::Close, tr("In Watched Plans: close the window")),
+        key(Qt::Key_Escape, tr("In Watched Plans: close the window")),
     };
 }
 

@@ -71,6 +71,13 @@ TServerWindow::TServerWindow(FingerServer *server, QWidget *parent)
     connect(
         m_refresh, &QTimer::timeout, this, [this] { UserMessages::guarded([&] { refresh(); }); });
     createControls();
+    // As the other windows of their own close: never from inside the key's handler.
+    auto *closeAction = new QAction(this);
+    closeAction->setObjectName(QStringLiteral("CloseServerWindowAction"));
+    closeAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    closeAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(closeAction);
+    connect(closeAction, &QAction::triggered, this, &QWidget::close, Qt::QueuedConnection);
     resize(720, 600);
 }
 

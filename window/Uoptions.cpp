@@ -120,17 +120,16 @@ void TFOptions::createControls()
     BServerWindow
         = place(new QPushButton(tr("Server &Window"), this), "BServerWindow", 240, 29, 153, 22);
     BServerWindow->setAutoDefault(false);
-    // Outside the dialog's tab order, which stays as it was; Alt+W reaches it.
-    BServerWindow->setFocusPolicy(Qt::ClickFocus);
     BPlans = place(new QPushButton(tr("&Plans..."), this), "BPlans", 16, 256, 97, 25);
     BPlans->setAutoDefault(false);
-    // Reached by its mnemonic: the dialog's Tab round stays as it was.
-    BPlans->setFocusPolicy(Qt::ClickFocus);
     nameControls();
     FontDialog1 = new TFontDialog(this);
     FontDialog1->setObjectName(QStringLiteral("FontDialog1"));
 
-    const QList<QWidget *> tabOrder {BFont, SpinEdit1, BOk, CBFingerServer, EFont, Unidad, Path};
+    // The dialog's own round first, as it always was; the newer buttons come
+    // after it, so that Tab reaches them without changing where it went before.
+    const QList<QWidget *> tabOrder {
+        BFont, SpinEdit1, BOk, CBFingerServer, EFont, Unidad, Path, BPlans, BServerWindow};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 }
