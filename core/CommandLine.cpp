@@ -70,6 +70,9 @@ bool takesQueryOptions(CommandLine::Mode mode, const QString &option)
         return true;
     if (mode == Mode::Watch)
         return option != QLatin1String("--raw"); // it prints no reply
+    // --timeout bounds each probe of a self-check.
+    if (mode == Mode::SelfCheck)
+        return option == QLatin1String("--timeout");
     return mode == Mode::Changes;
 }
 
@@ -88,6 +91,14 @@ void checkModeArguments(CommandLine &line, bool addressAfterOptions, const QStri
         }
         line.query = line.positional.takeFirst();
     }
+    if (line.mode == Mode::SelfCheck && line.positional.size() > 1) {
+        line.mode = Mode::Error;
+        line.error = QStringLiteral("--self-check takes one address; unexpected ")
+            + QString::fromLocal8Bit(line.positional[1]);
+        return;
+    }
+    if (line.mode == Mode::SelfCheck && !line.positional.isEmpty())
+        line.checkAddress = line.positional.takeFirst();
     if (line.mode == Mode::LintPlan && line.positional.isEmpty()) {
         line.mode = Mode::Error;
         line.error = QStringLiteral("--lint-plan needs one or more plan files");
@@ -145,6 +156,10 @@ CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
         }
         if (argument == "--init") {
             line.mode = Mode::Init;
+            continue;
+        }
+        if (argument == "--self-check") {
+            line.mode = Mode::SelfCheck;
             continue;
         }
         if (argument == "--settings-file") {
@@ -221,6 +236,7 @@ QString CommandLine::usage()
         "       tolvane --watch ADDRESS | --unwatch ADDRESS | --watched\n"
         "       tolvane --changes [--timeout SECONDS] [--raw]\n"
         "       tolvane --serve\n"
+        "       tolvane --self-check [ADDRESS] [--timeout SECONDS]\n"
         "       tolvane --init | --settings-file\n"
         "       tolvane --lint-plan FILE...\n"
         "\n"
@@ -233,8 +249,9 @@ QString CommandLine::usage()
         "                     1 on a time-out or when the reply cannot be written,\n"
         "                     2 on any other failure (a reset connection too)\n"
         "  --timeout SECONDS  the time-out of --query, and of each fetch of --watch and\n"
-        "                     --changes (0: none); default: the setting \"timeout\"\n"
-        "                     of tolvane.ini, else 5\n"
+        "                     --changes (0: none), or of each probe of --self-check\n"
+        "                     (at least 1); default: the setting \"timeout\" of\n"
+        "                     tolvane.ini, else 5\n"
         "  --raw              the reply's bytes unchanged even on a terminal (without\n"
         "                     it a terminal is shown control characters as ^M, ^[,\n"
         "                     \\x9B, bidirectional and invisible ones as <U+202E>, and\n"
@@ -262,6 +279,18 @@ QString CommandLine::usage()
         "                     79) or the listening socket systemd hands over, messages\n"
         "                     to standard error; SIGINT or SIGTERM stop it (status\n"
         "                     0); status 1 when it cannot listen\n"
+        "  --self-check [ADDRESS]\n"
+        "                     check how a Finger server looks to its clients, one\n"
+        "                     line PASS, WARN or FAIL per probe: a plan is answered\n"
+        "                     and closed, lines end in CR LF, /W, the empty query, an\n"
+        "                     unknown name, a sixth client beside five silent ones,\n"
+        "                     both address families. ADDRESS is [NAME@]HOST[:PORT]\n"
+        "                     or a finger:// address (NAME: a user with a plan);\n"
+        "                     without it, this user's own server: \"serverport\" on\n"
+        "                     127.0.0.1 and ::1, a name from the server directory.\n"
+        "                     --timeout bounds each probe. Exit status 0 when\n"
+        "                     nothing failed, 1 when a probe failed, 2 when nothing\n"
+        "                     answers\n"
         "  --init             write a settings file with the defaults to\n"
         "                     $XDG_CONFIG_HOME/tolvane/tolvane.ini (normally\n"
         "                     ~/.config/tolvane/tolvane.ini), so that changes made in\n"

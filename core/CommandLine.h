@@ -26,6 +26,7 @@ struct CommandLine
         Watched, // --watched: lists the watch list
         Changes, // --changes: fetches every watched plan and prints what changed
         LintPlan, // --lint-plan: checks the plan files named as the positional arguments
+        SelfCheck, // --self-check: how a Finger server looks to its clients
         Error,
     };
 
@@ -33,10 +34,12 @@ struct CommandLine
     QList<QByteArray> positional; // the arguments that are not options, as bytes
     QString error; // for Error
     QByteArray query; // for Query, Watch, Unwatch: user@host or a finger:// address
-    std::optional<int> timeoutSeconds; // --timeout, for Query, Watch, Changes
+    std::optional<int> timeoutSeconds; // --timeout, for Query, Watch, Changes, SelfCheck
     bool raw = false; // --raw, for Query, Changes: the bytes unchanged, even on a terminal
     // -4 or -6, for Query, Watch, Changes; the last one given counts
     QueryFamily family = QueryFamily::Any;
+    // for SelfCheck: [name@]host[:port] or a finger:// address; empty: our own server
+    QByteArray checkAddress;
 
     // arguments: without the program's name, after Qt took its own.
     static CommandLine parse(const QList<QByteArray> &arguments);

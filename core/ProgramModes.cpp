@@ -5,6 +5,7 @@
 #include "core/InitMode.h"
 #include "core/LintMode.h"
 #include "core/QueryMode.h"
+#include "core/SelfCheckMode.h"
 #include "core/ServeMode.h"
 #include "core/WatchMode.h"
 #include "platform/UserMessages.h"
@@ -27,6 +28,8 @@ int runProgramModes(int argc, char **argv, TWindowStart startWindow)
         return 2;
     case CommandLine::Mode::Query:
         return runQueryMode(argc, argv, line);
+    case CommandLine::Mode::SelfCheck:
+        return runSelfCheckMode(argc, argv, line);
     case CommandLine::Mode::Watch:
     case CommandLine::Mode::Unwatch:
     case CommandLine::Mode::Watched:

@@ -104,11 +104,15 @@ int listWatched(WatchStore &store, const CommandLine &line)
 {
     TerminalOutput out(stdout, line.raw);
     for (const WatchedPlan &plan : store.plans()) {
-        const QString text = QStringLiteral("%1 %2  last checked %3  last changed %4\n")
-                                 .arg(plan.unseen ? QStringLiteral("*") : QStringLiteral(" "))
-                                 .arg(addressText(plan.address), localTimeText(plan.lastChecked),
-                                     localTimeText(plan.lastChanged));
-        out.write(text.toLocal8Bit());
+        QString text = QStringLiteral("%1 %2  last checked %3  last changed %4")
+                           .arg(plan.unseen ? QStringLiteral("*") : QStringLiteral(" "))
+                           .arg(addressText(plan.address), localTimeText(plan.lastChecked),
+                               localTimeText(plan.lastChanged));
+        // A check that failed is a check all the same: without this the
+        // listing would read as if the plan had been fetched.
+        if (!plan.lastError.isEmpty())
+            text += QStringLiteral("  (the last check failed: %1)").arg(plan.lastError);
+        out.write((text + u'\n').toLocal8Bit());
     }
     return out.finish() ? 0 : TerminalExit::NotWritten;
 }

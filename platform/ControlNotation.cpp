@@ -1,5 +1,7 @@
 #include "platform/ControlNotation.h"
 
+#include "platform/Utf8Sequence.h"
+
 namespace {
 
 constexpr char HexDigits[] = "0123456789ABCDEF";
@@ -39,4 +41,24 @@ void appendByteNotation(unsigned char byte, QByteArray &out)
     out.append("\\x");
     out.append(HexDigits[byte >> 4]);
     out.append(HexDigits[byte & 0xF]);
+}
+
+QByteArray withControlNotation(QByteArrayView text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        const Utf8Sequence sequence = Utf8Sequence::at(text.sliced(i));
+        if (sequence.kind != Utf8Sequence::Kind::Character) {
+            appendByteNotation(static_cast<unsigned char>(text[i]), out);
+            ++i;
+            continue;
+        }
+        if (needsControlNotation(sequence.code))
+            appendControlNotation(sequence.code, out);
+        else
+            out.append(text.sliced(i, sequence.length));
+        i += sequence.length;
+    }
+    return out;
 }

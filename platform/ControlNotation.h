@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 // The one visible notation of the characters that must not reach a reader as
 // they are, shared by the reply area, the terminal mode and the server's log:
@@ -24,3 +25,9 @@ void appendControlNotation(char32_t code, QByteArray &out);
 // Appends \xFF: the form of a byte that is no character (a stray byte of
 // text that is otherwise UTF-8, say).
 void appendByteNotation(unsigned char byte, QByteArray &out);
+
+// text as one line of a reader's view: every character above written in its
+// notation, and every byte that is no character of well-formed UTF-8 as \xFF;
+// the rest as it is. The self-check's rows and the server window show
+// requests and answers so.
+QByteArray withControlNotation(QByteArrayView text);

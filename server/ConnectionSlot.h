@@ -38,6 +38,10 @@ struct ConnectionSlot
     // Where the peer comes from, for the limit per source: its IPv4 address
     // or its IPv6 /64 network, as the server keys them.
     uint64_t Source = 0;
+    // For the server's view: when the slot was admitted (the server's clock)
+    // and the peer's name once its look-up has given one.
+    qint64 AdmittedAt = 0;
+    ShortText PeerName;
 
     // The look-up of the peer's name for the request just completed; no
     // connection waits for another's.

@@ -66,12 +66,6 @@ uint64_t sourceOf(const TSocket &Socket)
     return network;
 }
 
-ShortText addressText(const TSocket &Socket)
-{
-    return Socket.IsIpv6() ? SocketsLib::inet_ntop6(Socket.Addr6().sin6_addr)
-                           : SocketsLib::inet_ntoa(Socket.Addr().sin_addr);
-}
-
 } // namespace
 
 bool FingerServer::StartServer()
@@ -118,6 +112,8 @@ bool FingerServer::startOrReport(const std::function<void()> &startSteps)
         return false;
     try {
         startSteps();
+        m_counters = {};
+        noteChange();
         return true;
     } catch (const std::exception &failure) {
         m_startFailure = ShortText(failure.what());
@@ -131,25 +127,7 @@ void FingerServer::StopServer()
 {
     if (ServerSocket)
         ServerSocket->Close();
-}
-
-uint16_t FingerServer::listeningPort() const
-{
-    if (!ServerSocket || ServerSocket->Socket()->Handle() == INVALID_SOCKET_HANDLE)
-        return 0;
-    const TSocketHandle handle = ServerSocket->Socket()->Handle();
-    if (ServerSocket->Socket()->IsIpv6()) {
-        SocketsLib::SockAddrIn6 address;
-        int length = sizeof address;
-        if (SocketsLib::getsockname(handle, &address, &length) != 0)
-            return 0;
-        return SocketsLib::networkToHost16(address.sin6_port);
-    }
-    SocketsLib::SockAddrIn address;
-    int length = sizeof address;
-    if (SocketsLib::getsockname(handle, &address, &length) != 0)
-        return 0;
-    return SocketsLib::networkToHost16(address.sin_port);
+    noteChange();
 }
 
 void FingerServer::ServerSocketAccept(QObject *Sender, TSocket *Socket)
@@ -162,9 +140,15 @@ void FingerServer::ServerSocketAccept(QObject *Sender, TSocket *Socket)
     if (n != -1) {
         Table.slot(n).OnProbation = m_slowSources.contains(source, m_clock.elapsed());
         markActivity(n);
+        Table.slot(n).AdmittedAt = m_clock.elapsed();
+        Table.slot(n).PeerName = ShortText();
         updateSlotTimer();
+        noteChange();
         return;
     }
+    const bool full = Table.ActiveConnections >= ConnectionTable::SlotCount;
+    ++(full ? m_counters.BusyAnswers : m_counters.PerSourceRefused);
+    noteChange();
     // A sixth client. How much of the text the socket took is not looked at;
     // if the send fails, the socket layer has closed the connection already.
     Socket->SendText(ShortText(BusyAnswer));
@@ -179,6 +163,7 @@ void FingerServer::ServerSocketDisconnect(QObject *Sender, TSocket *Socket)
     // start and its log line.
     if (n != -1 && Table.slot(n).Lookup.running()) {
         Table.slot(n).DisconnectHeld = true;
+        noteChange();
         return;
     }
     // The client closed or the connection broke; a transfer under way ends here.
@@ -221,7 +206,9 @@ void FingerServer::ServerSocketRead(QObject *Sender, TSocket *Socket)
     }
     if (Table.slot(n).SocketHandle != handle)
         return;
-    if (RequestReader::appendReceived(Table.slot(n).Request, text))
+    const bool complete = RequestReader::appendReceived(Table.slot(n).Request, text);
+    noteChange();
+    if (complete)
         completeRequest(Socket, n);
 }
 
@@ -247,9 +234,11 @@ void FingerServer::answerRequest(TSocketHandle Handle, int Number, const ShortTe
     ConnectionSlot &slot = Table.slot(Number);
     // A peer without a name (or whose resolver did not answer in time) is
     // logged by its address.
-    const ShortText peer = PeerName.isEmpty() ? addressText(*socket) : PeerName;
+    const ShortText peer = PeerName.isEmpty() ? peerAddress(*socket) : PeerName;
     m_log.writeRequestLine(peer, RequestReader::LoggedName(slot.Request));
+    slot.PeerName = PeerName;
     slot.openPlan();
+    noteAnswer(Number, peer);
     StartSending(socket, Number);
     if (std::exchange(slot.ReadHeld, false) && slot.SocketHandle == Handle)
         ServerSocketRead(ServerSocket, socket);
@@ -285,6 +274,7 @@ void FingerServer::releaseSlot(int Number)
     if (Number != -1)
         Table.endConnection(Number);
     updateSlotTimer();
+    noteChange();
 }
 
 TSocket *FingerServer::socketOf(TSocketHandle Handle) const

@@ -2,6 +2,7 @@
 
 #include "platform/ShortText.h"
 #include "server/ConnectionTable.h"
+#include "server/ServerObserver.h"
 #include "server/SourceMemory.h"
 #include "sockets/SockTypes.h"
 
@@ -99,6 +100,16 @@ public:
     // has room for more than "Bind failed. Server is down.".
     ShortText startFailure() const { return m_startFailure; }
 
+    // The server's view (FingerServerView.cpp): counters since the last
+    // start, the slots as they are now, and who is told of changes (nullptr:
+    // nobody; the server does nothing for a view then).
+    const ServerCounters &counters() const { return m_counters; }
+    std::array<SlotView, ConnectionTable::SlotCount> slotViews() const;
+    // The address listened on ("::" for every address of both families,
+    // "0.0.0.0", or one address); empty when down.
+    ShortText listeningAddress() const;
+    void setObserver(ServerObserver *observer) { m_observer = observer; }
+
     // ServerSocket's events.
     void ServerSocketAccept(QObject *Sender, TSocket *Socket);
     void ServerSocketDisconnect(QObject *Sender, TSocket *Socket);
@@ -139,7 +150,7 @@ private:
     // is still being sent.
     void resetIfTransferring(int Number, TSocket *Socket);
     // Makes the coming close of Socket a reset (SO_LINGER 0).
-    static void resetOnClose(TSocket *Socket);
+    void resetOnClose(TSocket *Socket);
 
     // A client from source finds the table full: ends one slot as MinimumRate
     // says; true when a slot is free for it then.
@@ -164,6 +175,17 @@ private:
     void checkSlots();
     void updateSlotTimer();
     TSocket *socketOf(TSocketHandle Handle) const;
+    // The peer's address as text, IPv4 or IPv6.
+    static ShortText peerAddress(const TSocket &Socket);
+    // The listening socket's own address and port; false when down.
+    bool boundAddress(ShortText *Address, uint16_t *Port) const;
+    void noteChange()
+    {
+        if (m_observer)
+            m_observer->serverChanged();
+    }
+    // Counts the answer slot Number's request gets and tells the observer.
+    void noteAnswer(int Number, const ShortText &Peer);
 
     ConnectionLog &m_log;
     std::function<ShortText()> m_serverPath;
@@ -180,4 +202,6 @@ private:
     // The connection a send is under way on: reads the layer delivers while
     // it closes that connection after a failed send are discarded.
     TSocketHandle m_sendingOn = INVALID_SOCKET_HANDLE;
+    ServerCounters m_counters;
+    ServerObserver *m_observer = nullptr;
 };

@@ -55,6 +55,7 @@ bool FingerServer::SendPlanChunks(TSocket *Socket, int Number)
             // The queue as this send left it: the next tick sees what the peer took.
             slot.recordUnsent();
             slot.noteWaiting(m_clock.elapsed());
+            noteChange();
             return true;
         case TransferStep::SendMore:
             break;
@@ -100,6 +101,7 @@ void FingerServer::resetIfTransferring(int Number, TSocket *Socket)
 
 void FingerServer::resetOnClose(TSocket *Socket)
 {
+    ++m_counters.Resets;
     const SocketsLib::Linger reset {1, 0};
     SocketsLib::setsockopt(Socket->Handle(), SocketsLib::SOL_SOCKET_LEVEL,
         SocketsLib::SO_LINGER_OPTION, reinterpret_cast<const char *>(&reset), int(sizeof reset));
@@ -130,6 +132,8 @@ void FingerServer::checkSlots()
     // No server handler waits for a look-up, so this can run at any tick.
     for (int n = 1; n <= ConnectionTable::SlotCount; ++n)
         Table.slot(n).markRateStart(m_clock.elapsed(), RateSettleMs);
+    // The slots' ages have moved on.
+    noteChange();
     if (m_idleSeconds <= 0)
         return;
     const qint64 limit = qint64(m_idleSeconds) * 1000;
@@ -151,6 +155,7 @@ void FingerServer::checkSlots()
         // so long is the slowest there is.
         if (slot.SendPending)
             rememberSlowSource(n);
+        ++m_counters.IdleEnded;
         resetIfTransferring(n, socket);
         endConnection(socket, n);
     }

@@ -140,6 +140,12 @@ void TSockCtrl::SetPort(uint16_t Value)
         m_service = service;
 }
 
+void TSockCtrl::SetPortNumber(uint16_t Value)
+{
+    m_port = Value;
+    m_service = ShortText();
+}
+
 void TSockCtrl::SetTimeOut(int Value)
 {
     m_timeOut = int16_t(std::clamp(Value, 0, 32767));

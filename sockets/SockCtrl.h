@@ -60,6 +60,10 @@ public:
     void SetService(const ShortText &Value);
     uint16_t Port() const { return m_port; }
     void SetPort(uint16_t Value);
+    // Port alone, Service emptied, without the service name's look-up: for
+    // callers that must not run the event loop in between (the self-check's
+    // probes from a window's button).
+    void SetPortNumber(uint16_t Value);
     int16_t TimeOut() const { return m_timeOut; }
     // Seconds; negative values store 0, values above 32767 store 32767.
     void SetTimeOut(int Value);

@@ -17,7 +17,10 @@
 //     client->OnDisconnect = [](QObject *, TSocket *s) { s->Close(); };
 //     client->OnInfo = [](QObject *, TSockInfo code, TSocket *) { ... };
 // A client: SetHost("example.org") or SetAddress("127.0.0.1"), SetPort(79),
-// then Open(). Open looks the host up (running the event loop meanwhile) and
+// then Open(). SetPort looks the port's service name up, and Open the host
+// (each running the event loop meanwhile); SetPortNumber sets the port
+// without its look-up, and an address literal needs none, so that such a
+// client never runs a nested loop. Open
 // returns with the connect pending. Then, each from the event loop: OnInfo 1
 // and 2 inside Open; OnInfo 3 + OnConnect (or OnConnect alone with LastError
 // set, e.g. 10061, when it failed); OnWrite once there is room; OnRead while

@@ -27,6 +27,19 @@ void TestPlanDiff::unifiedDiff_data()
         << QByteArray("1\ntwo\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\nfifteen\n16\n")
         << QByteArray("@@ -1,5 +1,5 @@\n 1\n-2\n+two\n 3\n 4\n 5\n"
                       "@@ -12,5 +12,5 @@\n 12\n 13\n 14\n-15\n+fifteen\n 16\n");
+    QTest::newRow("changes six kept lines apart: one hunk")
+        << QByteArray("1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n")
+        << QByteArray("1\n2\nthree\n4\n5\n6\n7\n8\n9\nten\n11\n")
+        << QByteArray("@@ -1,11 +1,11 @@\n 1\n 2\n-3\n+three\n 4\n 5\n 6\n 7\n 8\n 9\n-10\n+ten\n"
+                      " 11\n");
+    QTest::newRow("changes seven kept lines apart: two hunks, three lines of context each")
+        << QByteArray("1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n")
+        << QByteArray("1\n2\nthree\n4\n5\n6\n7\n8\n9\n10\nEleven\n12\n")
+        << QByteArray("@@ -1,6 +1,6 @@\n 1\n 2\n-3\n+three\n 4\n 5\n 6\n"
+                      "@@ -8,5 +8,5 @@\n 8\n 9\n 10\n-11\n+Eleven\n 12\n");
+    QTest::newRow("a change and an addition at the end five lines apart: one hunk")
+        << QByteArray("a\nb\nc\nd\ne\nf\ng\nh\n") << QByteArray("a\nb\nC\nd\ne\nf\ng\nh\ni\n")
+        << QByteArray("@@ -1,8 +1,9 @@\n a\n b\n-c\n+C\n d\n e\n f\n g\n h\n+i\n");
     QTest::newRow("additions at the end") << QByteArray("a\nb\n") << QByteArray("a\nb\nc\nd\n")
                                           << QByteArray("@@ -1,2 +1,4 @@\n a\n b\n+c\n+d\n");
     QTest::newRow("removals at the end") << QByteArray("a\nb\nc\nd\n") << QByteArray("a\nb\n")

@@ -2,7 +2,9 @@
 // edits one, marks its findings, previews it as the reply view and a terminal
 // show it (and as the running server sends it), saves with the file's own
 // line ends, refuses names outside the directory and links, and asks about
-// unsaved changes at close.
+// unsaved changes at close; and it is used by the keyboard alone (where the
+// focus starts, the Tab round, its keys), names its controls for a screen
+// reader, and fits a small screen with its texts whole.
 #include "tst_fingerserver_support.h"
 
 #include "core/ProgramState.h"
@@ -14,6 +16,7 @@
 #include "window/Umain.h"
 #include "window/Uoptions.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -22,6 +25,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 #include <QTextCursor>
 
@@ -70,6 +75,13 @@ private slots:
     void asksOnClose_data();
     void asksOnClose();
     void openedFromTheMainWindowAndSetup();
+    void openKeyFromTheHostBox();
+    void focusStartsWhereTheWorkDoes_data();
+    void focusStartsWhereTheWorkDoes();
+    void tabReachesEveryControlInPlaceOrderAndEachIsNamed();
+    void keysOfTheEditorsWindow_data();
+    void keysOfTheEditorsWindow();
+    void textsFitAndTheLayoutFitsASmallScreen();
 
 private:
     QString plan(const QString &name) const { return m_server->path(name); }
@@ -339,6 +351,157 @@ void TestPlanEditor::openedFromTheMainWindowAndSetup()
     FOptions = nullptr;
     form.reset();
     QVERIFY(!planEditor());
+}
+
+// On X11 desktops a line edit binds Ctrl+E to the end of its line, and the
+// Host box has the focus when the main window opens.
+void TestPlanEditor::openKeyFromTheHostBox()
+{
+    Program().ServerPath = ShortText(QFile::encodeName(m_server->dir.path()));
+    auto form = std::make_unique<TForm1>();
+    auto *options = new TFOptions(form.get());
+    installPlanEditor(*form, *options);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QLineEdit *host = form->CBHost->lineEdit();
+    QVERIFY(host);
+    host->setFocus();
+    host->setText(QStringLiteral("example.org"));
+    host->setCursorPosition(0);
+    QTest::keyClick(host, Qt::Key_E, Qt::ControlModifier);
+    QTRY_VERIFY(planEditor() && planEditor()->isVisible());
+    QCOMPARE(host->text(), QStringLiteral("example.org"));
+    FOptions = nullptr;
+    form.reset();
+}
+
+void TestPlanEditor::focusStartsWhereTheWorkDoes_data()
+{
+    QTest::addColumn<bool>("withPlan");
+    QTest::newRow("a plan to choose") << true;
+    QTest::newRow("no plan yet") << false;
+}
+
+void TestPlanEditor::focusStartsWhereTheWorkDoes()
+{
+    QFETCH(bool, withPlan);
+    if (withPlan)
+        m_server->writePlan(QStringLiteral("ann.pln"), "Hello\r\n");
+    openEditor();
+    QVERIFY(QTest::qWaitForWindowActive(m_editor.get()));
+    if (withPlan) {
+        QCOMPARE(QApplication::focusWidget(), m_editor->PlanList);
+        QVERIFY(!m_editor->TextEdit->isReadOnly());
+        return;
+    }
+    QCOMPARE(QApplication::focusWidget(), m_editor->NameEdit);
+    // Nothing typed here could be saved: the box says what to do instead.
+    QVERIFY(m_editor->TextEdit->isReadOnly());
+    QVERIFY2(m_editor->StatusLabel->text().contains(QStringLiteral("press New")),
+        qPrintable(m_editor->StatusLabel->text()));
+    QTest::keyClicks(m_editor->NameEdit, QStringLiteral("carol"));
+    QTest::keyClick(m_editor->NameEdit, Qt::Key_N, Qt::AltModifier);
+    QTRY_COMPARE(m_editor->currentPlan(), QStringLiteral("carol.pln"));
+    // The next thing to write is the plan itself.
+    QTRY_COMPARE(QApplication::focusWidget(), m_editor->TextEdit);
+    QVERIFY(!m_editor->TextEdit->isReadOnly());
+    QVERIFY(m_editor->NameEdit->text().isEmpty());
+    QVERIFY(!m_editor->StatusLabel->text().contains(QStringLiteral("press New")));
+    QVERIFY(m_messages.isEmpty());
+}
+
+void TestPlanEditor::tabReachesEveryControlInPlaceOrderAndEachIsNamed()
+{
+    m_server->writePlan(QStringLiteral("ann.pln"), "Hello\r\n");
+    openEditor(1);
+    QVERIFY(QTest::qWaitForWindowActive(m_editor.get()));
+    const QList<QWidget *> expected {m_editor->PlanList, m_editor->NameEdit, m_editor->BNew,
+        m_editor->BRename, m_editor->BDelete, m_editor->LineEndBox, m_editor->EncodingBox,
+        m_editor->BSave, m_editor->TextEdit, m_editor->FindingList,
+        m_editor->Preview->fingerButton(), m_editor->Preview->replyView(),
+        m_editor->Preview->terminalView()};
+    QList<QWidget *> reached;
+    QWidget *widget = m_editor->PlanList;
+    for (int step = 0; step < 200 && reached.size() < expected.size(); ++step) {
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(m_editor.get())
+            && widget->isEnabled() && widget->window() == m_editor.get())
+            reached.append(widget);
+        widget = widget->nextInFocusChain();
+    }
+    QCOMPARE(reached, expected);
+    for (QWidget *control : std::as_const(reached)) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(face);
+        QVERIFY2(!face->text(QAccessible::Name).isEmpty(),
+            qPrintable(QLatin1StringView(control->metaObject()->className()) + u' '
+                + control->objectName()));
+    }
+    QCOMPARE(QAccessible::queryAccessibleInterface(m_editor->Preview->replyView())
+                 ->text(QAccessible::Name),
+        QStringLiteral("In Tolvane's reply view"));
+    // A fixed choice is named by what it shows; its label comes by the label relation.
+    for (QComboBox *box : {m_editor->LineEndBox, m_editor->EncodingBox})
+        QVERIFY(
+            !QAccessible::queryAccessibleInterface(box)->relations(QAccessible::Label).isEmpty());
+}
+
+void TestPlanEditor::keysOfTheEditorsWindow_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("stillOpen");
+    QTest::addColumn<QByteArray>("onDisk");
+    // The preview's reply view has a Ctrl+S of its own, which must not make the key ambiguous.
+    QTest::newRow("Ctrl+S saves") << int(Qt::Key_S) << int(Qt::ControlModifier) << true
+                                  << QByteArray("Hello\r\nz");
+    QTest::newRow("Escape asks, then closes")
+        << int(Qt::Key_Escape) << int(Qt::NoModifier) << false << QByteArray("Hello\r\n");
+}
+
+void TestPlanEditor::keysOfTheEditorsWindow()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, stillOpen);
+    QFETCH(QByteArray, onDisk);
+    m_server->writePlan(QStringLiteral("ann.pln"), "Hello\r\n");
+    openEditor();
+    QVERIFY(QTest::qWaitForWindowActive(m_editor.get()));
+    m_answer = UserMessages::SaveChoice::Discard;
+    m_editor->TextEdit->setFocus();
+    typeAtEnd(m_editor->TextEdit, QStringLiteral("z"));
+    QTest::keyClick(m_editor->TextEdit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_COMPARE(m_editor->isVisible(), stillOpen);
+    QTRY_COMPARE(contentOf(plan(QStringLiteral("ann.pln"))), onDisk);
+    QTest::qWait(20);
+    QCOMPARE(m_editor->isVisible(), stillOpen);
+    QCOMPARE(m_questions.size(), stillOpen ? 0 : 1);
+    QVERIFY(!m_editor->isModified());
+    QVERIFY(m_messages.isEmpty());
+}
+
+void TestPlanEditor::textsFitAndTheLayoutFitsASmallScreen()
+{
+    m_server->writePlan(QStringLiteral("ann.pln"), "Hello\r\n" + QByteArray(300, 'x') + "\r\n");
+    m_server->writePlan(QStringLiteral("defaults.pln"), "Ask for a name.\r\n");
+    openEditor();
+    QVERIFY(QTest::qWaitForWindowExposed(m_editor.get()));
+    // The offscreen screen is a small one: the layout fits it whole, without
+    // the scroll area a window gets whose layout needs more.
+    QVERIFY(m_editor->minimumSizeHint().width() < m_editor->screen()->availableGeometry().width());
+    QVERIFY(!m_editor->findChild<QScrollArea *>());
+    QVERIFY(m_editor->LineEndBox->width() >= m_editor->LineEndBox->sizeHint().width());
+    // A finding, and the mark of defaults.pln, are longer than their lists are
+    // wide; they wrap, and no part of them is out of sight.
+    QCOMPARE(m_editor->FindingList->count(), 1);
+    QCOMPARE(m_editor->PlanList->count(), 2);
+    for (QListWidgetItem *longest : {m_editor->FindingList->item(0), m_editor->PlanList->item(1)}) {
+        QListWidget *list = longest->listWidget();
+        const QRect item = list->visualItemRect(longest);
+        QVERIFY2(item.right() <= list->viewport()->width(),
+            qPrintable(list->objectName() + u' ' + QString::number(item.width())));
+        QVERIFY(item.height() > list->fontMetrics().height());
+    }
 }
 
 QTEST_MAIN(TestPlanEditor)

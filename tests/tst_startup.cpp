@@ -562,6 +562,15 @@ void TestStartup::commandLine_data()
                                           << int(Mode::Error) << QList<QByteArray> {"ann@gate"};
     QTest::newRow("settings file")
         << QList<QByteArray> {"--settings-file"} << int(Mode::SettingsFile) << QList<QByteArray>();
+    QTest::newRow("self-check of our own server") << QList<QByteArray> {"--self-check", "--timeout",
+        "2"} << int(Mode::SelfCheck) << QList<QByteArray>();
+    QTest::newRow("self-check of an address")
+        << QList<QByteArray> {"--timeout=2", "--self-check", "ann@gate:7979"}
+        << int(Mode::SelfCheck) << QList<QByteArray>();
+    QTest::newRow("self-check of two addresses") << QList<QByteArray> {"--self-check", "a",
+        "b"} << int(Mode::Error) << QList<QByteArray> {"a", "b"};
+    QTest::newRow("--raw with --self-check")
+        << QList<QByteArray> {"--self-check", "--raw"} << int(Mode::Error) << QList<QByteArray>();
 }
 
 void TestStartup::commandLine()
@@ -576,6 +585,11 @@ void TestStartup::commandLine()
     if (line.mode == CommandLine::Mode::Query) {
         QVERIFY(line.raw && line.family == QueryFamily::IPv6);
         QCOMPARE(line.query, QByteArray("a@b"));
+    }
+    if (line.mode == CommandLine::Mode::SelfCheck) {
+        QCOMPARE(line.timeoutSeconds, std::optional<int>(2));
+        QCOMPARE(line.checkAddress,
+            arguments.contains("ann@gate:7979") ? QByteArray("ann@gate:7979") : QByteArray());
     }
 }
 

@@ -7,7 +7,10 @@
 #include "window/WatchController.h"
 #include "window/WatchedPlansWindow.h"
 
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QListWidget>
@@ -51,6 +54,11 @@ private slots:
     void checksWaitForTheUsersQuery();
     void periodicCheckAndNotificationOptIn();
     void watchThisPlanFromTheReply();
+    void changeOfThePlanShownIsSeenInTheActiveWindow();
+    void checkNowKeepsTheFocus();
+    void closeKeys_data();
+    void closeKeys();
+    void controlsAreNamed();
 
 private:
     // A controller whose list watches the fixture's ann with its baseline "old".
@@ -143,6 +151,11 @@ void TestWatchedPlans::changeShownMarkedAndSeen()
 
     window->CurrentReplyButton->click();
     QTRY_COMPARE(window->DiffView->toPlainText(), QStringLiteral("one\ntwo\nnew"));
+    // In the view's own text colour, not in that of the hunk line before it.
+    const QTextCharFormat replyFormat
+        = window->DiffView->document()->begin().begin().fragment().charFormat();
+    QVERIFY(!replyFormat.hasProperty(QTextFormat::ForegroundBrush)
+        || replyFormat.foreground().color() == window->DiffView->palette().color(QPalette::Text));
     window->CurrentReplyButton->click();
     // Seen, the last change is still what the diff shows.
     QTRY_VERIFY(window->DiffView->toPlainText().contains(QStringLiteral("-old\n+new")));
@@ -251,6 +264,104 @@ void TestWatchedPlans::watchThisPlanFromTheReply()
     form.WatchedPlansAction->trigger();
     QTRY_VERIFY(form.WatchList->window() && form.WatchList->window()->isVisible());
     QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'\n')));
+}
+
+void TestWatchedPlans::changeOfThePlanShownIsSeenInTheActiveWindow()
+{
+    const auto controller = watchedController();
+    QVERIFY(controller);
+    controller->showWindow();
+    TWatchedPlansWindow *window = controller->window();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    window->PlanList->setCurrentRow(0);
+    QTRY_VERIFY(window->DiffView->toPlainText().contains(QStringLiteral("No change")));
+
+    // Checked with the window in front: shown, so seen.
+    m_server->reply = "one\ntwo\nnew\n";
+    window->CheckNowButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->connections, 2, 10000);
+    QVERIFY(waitForRound(*controller));
+    QTRY_VERIFY(window->DiffView->toPlainText().contains(QStringLiteral("-old\n+new")));
+    QVERIFY(!controller->store()->plans().front().unseen);
+    QCOMPARE(window->PlanList->item(0)->text(), QString::fromLatin1(m_address));
+
+    // Checked behind another window: marked until the user comes back to it.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    m_server->reply = "one\ntwo\nnewer\n";
+    controller->checkNow();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->connections, 3, 10000);
+    QVERIFY(waitForRound(*controller));
+    QTRY_VERIFY(window->DiffView->toPlainText().contains(QStringLiteral("-new\n+newer")));
+    QVERIFY(controller->store()->plans().front().unseen);
+    QCOMPARE(
+        window->PlanList->item(0)->text(), QStringLiteral("* ") + QString::fromLatin1(m_address));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTRY_VERIFY(!controller->store()->plans().front().unseen);
+    QCOMPARE(window->PlanList->item(0)->text(), QString::fromLatin1(m_address));
+}
+
+void TestWatchedPlans::checkNowKeepsTheFocus()
+{
+    const auto controller = watchedController();
+    QVERIFY(controller);
+    controller->showWindow();
+    TWatchedPlansWindow *window = controller->window();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTRY_VERIFY(window->CheckNowButton->hasFocus());
+    QTest::keyClick(window->CheckNowButton, Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->connections, 2, 10000);
+    QVERIFY(waitForRound(*controller));
+    QTRY_VERIFY(window->CheckNowButton->isEnabled());
+    // Space again checks again; it must not turn the periodic check on.
+    QVERIFY(window->CheckNowButton->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->connections, 3, 10000);
+    QVERIFY(waitForRound(*controller));
+    QVERIFY(!window->PeriodicCheckBox->isChecked());
+    QCOMPARE(controller->checkMinutes(), 0);
+}
+
+void TestWatchedPlans::closeKeys_data()
+{
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::newRow("Escape") << QKeySequence(Qt::Key_Escape);
+    QTest::newRow("Ctrl+W") << QKeySequence(QKeySequence::Close);
+}
+
+void TestWatchedPlans::closeKeys()
+{
+    QFETCH(QKeySequence, keys);
+    const auto controller = watchedController();
+    QVERIFY(controller);
+    controller->showWindow();
+    TWatchedPlansWindow *window = controller->window();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keySequence(window, keys);
+    QTRY_VERIFY(!window->isVisible());
+}
+
+void TestWatchedPlans::controlsAreNamed()
+{
+    const auto controller = watchedController();
+    QVERIFY(controller);
+    controller->showWindow();
+    TWatchedPlansWindow *window = controller->window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    // What a screen reader says of each control the keyboard reaches.
+    for (QWidget *control : window->findChildren<QWidget *>()) {
+        // A spin box's own line edit is the box to a screen reader.
+        const bool spinBoxEdit = qobject_cast<QAbstractSpinBox *>(control->parentWidget());
+        if (control->focusPolicy() == Qt::NoFocus || !control->isVisibleTo(window) || spinBoxEdit)
+            continue;
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(accessible);
+        QVERIFY2(
+            !accessible->text(QAccessible::Name).isEmpty(), control->metaObject()->className());
+    }
 }
 
 QTEST_MAIN(TestWatchedPlans)

@@ -212,7 +212,14 @@ void TestWatchMode::deadServerFailsTheOthersChecked()
     QCOMPARE(changes.status, 2);
     QCOMPARE(changes.err, dead + ": Error 10061 (Connection refused) connecting\n");
     QVERIFY2(changes.out.endsWith("@@ -1 +1 @@\n-old\n+new\n"), changes.out.constData());
-    QVERIFY(run({QStringLiteral("--watched")}).out.contains(dead));
+    // The failure is in the listing, and only on the plan that failed.
+    const QList<QByteArray> rows = run({QStringLiteral("--watched")}).out.split('\n');
+    QCOMPARE(rows.size(), 3);
+    QVERIFY2(!rows[0].contains("failed"), rows[0].constData());
+    QVERIFY2(rows[1].contains(dead), rows[1].constData());
+    QVERIFY2(
+        rows[1].endsWith("  (the last check failed: Error 10061 (Connection refused) connecting)"),
+        rows[1].constData());
 }
 
 void TestWatchMode::unwatch()

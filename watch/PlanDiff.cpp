@@ -12,7 +12,7 @@ using Lines = std::vector<std::string>;
 using LineDiff = dtl::Diff<std::string, Lines>;
 using LineChange = std::pair<std::string, dtl::elemInfo>;
 
-constexpr long long ContextLines = dtl::DTL_CONTEXT_SIZE;
+constexpr qsizetype ContextLines = dtl::DTL_CONTEXT_SIZE;
 
 Lines splitLines(QByteArrayView text)
 {
@@ -40,15 +40,10 @@ void appendRange(QByteArray &out, char mark, long long start, long long count)
     }
 }
 
-void appendLines(QByteArray &out, const std::vector<LineChange> &lines)
+// True for a line that both versions have.
+bool kept(const LineChange &line)
 {
-    for (const LineChange &line : lines) {
-        out += line.second.type == dtl::SES_ADD   ? '+'
-            : line.second.type == dtl::SES_DELETE ? '-'
-                                                  : ' ';
-        out += QByteArrayView(line.first.data(), qsizetype(line.first.size()));
-        out += '\n';
-    }
+    return line.second.type == dtl::SES_COMMON;
 }
 
 } // namespace
@@ -61,30 +56,67 @@ QByteArray UnifiedPlanDiff(QByteArrayView before, QByteArrayView after)
     const Lines b = splitLines(after);
     if (a == b)
         return {};
-    LineDiff diff(a, b);
+    // Removed lines before the added ones in each change, as GNU diff has them.
+    LineDiff diff(a, b, true);
     // Plans may be long: the library's limit on its work keeps the time
     // bounded, at the price of a longer diff for very different versions.
     diff.onHuge();
     diff.compose();
-    diff.composeUnifiedHunks();
+    // The hunks are made here from the library's edit script: its own hunks
+    // split changes that are less than seven lines apart, and give the
+    // second part less than three lines of context before it.
+    const std::vector<LineChange> script = diff.getSes().getSequence();
+    const auto count = qsizetype(script.size());
     QByteArray out;
-    for (const auto &hunk : diff.getUniHunks()) {
-        std::vector<LineChange> lines = hunk.common[0];
-        lines.insert(lines.end(), hunk.change.begin(), hunk.change.end());
-        lines.insert(lines.end(), hunk.common[1].begin(), hunk.common[1].end());
-        // The library can end a hunk that reaches the last line with one
-        // line of context too many.
-        long long trailing = 0;
-        for (auto line = lines.rbegin();
-             line != lines.rend() && line->second.type == dtl::SES_COMMON; ++line)
-            ++trailing;
-        const long long extra = std::max(0LL, trailing - ContextLines);
-        lines.resize(lines.size() - size_t(extra));
+    long long oldLine = 1; // the number of script[at]'s line in each version
+    long long newLine = 1;
+    qsizetype at = 0;
+    while (at < count) {
+        qsizetype change = at;
+        while (change < count && kept(script[size_t(change)]))
+            ++change;
+        if (change == count)
+            break;
+        // The hunk takes in every change whose kept lines before it are
+        // few enough to be context of both.
+        qsizetype end = change;
+        for (;;) {
+            while (end < count && !kept(script[size_t(end)]))
+                ++end;
+            qsizetype next = end;
+            while (next < count && kept(script[size_t(next)]))
+                ++next;
+            if (next == count || next - end > 2 * ContextLines) {
+                end = std::min(count, end + ContextLines);
+                break;
+            }
+            end = next;
+        }
+        const qsizetype begin = std::max(at, change - ContextLines);
+        oldLine += begin - at;
+        newLine += begin - at;
+        long long oldCount = 0;
+        long long newCount = 0;
+        for (qsizetype i = begin; i < end; ++i) {
+            const dtl::edit_t type = script[size_t(i)].second.type;
+            oldCount += type != dtl::SES_ADD;
+            newCount += type != dtl::SES_DELETE;
+        }
         out += "@@";
-        appendRange(out, '-', hunk.a, hunk.b - extra);
-        appendRange(out, '+', hunk.c, hunk.d - extra);
+        appendRange(out, '-', oldLine, oldCount);
+        appendRange(out, '+', newLine, newCount);
         out += " @@\n";
-        appendLines(out, lines);
+        for (qsizetype i = begin; i < end; ++i) {
+            const LineChange &line = script[size_t(i)];
+            out += line.second.type == dtl::SES_ADD   ? '+'
+                : line.second.type == dtl::SES_DELETE ? '-'
+                                                      : ' ';
+            out += QByteArrayView(line.first.data(), qsizetype(line.first.size()));
+            out += '\n';
+        }
+        oldLine += oldCount;
+        newLine += newCount;
+        at = end;
     }
     return out;
 }

@@ -4,6 +4,7 @@
 #include "window/CenterOnScreen.h"
 #include "window/FitOnScreen.h"
 #include "window/PlanPreview.h"
+#include "window/ReplyMemo.h"
 #include "window/TextFont.h"
 
 #include <QAction>
@@ -11,6 +12,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +44,15 @@ QString nameWithoutSuffix(const QString &fileName)
 constexpr char16_t CarriageReturnSymbol = 0x240D;
 
 // The line and paragraph separators, which the text box also breaks lines at.
+// A finding is a sentence, and a plan's mark ("the answer to an empty query")
+// one too: they wrap rather than run off the list's edge.
+void wrapItems(QListWidget *list)
+{
+    list->setWordWrap(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setResizeMode(QListView::Adjust);
+}
+
 bool holdsSeparators(const QString &text)
 {
     return text.contains(QChar(0x2028)) || text.contains(QChar(0x2029));
@@ -62,12 +73,14 @@ TPlanEditor::TPlanEditor(QString directory, std::function<uint16_t()> serverPort
     m_previewTimer.setInterval(PreviewDelayMs);
     resize(1000, 560);
     setWindowTitle(tr("Plans[*]"));
+    showNoPlan();
 }
 
 void TPlanEditor::createControls()
 {
     PlanList = new QListWidget(this);
     PlanList->setObjectName(QStringLiteral("PlanList"));
+    wrapItems(PlanList);
     NameEdit = new QLineEdit(this);
     NameEdit->setObjectName(QStringLiteral("NameEdit"));
     NameEdit->setPlaceholderText(tr("Name of a new or renamed plan"));
@@ -79,6 +92,7 @@ void TPlanEditor::createControls()
         button->setAutoDefault(false);
     LineEndBox = new QComboBox(this);
     LineEndBox->setObjectName(QStringLiteral("LineEndBox"));
+    LineEndBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     EncodingBox = new QComboBox(this);
     EncodingBox->setObjectName(QStringLiteral("EncodingBox"));
     EncodingBox->addItem(tr("UTF-8"), int(Encoding::Utf8));
@@ -87,9 +101,11 @@ void TPlanEditor::createControls()
     TextEdit->setObjectName(QStringLiteral("TextEdit"));
     TextEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
     TextEdit->setFont(TextFont());
+    TextEdit->setAccessibleName(tr("Plan text"));
     FindingList = new QListWidget(this);
     FindingList->setObjectName(QStringLiteral("FindingList"));
     FindingList->setMaximumHeight(120);
+    wrapItems(FindingList);
     StatusLabel = new QLabel(this);
     StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
     StatusLabel->setWordWrap(true);
@@ -97,9 +113,12 @@ void TPlanEditor::createControls()
     auto *left = new QWidget(this);
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->addWidget(new QLabel(tr("Plans of the server directory:"), left));
+    leftLayout->addWidget(buddyLabel(tr("&Plans of the server directory:"), PlanList));
     leftLayout->addWidget(PlanList);
-    leftLayout->addWidget(NameEdit);
+    auto *nameRow = new QHBoxLayout;
+    nameRow->addWidget(buddyLabel(tr("Na&me:"), NameEdit));
+    nameRow->addWidget(NameEdit, 1);
+    leftLayout->addLayout(nameRow);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(BNew);
     buttons->addWidget(BRename);
@@ -109,16 +128,20 @@ void TPlanEditor::createControls()
     auto *middle = new QWidget(this);
     auto *middleLayout = new QVBoxLayout(middle);
     middleLayout->setContentsMargins(0, 0, 0, 0);
-    auto *options = new QHBoxLayout;
-    options->addWidget(new QLabel(tr("Line ends:"), middle));
-    options->addWidget(LineEndBox);
-    options->addWidget(new QLabel(tr("Encoding:"), middle));
-    options->addWidget(EncodingBox);
-    options->addStretch();
-    options->addWidget(BSave);
+    // Two rows, so that the window fits a small screen with every choice whole.
+    auto *options = new QGridLayout;
+    options->addWidget(buddyLabel(tr("&Line ends:"), LineEndBox), 0, 0);
+    options->addWidget(LineEndBox, 0, 1);
+    options->addWidget(buddyLabel(tr("&Encoding:"), EncodingBox), 1, 0);
+    auto *encodingRow = new QHBoxLayout;
+    encodingRow->addWidget(EncodingBox);
+    encodingRow->addStretch();
+    encodingRow->addWidget(BSave);
+    options->addLayout(encodingRow, 1, 1, 1, 2);
+    options->setColumnStretch(2, 1);
     middleLayout->addLayout(options);
     middleLayout->addWidget(TextEdit, 1);
-    middleLayout->addWidget(new QLabel(tr("Findings:"), middle));
+    middleLayout->addWidget(buddyLabel(tr("F&indings:"), FindingList));
     middleLayout->addWidget(FindingList);
     middleLayout->addWidget(StatusLabel);
 
@@ -137,7 +160,38 @@ void TPlanEditor::createControls()
     saveAction->setShortcutContext(Qt::WindowShortcut);
     addAction(saveAction);
     connect(saveAction, &QAction::triggered, this, [this] { savePlan(); });
+    auto *closeAction = new QAction(this);
+    closeAction->setObjectName(QStringLiteral("ClosePlansAction"));
+    closeAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    closeAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(closeAction);
+    connect(closeAction, &QAction::triggered, this, [this] { queue([this] { close(); }); });
     fillLineEndBox();
+    setTabOrderByPlace();
+}
+
+QLabel *TPlanEditor::buddyLabel(const QString &text, QWidget *buddy)
+{
+    auto *label = new QLabel(text, this);
+    label->setBuddy(buddy);
+    // A screen reader names a list or a fixed choice by its current item, not by its label.
+    QString name = text;
+    name.remove(u'&');
+    if (name.endsWith(u':'))
+        name.chop(1);
+    buddy->setAccessibleName(name);
+    return label;
+}
+
+// The controls were made in an order of their own (the preview first); Tab
+// follows the window from left to right, top to bottom.
+void TPlanEditor::setTabOrderByPlace()
+{
+    const QList<QWidget *> order {PlanList, NameEdit, BNew, BRename, BDelete, LineEndBox,
+        EncodingBox, BSave, TextEdit, FindingList, Preview->fingerButton(), Preview->replyView(),
+        Preview->terminalView()};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 void TPlanEditor::connectControls()
@@ -189,13 +243,17 @@ void TPlanEditor::open()
         load(m_current);
     else if (m_current.isEmpty() && PlanList->count() > 0)
         load(PlanList->item(0)->data(Qt::UserRole).toString());
-    if (!isVisible()) {
+    const bool opening = !isVisible();
+    if (opening) {
         FitOnScreen(this);
         CenterOnScreen(this);
     }
     show();
     raise();
     activateWindow();
+    // The list to choose a plan from; with none yet, the name of the first one.
+    if (opening)
+        (PlanList->count() > 0 ? static_cast<QWidget *>(PlanList) : NameEdit)->setFocus();
 }
 
 void TPlanEditor::refreshList()
@@ -301,6 +359,18 @@ void TPlanEditor::load(const QString &fileName)
     updateTitle();
 }
 
+// Without a plan there is nothing a save could write, so nothing can be typed.
+void TPlanEditor::showNoPlan()
+{
+    m_current.clear();
+    m_loadNote = tr("No plan is open: choose one from the list, or type a name below it and "
+                    "press New.");
+    showPlanText(QByteArray());
+    m_readOnly = true;
+    TextEdit->setReadOnly(true);
+    updateTitle();
+}
+
 void TPlanEditor::showPlanText(const QByteArray &bytes)
 {
     const PlanLineEnds::Kind kind = PlanLineEnds::kindOf(bytes);
@@ -377,6 +447,8 @@ void TPlanEditor::fillLineEndBox()
     if (m_lineEnds == PlanLineEnds::Kind::Mixed)
         LineEndBox->addItem(tr("Mixed, as in the file"), int(PlanLineEnds::Kind::Mixed));
     LineEndBox->setCurrentIndex(LineEndBox->findData(int(m_lineEnds)));
+    // The window may be narrowed, but not until a choice is cut off.
+    LineEndBox->setMinimumWidth(LineEndBox->sizeHint().width());
 }
 
 void TPlanEditor::setLineEnds(PlanLineEnds::Kind kind)
@@ -546,6 +618,9 @@ void TPlanEditor::newPlan()
             m_current = *fileName;
             refreshList();
             load(*fileName);
+            // The name is used; what comes next is the plan's text.
+            NameEdit->clear();
+            TextEdit->setFocus();
         });
     });
 }
@@ -583,13 +658,8 @@ void TPlanEditor::deletePlan()
             UserMessages::ShowMessage(tr("%1 was not deleted: %2").arg(m_current, error));
             return;
         }
-        m_current.clear();
-        m_loadNote.clear();
-        showPlanText(QByteArray());
-        TextEdit->setReadOnly(true);
-        m_readOnly = true;
+        showNoPlan();
         refreshList();
-        updateTitle();
     });
 }
 

@@ -91,11 +91,14 @@ private:
     // The file name of the name typed below the list; a message says what is wrong with it.
     std::optional<QString> typedFileName() const;
     void createControls();
+    QLabel *buddyLabel(const QString &text, QWidget *buddy);
+    void setTabOrderByPlace();
     void connectControls();
     // Asks about unsaved changes and then runs next, unless the user cancels.
     void afterChangesSettled(const std::function<void()> &next);
     bool saveNow();
     void load(const QString &fileName);
+    void showNoPlan();
     void showPlanText(const QByteArray &bytes);
     void markFindings();
     void refreshServingFinding();

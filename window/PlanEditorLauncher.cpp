@@ -8,8 +8,10 @@
 #include "window/Uoptions.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QPointer>
 
 namespace {
@@ -70,6 +72,41 @@ protected:
     }
 };
 
+const QKeySequence &openKey()
+{
+    static const QKeySequence key(Qt::CTRL | Qt::Key_E);
+    return key;
+}
+
+// A line edit takes Ctrl+E as the end of its line (the Emacs binding of X11
+// desktops), and the Host box has the focus when the window opens: without
+// this the editor's key would do nothing there. End still moves to the end.
+class OpenKeyFilter : public QObject
+{
+public:
+    explicit OpenKeyFilter(QWidget *window)
+        : QObject(window)
+        , m_window(window)
+    { }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride)
+            return false;
+        const auto *widget = qobject_cast<QWidget *>(watched);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!widget || widget->window() != m_window
+            || QKeySequence(key->keyCombination()) != openKey())
+            return false;
+        event->ignore();
+        return true;
+    }
+
+private:
+    QWidget *m_window;
+};
+
 void queueOpen(TForm1 *window)
 {
     QPointer<TForm1> target(window);
@@ -88,10 +125,11 @@ void installPlanEditor(TForm1 &window, TFOptions &options)
 {
     auto *action = new QAction(&window);
     action->setObjectName(QStringLiteral("PlanEditorAction"));
-    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    action->setShortcut(openKey());
     action->setShortcutContext(Qt::WindowShortcut);
     window.addAction(action);
     window.installEventFilter(new MainWindowCloseFilter(&window));
+    qApp->installEventFilter(new OpenKeyFilter(&window));
     TForm1 *target = &window;
     QObject::connect(action, &QAction::triggered, &window, [target] { queueOpen(target); });
     QObject::connect(

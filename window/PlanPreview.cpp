@@ -6,6 +6,7 @@
 #include "window/ReplyMemo.h"
 #include "window/TextFont.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -32,6 +33,8 @@ TPlanPreview::TPlanPreview(std::function<uint16_t()> serverPort, QWidget *parent
     m_reply = new TReplyMemo(this);
     m_reply->setObjectName(QStringLiteral("PreviewReply"));
     m_reply->setFont(TextFont());
+    // Ctrl+S in the editor's window saves the plan; the reply's own Save is in its menu.
+    m_reply->SaveAction->setShortcut(QKeySequence());
     m_terminal = new QPlainTextEdit(this);
     m_terminal->setObjectName(QStringLiteral("PreviewTerminal"));
     m_terminal->setReadOnly(true);
@@ -42,9 +45,16 @@ TPlanPreview::TPlanPreview(std::function<uint16_t()> serverPort, QWidget *parent
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_caption);
     layout->addWidget(m_finger, 0, Qt::AlignLeft);
-    layout->addWidget(new QLabel(tr("In Tolvane's reply view:"), this));
+    auto *replyLabel = new QLabel(tr("In Tolvane's reply &view:"), this);
+    replyLabel->setBuddy(m_reply);
+    // Not "Reply", the main window's name for its own reply area.
+    m_reply->setAccessibleName(tr("In Tolvane's reply view"));
+    m_terminal->setAccessibleName(tr("In a plain terminal client"));
+    layout->addWidget(replyLabel);
     layout->addWidget(m_reply, 3);
-    layout->addWidget(new QLabel(tr("In a plain terminal client:"), this));
+    auto *terminalLabel = new QLabel(tr("In a plain &terminal client:"), this);
+    terminalLabel->setBuddy(m_terminal);
+    layout->addWidget(terminalLabel);
     layout->addWidget(m_terminal, 2);
 
     connect(m_finger, &QPushButton::clicked, this, [this] { fingerSaved(); });

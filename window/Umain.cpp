@@ -18,6 +18,7 @@
 #include "window/QueryHistory.h"
 #include "window/ReplyFont.h"
 #include "window/ReplyMemo.h"
+#include "window/ServerWindow.h"
 #include "window/TextFont.h"
 #include "window/Uoptions.h"
 
@@ -172,6 +173,7 @@ void TForm1::connectControls()
     connect(CBMemo, &QComboBox::activated, this,
         [this](int index) { UserMessages::guarded([&] { CBMemoChange(index); }); });
     connectReplyActions();
+    addServerWindowShortcut(this);
 }
 
 void TForm1::BExitClick()

@@ -6,6 +6,7 @@
 #include "platform/UserMessages.h"
 #include "window/FitOnScreen.h"
 #include "window/ReplyFont.h"
+#include "window/ServerWindow.h"
 #include "window/TextFont.h"
 #include "window/UoptionsDirectoryList.h"
 #include "window/UoptionsDriveBox.h"
@@ -116,6 +117,11 @@ void TFOptions::createControls()
     makeBold(SpinEdit1);
     BOk = place(new QPushButton(tr("&Ok"), this), "BOk", 152, 256, 113, 25);
     BOk->setDefault(true);
+    BServerWindow
+        = place(new QPushButton(tr("Server &Window"), this), "BServerWindow", 240, 29, 153, 22);
+    BServerWindow->setAutoDefault(false);
+    // Outside the dialog's tab order, which stays as it was; Alt+W reaches it.
+    BServerWindow->setFocusPolicy(Qt::ClickFocus);
     BPlans = place(new QPushButton(tr("&Plans..."), this), "BPlans", 16, 256, 97, 25);
     BPlans->setAutoDefault(false);
     // Reached by its mnemonic: the dialog's Tab round stays as it was.
@@ -148,6 +154,7 @@ void TFOptions::nameControls()
     SpinEdit1->setAccessibleName(tr("Time out in seconds"));
     BOk->setAccessibleName(tr("Ok"));
     BPlans->setAccessibleName(tr("Plans"));
+    BServerWindow->setAccessibleName(tr("Server window"));
     Label2->setBuddy(CBFingerServer);
     Label4->setBuddy(Path);
     Label5->setBuddy(Unidad);
@@ -163,6 +170,11 @@ void TFOptions::connectControls()
     connect(
         BFont, &QPushButton::clicked, this,
         [this] { UserMessages::guarded([&] { BFontClick(); }); }, Qt::QueuedConnection);
+    // Queued: no window is opened from inside the dialog's own handler.
+    connect(BServerWindow, &QPushButton::clicked, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [] { UserMessages::guarded(openServerWindow); }, Qt::QueuedConnection);
+    });
     connect(BPlans, &QPushButton::clicked, this, &TFOptions::plansRequested);
     connect(Unidad, &QComboBox::activated, this,
         [this] { UserMessages::guarded([&] { UnidadChange(); }); });
@@ -189,6 +201,7 @@ void TFOptions::FormActivate()
         Path->SetDirectory(fallback);
     }
     CBFingerServer->setChecked(state.FingerServerEnabled);
+    BServerWindow->setEnabled(serverWindowAvailable());
     EFont->setText(describeFont(TextFont()));
 }
 

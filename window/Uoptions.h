@@ -44,6 +44,8 @@ public:
     QLineEdit *EFont = nullptr;
     QSpinBox *SpinEdit1 = nullptr;
     QPushButton *BOk = nullptr;
+    // Opens the server window; enabled while the server listens.
+    QPushButton *BServerWindow = nullptr;
     QPushButton *BPlans = nullptr;
     TFontDialog *FontDialog1 = nullptr;
 

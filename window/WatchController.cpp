@@ -85,6 +85,9 @@ void TWatchController::watch(const QByteArray &address)
         m_baselines.insert(*id);
         emit listChanged();
         startRound({*list->plan(*id)});
+        // Watching has no other sign in the main window: the list, with the new
+        // plan in it, is what the user asked to see.
+        showWindow();
     } catch (const WatchStoreError &error) {
         UserMessages::ShowMessage(error.message());
     }

@@ -78,8 +78,10 @@ void TWatchedPlansWindow::createControls()
 {
     PlanList = new QListWidget;
     PlanList->setObjectName(QStringLiteral("PlanList"));
+    PlanList->setAccessibleName(tr("Watched plans"));
     DiffView = new QPlainTextEdit;
     DiffView->setObjectName(QStringLiteral("DiffView"));
+    DiffView->setAccessibleName(tr("What changed"));
     DiffView->setReadOnly(true);
     DiffView->setLineWrapMode(QPlainTextEdit::NoWrap);
     DiffView->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -93,6 +95,7 @@ void TWatchedPlansWindow::createControls()
     CheckMinutesBox = new QSpinBox;
     CheckMinutesBox->setRange(TWatchController::MinCheckMinutes, 24 * 60);
     CheckMinutesBox->setSuffix(tr(" minutes"));
+    CheckMinutesBox->setAccessibleName(tr("Minutes between checks"));
     NotifyBox = new QCheckBox(tr("Notify &me when a watched plan changes"));
 
     const int minutes = m_controller.checkMinutes();
@@ -130,7 +133,7 @@ void TWatchedPlansWindow::createControls()
     layout->addLayout(settings);
 
     auto *closeAction = new QAction(this);
-    closeAction->setShortcut(QKeySequence::Close);
+    closeAction->setShortcuts({QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)});
     connect(closeAction, &QAction::triggered, this, &QWidget::close);
     addAction(closeAction);
     // An action of its own: the button's text, and with it its mnemonic, changes while it checks.
@@ -170,8 +173,18 @@ void TWatchedPlansWindow::connectControls()
     connect(&m_controller, &TWatchController::listChanged, this,
         [this] { later(&TWatchedPlansWindow::reloadList); });
     connect(&m_controller, &TWatchController::checkingChanged, this, [this](bool checking) {
+        // Disabled, the button hands its focus on to the next control; it
+        // takes it back when the check ends, unless the user moved on, so
+        // that a key pressed after Check Now never toggles a setting.
+        const bool hadFocus = CheckNowButton->hasFocus();
         CheckNowButton->setEnabled(!checking);
         CheckNowButton->setText(checking ? tr("Checking...") : tr("Check &Now"));
+        if (checking)
+            m_focusHandedTo = hadFocus ? focusWidget() : nullptr;
+        else if (m_focusHandedTo && focusWidget() == m_focusHandedTo)
+            CheckNowButton->setFocus();
+        if (!checking)
+            m_focusHandedTo = nullptr;
     });
 }
 
@@ -229,7 +242,25 @@ void TWatchedPlansWindow::showSelected()
 
 void TWatchedPlansWindow::refreshSelected()
 {
-    showPlan(false);
+    // In the window the user has in front of them, a change shown is seen.
+    showPlan(isActiveWindow());
+}
+
+void TWatchedPlansWindow::seeShownChange()
+{
+    WatchStore *store = m_controller.store();
+    const qint64 id = selectedPlan();
+    if (!store || id == 0 || !isActiveWindow())
+        return;
+    try {
+        const std::optional<WatchedPlan> plan = store->plan(id);
+        if (!plan || !plan->unseen)
+            return;
+    } catch (const WatchStoreError &error) {
+        UserMessages::ShowMessage(error.message());
+        return;
+    }
+    showPlan(true);
 }
 
 void TWatchedPlansWindow::showPlan(bool markSeen)
@@ -239,7 +270,7 @@ void TWatchedPlansWindow::showPlan(bool markSeen)
     StopWatchingButton->setEnabled(id != 0);
     if (!store || id == 0) {
         PlanFacts->clear();
-        DiffView->setPlainText(m_planIds.isEmpty()
+        showText(m_planIds.isEmpty()
                 ? tr("No plan is watched. Choose Watch This Plan in the reply's menu.")
                 : tr("Choose a plan to see what changed in it."));
         return;
@@ -255,7 +286,7 @@ void TWatchedPlansWindow::showPlan(bool markSeen)
         PlanFacts->setText(facts);
         const QList<PlanVersion> versions = store->versions(id);
         if (versions.isEmpty()) {
-            DiffView->setPlainText(tr("No reply has been received yet."));
+            showText(tr("No reply has been received yet."));
             return;
         }
         if (CurrentReplyButton->isChecked()) {
@@ -273,7 +304,7 @@ void TWatchedPlansWindow::showPlan(bool markSeen)
             }
             const QByteArray diff = UnifiedPlanDiff(before, versions.front().reply);
             if (diff.isEmpty())
-                DiffView->setPlainText(tr("No change since the plan was first fetched."));
+                showText(tr("No change since the plan was first fetched."));
             else
                 showDiff(diff);
         }
@@ -322,12 +353,20 @@ void TWatchedPlansWindow::showDiff(const QByteArray &diff)
     DiffView->moveCursor(QTextCursor::Start);
 }
 
+void TWatchedPlansWindow::showText(const QString &text)
+{
+    // The view would write new text in the format of the diff's last cursor
+    // place, the grey of a hunk line.
+    DiffView->setCurrentCharFormat(QTextCharFormat());
+    DiffView->setPlainText(text);
+}
+
 void TWatchedPlansWindow::showReply(const QByteArray &reply)
 {
     QStringList lines;
     for (const QByteArrayView line : linesOf(reply))
         lines.append(displayBytes(line));
-    DiffView->setPlainText(lines.join(u'\n'));
+    showText(lines.join(u'\n'));
 }
 
 void TWatchedPlansWindow::stopWatching()
@@ -348,4 +387,7 @@ void TWatchedPlansWindow::changeEvent(QEvent *event)
     if (event->type() == QEvent::PaletteChange && CurrentReplyButton
         && !CurrentReplyButton->isChecked())
         later(&TWatchedPlansWindow::refreshSelected);
+    // Back to a window whose plan shown changed meanwhile: now it is seen.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        later(&TWatchedPlansWindow::seeShownChange);
 }

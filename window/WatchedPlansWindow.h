@@ -2,6 +2,7 @@
 
 #include "watch/WatchStore.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QCheckBox;
@@ -16,8 +17,9 @@ class TWatchController;
 // changes marked; on the right what changed in the selected plan since it
 // was last seen (or, once seen, in its last change), removed and added lines
 // in colours made from the palette, and a click away the whole reply as it
-// came. Choosing a plan marks its change seen; nothing is chosen when the
-// window opens, so the marks stay until the user looks. Below: Check Now, Stop
+// came. Choosing a plan marks its change seen, and so does a change of the
+// plan shown while the window is active; nothing is chosen when the window
+// opens, so the marks stay until the user looks. Below: Check Now, Stop
 // Watching, and the periodic check and notification, both off at first.
 class TWatchedPlansWindow : public QWidget
 {
@@ -50,14 +52,20 @@ private:
     void reloadList();
     // The user chose a plan: its change is shown and seen.
     void showSelected();
-    // The list changed under the plan shown: it is shown again as it is now.
+    // The list changed under the plan shown: it is shown again as it is now,
+    // and its change is seen when the window is the active one.
     void refreshSelected();
+    // The window became active: the change of the plan shown is seen.
+    void seeShownChange();
     void showPlan(bool markSeen);
     void stopWatching();
     void saveCheckSettings();
     void showDiff(const QByteArray &diff);
     void showReply(const QByteArray &reply);
+    // Plain text in the view's own colours, whatever the diff before it had.
+    void showText(const QString &text);
 
     TWatchController &m_controller;
     QList<qint64> m_planIds; // the list's rows
+    QPointer<QWidget> m_focusHandedTo; // where Check Now's focus went while it checks
 };

@@ -1,0 +1,156 @@
+#include "client/ProbeConnection.h"
+
+#include "platform/UserMessages.h"
+#include "sockets/ClientSocket.h"
+#include "sockets/SockErrors.h"
+
+#include <QTimer>
+
+#include <array>
+
+ProbeConnection::ProbeConnection(const ShortText &address, uint16_t port, QObject *parent)
+    : QObject(parent)
+    , m_address(address)
+    , m_port(port)
+    , m_timer(new QTimer(this))
+{
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this,
+        [this] { UserMessages::guarded([this] { finish(End::TimedOut); }); });
+}
+
+ProbeConnection::~ProbeConnection()
+{
+    // Freeing the component closes its socket without events.
+    delete m_socket.data();
+}
+
+void ProbeConnection::start(std::optional<QByteArray> request, int timeOutMs,
+    std::function<void()> onConnected, std::function<void()> onEnd)
+{
+    m_request = std::move(request);
+    m_onConnected = std::move(onConnected);
+    m_onEnd = std::move(onEnd);
+    m_clock.start();
+    m_timer->start(timeOutMs);
+    try {
+        m_socket = new TClientSocket(this);
+        bindEvents();
+        m_socket->SetAddress(m_address);
+        m_socket->SetPortNumber(m_port);
+        m_socket->Open();
+    } catch (const ESockError &error) {
+        finish(End::ConnectFailed, error.message());
+    }
+}
+
+void ProbeConnection::bindEvents()
+{
+    m_socket->OnConnect = [this](QObject *, TSocket *socket) { onConnect(socket); };
+    m_socket->OnRead = [this](QObject *, TSocket *socket) { onRead(socket); };
+    m_socket->OnDisconnect = [this](QObject *, TSocket *socket) { onDisconnect(socket); };
+    m_socket->OnInfo = [this](QObject *, TSockInfo code, TSocket *socket) {
+        if (code == siClosed && !m_connected)
+            onClosedWithoutConnect(socket);
+    };
+}
+
+void ProbeConnection::onConnect(TSocket *socket)
+{
+    if (const int error = socket->LastError(); error != 0) {
+        finish(End::ConnectFailed, SockErrorMessage(error, SockOp::Connecting));
+        return;
+    }
+    m_connected = true;
+    if (!m_connectReported && m_onConnected) {
+        m_connectReported = true;
+        later(m_onConnected);
+    }
+    if (!m_request)
+        return;
+    const QByteArray line = *m_request + QByteArrayLiteral("\r\n");
+    try {
+        socket->Send(line.constData(), int(line.size()));
+    } catch (const ESockError &error) {
+        finish(End::Reset, error.message());
+    }
+}
+
+void ProbeConnection::onRead(TSocket *socket)
+{
+    std::array<char, 2000> buffer;
+    try {
+        const int count = socket->Receive(buffer.data(), int(buffer.size()));
+        if (count > 0)
+            m_received.append(buffer.data(), count);
+    } catch (const ESockError &error) {
+        // A reset shows here when bytes were still waiting.
+        if (!m_aborting)
+            finish(End::Reset, error.message());
+    }
+}
+
+void ProbeConnection::onDisconnect(TSocket *socket)
+{
+    const int error = socket->LastError();
+    if (error != 0) {
+        finish(End::Reset, SockErrorMessage(error, SockOp::Receiving));
+        return;
+    }
+    finish(End::Closed);
+}
+
+void ProbeConnection::onClosedWithoutConnect(TSocket *socket)
+{
+    // A connect that failed at once closes the socket inside Open, without
+    // a connect report.
+    if (m_ended || m_aborting)
+        return;
+    const int error = socket->LastError();
+    finish(End::ConnectFailed,
+        SockErrorMessage(error != 0 ? error : SocketsLib::WSAECONNREFUSED, SockOp::Connecting));
+}
+
+void ProbeConnection::abort()
+{
+    m_aborting = true;
+    m_timer->stop();
+    m_onEnd = {};
+    m_onConnected = {};
+    closeSocket();
+}
+
+void ProbeConnection::finish(End end, const ShortText &failure)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_end = end;
+    m_failure = failure;
+    m_elapsedMs = m_clock.elapsed();
+    m_timer->stop();
+    closeSocket();
+    if (end == End::ConnectFailed && !m_connectReported && m_onConnected) {
+        m_connectReported = true;
+        later(m_onConnected);
+    }
+    if (m_onEnd)
+        later(m_onEnd);
+}
+
+void ProbeConnection::closeSocket()
+{
+    if (!m_socket || !m_socket->Socket())
+        return;
+    try {
+        m_socket->Socket()->Close();
+    } catch (const ESockError &) {
+        // The connection is over either way.
+    }
+}
+
+void ProbeConnection::later(const std::function<void()> &callback)
+{
+    QMetaObject::invokeMethod(
+        this, [callback] { UserMessages::guarded(callback); }, Qt::QueuedConnection);
+}

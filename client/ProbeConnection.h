@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/ShortText.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QTimer;
+class TClientSocket;
+class TSocket;
+
+// One connection of the self-check to an address literal and port: it sends
+// its request (or stays silent), then collects every byte until the server
+// closes, resets, or the time-out passes. It never runs the event loop of its
+// own: the port is set without the service look-up, and an address literal
+// needs no host look-up. Its end is reported from a later turn of the loop,
+// so that the owner may free it there.
+class ProbeConnection : public QObject
+{
+public:
+    enum class End {
+        Open, // still connected (a silent probe before abort), or not yet connected
+        Closed, // the server closed the connection normally
+        Reset, // the connection broke with an error (a reset)
+        TimedOut, // neither a close nor a reset within the time-out
+        ConnectFailed, // refused, unreachable, no socket of the family
+    };
+
+    ProbeConnection(const ShortText &address, uint16_t port, QObject *parent = nullptr);
+    ~ProbeConnection() override;
+
+    // Connects; once connected sends request and CR LF, unless request is
+    // none (a silent client). onConnected runs when the connect has succeeded
+    // or failed, onEnd when the connection has ended; both on a later turn of
+    // the loop than the event that caused them.
+    void start(std::optional<QByteArray> request, int timeOutMs,
+        std::function<void()> onConnected = {}, std::function<void()> onEnd = {});
+    // Closes the connection without judging it (the silent probes at the end).
+    void abort();
+
+    bool connected() const { return m_connected; }
+    End end() const { return m_end; }
+    const QByteArray &received() const { return m_received; }
+    // The socket layer's message for ConnectFailed and Reset.
+    const ShortText &failure() const { return m_failure; }
+    // Milliseconds from the start to the end.
+    qint64 elapsedMs() const { return m_elapsedMs; }
+    const ShortText &address() const { return m_address; }
+    uint16_t port() const { return m_port; }
+
+private:
+    void bindEvents();
+    void onConnect(TSocket *socket);
+    void onRead(TSocket *socket);
+    void onDisconnect(TSocket *socket);
+    void onClosedWithoutConnect(TSocket *socket);
+    // Records the end (the first one counts), closes the socket and reports.
+    void finish(End end, const ShortText &failure = {});
+    void closeSocket();
+    void later(const std::function<void()> &callback);
+
+    ShortText m_address;
+    uint16_t m_port = 0;
+    QPointer<TClientSocket> m_socket;
+    QTimer *m_timer = nullptr;
+    QElapsedTimer m_clock;
+    std::optional<QByteArray> m_request;
+    std::function<void()> m_onConnected;
+    std::function<void()> m_onEnd;
+    QByteArray m_received;
+    ShortText m_failure;
+    End m_end = End::Open;
+    bool m_connected = false;
+    bool m_connectReported = false;
+    bool m_ended = false;
+    bool m_aborting = false;
+    qint64 m_elapsedMs = 0;
+};
