@@ -12,8 +12,9 @@
 //    (each from its own loopback address) connecting again the moment they
 //    are cut off, and five slow readers of a 20 MB plan (4 KB every 25 s)
 //    that connect again when their next read finds them cut off, or at once;
-//    meanwhile a normal client asks REQUESTS times at each of two paces.
-//    Prints its answer rate and its answer times.
+//    meanwhile a normal client asks REQUESTS times at each of two paces; and
+//    once more beside the fifty silent clients with its request line 5 ms
+//    after its connection. Prints its answer rate and its answer times.
 //
 //     bench_hostile [HOSTILE] [REQUESTS]
 #include "platform/SocketsLib.h"
@@ -62,15 +63,19 @@ bool connectFrom(int fd, uint16_t port, uint32_t source)
 }
 
 // One request from source (network order); the answer's size, -1 on failure.
-// readPiece/pause make a slow reader.
+// readPiece/pause make a slow reader; requestDelayMs passes between the
+// connection and the request line, as for a client on a busy event loop.
 qint64 finger(uint16_t port, uint32_t source, const char *request, int readPiece = 65536,
-    int pauseMs = 0, int receiveBuffer = 0)
+    int pauseMs = 0, int receiveBuffer = 0, int requestDelayMs = 0)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (receiveBuffer > 0)
         ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     qint64 total = -1;
-    if (connectFrom(fd, port, source) && ::send(fd, request, strlen(request), MSG_NOSIGNAL) > 0) {
+    const bool connected = connectFrom(fd, port, source);
+    if (connected && requestDelayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(requestDelayMs));
+    if (connected && ::send(fd, request, strlen(request), MSG_NOSIGNAL) > 0) {
         std::vector<char> buffer(static_cast<size_t>(readPiece));
         total = 0;
         for (;;) {
@@ -233,7 +238,7 @@ void occupy(uint16_t port, uint32_t source, const char *request, Notice notice,
 }
 
 void fullTable(FingerServer &server, int requests, int peers, const char *request, Notice notice,
-    const char *what, int paceMs)
+    const char *what, int paceMs, int requestDelayMs = 0)
 {
     server.setIdleSeconds(FingerServer::DefaultIdleSeconds);
     server.MinimumRate = FingerServer::DefaultMinimumRate;
@@ -251,7 +256,8 @@ void fullTable(FingerServer &server, int requests, int peers, const char *reques
         std::this_thread::sleep_for(std::chrono::milliseconds(2000));
         for (int i = 0; i < requests; ++i) {
             const auto start = Clock::now();
-            const qint64 size = finger(port, htonl(INADDR_LOOPBACK), "joe\r\n");
+            const qint64 size
+                = finger(port, htonl(INADDR_LOOPBACK), "joe\r\n", 65536, 0, 0, requestDelayMs);
             if (size == 12)
                 normal.push_back(msSince(start));
             else if (size == 17)
@@ -284,6 +290,8 @@ void fullTables(FingerServer &server, const QString &dir, int requests)
         fullTable(server, requests, 5, "big\r\n", Notice::AtOnce,
             "five slow readers of 20 MB, back at once", pace);
     }
+    fullTable(server, requests, 50, "", Notice::AtOnce,
+        "fifty silent clients, the normal request line 5 ms after its connection", 50, 5);
 }
 
 } // namespace

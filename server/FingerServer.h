@@ -3,7 +3,7 @@
 #include "platform/ShortText.h"
 #include "server/ConnectionTable.h"
 #include "server/ServerObserver.h"
-#include "server/SlowSources.h"
+#include "server/SourceMemory.h"
 #include "sockets/SockTypes.h"
 
 #include <QElapsedTimer>
@@ -53,16 +53,23 @@ public:
     int PerSourceLimit = 0;
 
     // When all five slots are taken and a client arrives, one slot that does
-    // no client's real work is ended with a reset to make room: first the one
-    // that has waited longest for its request line, else the transfer slowest
-    // below MinimumRate bytes a second (0: no transfer is ended for that). A
-    // table of answers taken at or above the rate still gives the busy answer.
-    // A source whose transfer was ended so is remembered for a while: its new
-    // transfers are on probation (the first transfers ended, grace or not),
-    // and a newcomer from it that finds the table full ends nothing: one slow
-    // reader ended for another gains nothing.
+    // no client's real work is ended with a reset to make room: first a slot
+    // waiting for its request line from a source whose waiting slot was ended
+    // so lately, else one that has waited RequestGraceMs or more for its
+    // line, else the transfer slowest below MinimumRate bytes a second (0: no
+    // transfer is ended for that), and last a slot that has waited less (of
+    // waiting slots, always the one admitted first). A table of answers taken
+    // at or above the rate still gives the busy answer. A source whose
+    // transfer was ended so is remembered for a while: its new transfers are
+    // on probation (the first transfers ended, grace or not), and a newcomer
+    // from it that finds the table full ends nothing: one slow reader ended
+    // for another gains nothing. A newcomer from a source remembered for its
+    // waiting slots does not take the last resort.
     static constexpr int DefaultMinimumRate = 1024;
     int MinimumRate = DefaultMinimumRate;
+    // Long enough for a client's request line to follow its connection across
+    // a busy host, short beside the idle limit.
+    static constexpr qint64 RequestGraceMs = 50;
     // A transfer's rate is measured from a mark set at the first tick of the
     // server's clock (TickMs apart) or newcomer at least RateSettleMs after
     // it first waited for its reader, once the buffers have taken what they
@@ -155,8 +162,9 @@ private:
     // Reads what the clients of slots still waiting for their line have sent
     // already: a request that has arrived is not waiting.
     void readWaitingRequests();
-    // The occupied slot admitted first of those without a request line, or -1.
-    int longestWaitingSlot() const;
+    // The occupied slot admitted first of those without a request line for
+    // which eligible holds, or -1.
+    int longestWaitingSlot(const std::function<bool(const ConnectionSlot &)> &eligible) const;
     // The transfer on probation admitted first, else the one with the lowest
     // rate below MinimumRate, or -1.
     int slowestTransfer();
@@ -192,8 +200,10 @@ private:
     LingeringCloses *m_lingering = nullptr;
     // The clock of every slot's marks.
     QElapsedTimer m_clock;
-    // Sources lately cut off for slowness.
-    SlowSources m_slowSources;
+    // Sources lately cut off for slowness, and those whose slots were ended
+    // while they waited for their request line.
+    SourceMemory m_slowSources;
+    SourceMemory m_silentSources;
     // The connection a send is under way on: reads the layer delivers while
     // it closes that connection after a failed send are discarded.
     TSocketHandle m_sendingOn = INVALID_SOCKET_HANDLE;

@@ -28,16 +28,37 @@ bool FingerServer::makeRoomFor(uint64_t source)
     // chain of fresh transfers, each within its grace, until none is left to
     // end for a normal client; and each of its returns would end a normal
     // client whose request line is a moment late.
-    if (m_slowSources.contains(source, m_clock.elapsed()))
+    const qint64 now = m_clock.elapsed();
+    if (m_slowSources.contains(source, now))
         return false;
-    int n = longestWaitingSlot();
+    // Silent clients that come back at once, many to a millisecond, would
+    // otherwise make any slot the one that has waited longest before its
+    // request line could follow: a normal client a moment late would be
+    // ended for the next of them. So they end their own kind first, and the
+    // slots still within the grace last of all.
+    int n = longestWaitingSlot(
+        [&](const ConnectionSlot &slot) { return m_silentSources.contains(slot.Source, now); });
+    if (n == -1) {
+        // A slot still waiting for its line has had no activity since its admission.
+        n = longestWaitingSlot(
+            [&](const ConnectionSlot &slot) { return now - slot.LastActivity >= RequestGraceMs; });
+    }
     if (n == -1) {
         n = slowestTransfer();
         if (n != -1)
             rememberSlowSource(n);
     }
+    // The last resort, a slot still within the grace, is not for a newcomer
+    // from a source remembered for its silent slots: ending one silent client
+    // for another only feeds the churn, and that slot may be a normal client
+    // whose line is on its way. A normal client that shares its address with
+    // silent ones still gets in by the first choice.
+    if (n == -1 && !m_silentSources.contains(source, now))
+        n = longestWaitingSlot([](const ConnectionSlot &) { return true; });
     if (n == -1)
         return false;
+    if (!Table.slot(n).RequestArrived)
+        m_silentSources.remember(Table.slot(n).Source, now);
     // Ended as the idle limit ends a connection, silently, but always with a
     // reset: the client is not left to take a part for the whole.
     const TSocketHandle handle = Table.slot(n).SocketHandle;
@@ -69,12 +90,13 @@ void FingerServer::readWaitingRequests()
     }
 }
 
-int FingerServer::longestWaitingSlot() const
+int FingerServer::longestWaitingSlot(
+    const std::function<bool(const ConnectionSlot &)> &eligible) const
 {
     int found = -1;
     for (int n = 1; n <= ConnectionTable::SlotCount; ++n) {
         const ConnectionSlot &slot = Table.slot(n);
-        if (slot.isFree() || slot.RequestArrived)
+        if (slot.isFree() || slot.RequestArrived || !eligible(slot))
             continue;
         if (found == -1 || slot.Admission < Table.slot(found).Admission)
             found = n;

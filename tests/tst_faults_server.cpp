@@ -133,12 +133,13 @@ private:
     bool m_released = false;
 };
 
-// Lets the event loop run until done() holds or timeoutMs has passed.
-template<typename Done> bool pumpUntil(Done done, int timeoutMs)
+// Lets the event loop run, stepMs at a time, until done() holds or timeoutMs
+// has passed.
+template<typename Done> bool pumpUntil(Done done, int timeoutMs, int stepMs = 5)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!done() && !deadline.hasExpired())
-        QTest::qWait(5);
+        QTest::qWait(stepMs);
     return done();
 }
 
@@ -766,26 +767,36 @@ void TestServerFaults::reconnectingClients_data()
     QTest::addColumn<int>("clients");
     QTest::addColumn<QStringList>("sources");
     QTest::addColumn<bool>("slowReaders"); // else silent clients
+    // Between the normal client's connection and its request line, as when
+    // it shares a busy event loop with other sockets.
+    QTest::addColumn<int>("requestDelayMs");
     QTest::newRow("five silent from one address")
-        << 5 << QStringList {QStringLiteral("127.0.0.1")} << false;
+        << 5 << QStringList {QStringLiteral("127.0.0.1")} << false << 0;
+    QTest::newRow("five silent from the normal client's address, request 5 ms late")
+        << 5 << QStringList {QStringLiteral("127.0.0.1")} << false << 5;
     QStringList many;
     for (int i = 10; i < 60; ++i)
         many << QStringLiteral("127.0.0.%1").arg(i);
-    QTest::newRow("fifty silent from fifty addresses") << 50 << many << false;
+    QTest::newRow("fifty silent from fifty addresses") << 50 << many << false << 0;
+    QTest::newRow("fifty silent from fifty addresses, request 5 ms late")
+        << 50 << many << false << 5;
     QTest::newRow("fifty silent over both families")
-        << 50 << QStringList {QStringLiteral("::1"), QStringLiteral("127.0.0.20")} << false;
-    QTest::newRow("five slow readers back at once when cut") << 5 << many.mid(0, 5) << true;
+        << 50 << QStringList {QStringLiteral("::1"), QStringLiteral("127.0.0.20")} << false << 0;
+    QTest::newRow("five slow readers back at once when cut") << 5 << many.mid(0, 5) << true << 0;
 }
 
 // Silent clients, or slow readers of a large plan that take nothing, that
 // connect again the moment they are cut off (or told the server is busy),
 // with default settings: a normal client asking a hundred times in a row is
-// answered at least 95 times.
+// answered at least 95 times, also when its request line comes a few
+// milliseconds after its connection. While it asks, the loop turns every
+// millisecond, so that the others come back many times before its line does.
 void TestServerFaults::reconnectingClients()
 {
     QFETCH(int, clients);
     QFETCH(QStringList, sources);
     QFETCH(bool, slowReaders);
+    QFETCH(int, requestDelayMs);
     if (sources.contains(QStringLiteral("::1")) && RawClient(m_server->port(), "::1").failed())
         QSKIP("this machine has no IPv6 loopback address");
     FingerServer &server = *m_server->server;
@@ -843,16 +854,18 @@ void TestServerFaults::reconnectingClients()
     clock.start();
     for (int r = 0; r < Requests; ++r) {
         RawClient normal(m_server->port());
+        QElapsedTimer connected;
+        connected.start();
         bool sent = false;
         pumpUntil(
             [&] {
                 tick();
-                if (!sent && normal.writable())
+                if (!sent && connected.elapsed() >= requestDelayMs && normal.writable())
                     sent = normal.send("joe\r\n") == 5;
                 normal.readSome();
                 return normal.finished();
             },
-            2000);
+            2000, 1);
         answered += normal.eof() && normal.received == JoePlan ? 1 : 0;
     }
     qInfo("%d of %d answered in %lld ms beside %d hostile clients (%d reconnects)", answered,

@@ -1,8 +1,8 @@
-#include "server/SlowSources.h"
+#include "server/SourceMemory.h"
 
 #include <algorithm>
 
-void SlowSources::remember(uint64_t source, qint64 now)
+void SourceMemory::remember(uint64_t source, qint64 now)
 {
     const auto begin = m_entries.begin();
     auto end = begin + m_count;
@@ -16,7 +16,7 @@ void SlowSources::remember(uint64_t source, qint64 now)
     m_entries[size_t(m_count++)] = {source, now};
 }
 
-bool SlowSources::contains(uint64_t source, qint64 now) const
+bool SourceMemory::contains(uint64_t source, qint64 now) const
 {
     const auto end = m_entries.begin() + m_count;
     return std::any_of(m_entries.begin(), end,
