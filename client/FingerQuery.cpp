@@ -7,6 +7,11 @@
 #include <QCoreApplication>
 #include <QScopeGuard>
 
+void FingerQueryHost::showQueryMessage(const QString &text)
+{
+    UserMessages::ShowMessage(text);
+}
+
 FingerQuery::FingerQuery(FingerQueryHost &host, TClientSocket *clientSocket, WindowTimer *timer,
     std::span<char, ReplyBufferSize> replyBuffer)
     : m_host(host)
@@ -35,7 +40,7 @@ void FingerQuery::BFingerClick()
     // "host:port" and "[IPv6]:port" ask another port; the history keeps the text as typed.
     const HostPortParse target = SplitHostPort(host);
     if (!target.ok) {
-        UserMessages::ShowMessage(target.error);
+        m_host.showQueryMessage(target.error);
         m_host.queryFinished(FingerOutcome::OpenFailed, ShortText::fromString(target.error));
         return;
     }
@@ -63,7 +68,7 @@ void FingerQuery::BFingerClick()
         m_host.setFingerEnabled(true);
         if (m_timer)
             m_timer->setEnabled(false);
-        UserMessages::ShowMessage(error.message());
+        m_host.showQueryMessage(error.message().toDisplayString());
         m_host.queryFinished(FingerOutcome::OpenFailed, error.message());
     }
 }
@@ -99,7 +104,7 @@ void FingerQuery::ClientSocketConnect(QObject *, TSocket *Socket)
         Socket->Close();
         end();
         const ShortText message = SockErrorMessage(connectError, SockOp::Connecting);
-        UserMessages::ShowMessage(message);
+        m_host.showQueryMessage(message.toDisplayString());
         m_host.queryFinished(FingerOutcome::ConnectFailed, message);
         return;
     }
@@ -151,7 +156,7 @@ void FingerQuery::ClientSocketDisconnect(QObject *, TSocket *Socket)
     }
     // Said in the window as in the terminal: what came may look complete.
     const ShortText message = SockErrorMessage(closeError, SockOp::Receiving);
-    UserMessages::ShowMessage(message);
+    m_host.showQueryMessage(message.toDisplayString());
     m_host.queryFinished(FingerOutcome::Reset, message);
 }
 
@@ -162,7 +167,7 @@ void FingerQuery::Timer1Timer()
     closeNow();
     // Translated only where a translation is installed: the window's.
     const QString timedOut = QCoreApplication::translate("FingerQuery", "Time out!");
-    UserMessages::ShowMessage(timedOut);
+    m_host.showQueryMessage(timedOut);
     m_host.queryFinished(FingerOutcome::TimedOut, ShortText::fromString(timedOut));
 }
 

@@ -52,6 +52,9 @@ public:
     virtual void ShowReply(const char *buffer, int count) = 0;
     // A line of the program's own after the reply (that the query was stopped).
     virtual void showNote(const ShortText &text) { Q_UNUSED(text); }
+    // A message of the query's own ("Time out!", a refused connect): shown as
+    // the program shows every message, unless the place keeps them itself.
+    virtual void showQueryMessage(const QString &text);
     // The ends of a query and the failures inside one. The query has shown
     // its messages by then; detail is the failure's text, also where the
     // layer shows it later (a failed read).

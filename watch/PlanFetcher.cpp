@@ -6,7 +6,6 @@
 #include "sockets/SockErrors.h"
 
 #include <QPointer>
-#include <QScopeGuard>
 
 // The fetch as the query's place: the target stands in for the boxes.
 class PlanFetcher::Host : public FingerQueryHost
@@ -26,6 +25,9 @@ public:
     void clearReply() override { }
     void recordQuery() override { }
     void ShowReply(const char *buffer, int count) override { m_fetcher.takeReply(buffer, count); }
+    // The query's messages are in the outcome's detail, which the watch list
+    // reports in its own way.
+    void showQueryMessage(const QString &) override { }
     void queryFinished(FingerOutcome outcome, const ShortText &detail) override
     {
         m_fetcher.queryEnded(outcome, detail);
@@ -115,22 +117,17 @@ void PlanFetcher::bindEvents()
         [this] { quietly([&] { m_query->Timer1Timer(); }); });
 }
 
-// The query's own messages are in the outcome's detail; a failure thrown
-// out of a handler (a failed read) ends the fetch instead of reaching a box.
+// A failure thrown out of a handler (a failed read) ends the fetch instead of
+// reaching a box.
 template<typename F> void PlanFetcher::quietly(F &&handler)
 {
     std::optional<QString> failure;
-    {
-        UserMessages::MessageSink previous = UserMessages::setMessageSink([](const QString &) {});
-        const auto restore
-            = qScopeGuard([&] { UserMessages::setMessageSink(std::move(previous)); });
-        try {
-            std::forward<F>(handler)();
-        } catch (const ESockError &error) {
-            failure = error.message().toDisplayString();
-        } catch (const std::exception &error) {
-            failure = QString::fromLocal8Bit(error.what());
-        }
+    try {
+        std::forward<F>(handler)();
+    } catch (const ESockError &error) {
+        failure = error.message().toDisplayString();
+    } catch (const std::exception &error) {
+        failure = QString::fromLocal8Bit(error.what());
     }
     if (failure)
         fail(*failure);
