@@ -115,6 +115,7 @@ bool FingerServer::startOrReport(const std::function<void()> &startSteps)
     try {
         startSteps();
         m_counters = {};
+        m_recentRequests.clear();
         noteChange();
         return true;
     } catch (const std::exception &failure) {

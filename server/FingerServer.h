@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 
 class ConnectionLog;
@@ -105,6 +106,10 @@ public:
     // start, the slots as they are now, and who is told of changes (nullptr:
     // nobody; the server does nothing for a view then).
     const ServerCounters &counters() const { return m_counters; }
+    // The last requests logged since the last start, oldest first, so that a
+    // view opened later shows what came before it.
+    static constexpr int RecentRequestCount = 200;
+    const std::deque<LoggedRequest> &recentRequests() const { return m_recentRequests; }
     std::array<SlotView, ConnectionTable::SlotCount> slotViews() const;
     // The address listened on ("::" for every address of both families,
     // "0.0.0.0", or one address); empty when down.
@@ -208,5 +213,6 @@ private:
     // it closes that connection after a failed send are discarded.
     TSocketHandle m_sendingOn = INVALID_SOCKET_HANDLE;
     ServerCounters m_counters;
+    std::deque<LoggedRequest> m_recentRequests;
     ServerObserver *m_observer = nullptr;
 };

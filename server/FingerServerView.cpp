@@ -98,9 +98,12 @@ void FingerServer::noteAnswer(int Number, const ShortText &Peer)
         ++m_counters.NoFileAnswers;
         break;
     }
+    if (m_recentRequests.size() >= size_t(RecentRequestCount))
+        m_recentRequests.pop_front();
+    m_recentRequests.push_back(LoggedRequest {QDateTime::currentMSecsSinceEpoch(), Peer,
+        RequestReader::LoggedName(slot.Request), outcome});
     if (!m_observer)
         return;
-    m_observer->requestLogged(LoggedRequest {QDateTime::currentMSecsSinceEpoch(), Peer,
-        RequestReader::LoggedName(slot.Request), outcome});
+    m_observer->requestLogged(m_recentRequests.back());
     m_observer->serverChanged();
 }

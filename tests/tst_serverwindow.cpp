@@ -27,6 +27,7 @@ private slots:
     void slotShowsPeerStateAndRequest();
     void answeredRequestsCountAndLog();
     void logKeepsTheLastLines();
+    void logShowsWhatCameBeforeTheWindow();
     void endedConnectionsCount_data();
     void endedConnectionsCount();
     void checkMyServerShowsTheRows();
@@ -125,6 +126,23 @@ void TestServerWindow::logKeepsTheLastLines()
     QCOMPARE(lines.size(), TServerWindow::LogLines);
     QVERIFY(lines.first().contains(QStringLiteral("\"user10\"")));
     QVERIFY(lines.last().contains(QStringLiteral("\"user%1\"").arg(total - 1)));
+}
+
+// A window opened while the server has been answering shows those requests
+// too, not only the ones that come after it.
+void TestServerWindow::logShowsWhatCameBeforeTheWindow()
+{
+    window.reset();
+    Client client(fixture->port);
+    client.send("joe\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(client.closed, 3000);
+    window = std::make_unique<TServerWindow>(fixture->server.get());
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->show();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        window->LogView->toPlainText().contains(QStringLiteral("\"joe\"  answered with a plan")),
+        2000);
+    QCOMPARE(window->LogView->toPlainText().split(u'\n').size(), 1);
 }
 
 void TestServerWindow::endedConnectionsCount_data()

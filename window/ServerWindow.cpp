@@ -6,6 +6,8 @@
 #include "platform/ControlNotation.h"
 #include "platform/UserMessages.h"
 #include "server/FingerServer.h"
+#include "window/CenterOnScreen.h"
+#include "window/FitOnScreen.h"
 #include "window/Umain.h"
 
 #include <QAction>
@@ -71,6 +73,11 @@ TServerWindow::TServerWindow(FingerServer *server, QWidget *parent)
     connect(
         m_refresh, &QTimer::timeout, this, [this] { UserMessages::guarded([&] { refresh(); }); });
     createControls();
+    // What came before the window opened, as if it had been open all along.
+    if (m_server) {
+        for (const LoggedRequest &request : m_server->recentRequests())
+            m_pendingLog.append(request);
+    }
     // As the other windows of their own close: never from inside the key's handler.
     auto *closeAction = new QAction(this);
     closeAction->setObjectName(QStringLiteral("CloseServerWindowAction"));
@@ -328,8 +335,12 @@ void openServerWindow()
 {
     if (!Form1 || !Form1->Server)
         return;
-    if (!g_serverWindow)
+    if (!g_serverWindow) {
         g_serverWindow = new TServerWindow(Form1->Server, Form1);
+        // Placed as the program's other windows are: within the screen, centred.
+        FitOnScreen(g_serverWindow);
+        CenterOnScreen(g_serverWindow);
+    }
     g_serverWindow->show();
     g_serverWindow->raise();
     g_serverWindow->activateWindow();
