@@ -420,8 +420,13 @@ void TestFingerServer::serverAddressRestricts()
         client4.closed || client4.socket.state() == QAbstractSocket::UnconnectedState, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(
         client6.closed || client6.socket.state() == QAbstractSocket::UnconnectedState, 5000);
-    QCOMPARE(client4.received, ipv4 ? QByteArray("Joe's plan\r\n") : QByteArray());
-    QCOMPARE(client6.received, ipv6 ? QByteArray("Joe's plan\r\n") : QByteArray());
+    // The family not listened on is judged by what this server answered:
+    // another test's server may hold the same port number in that family.
+    if (ipv4)
+        QCOMPARE(client4.received, QByteArray("Joe's plan\r\n"));
+    if (ipv6)
+        QCOMPARE(client6.received, QByteArray("Joe's plan\r\n"));
+    QCOMPARE(server.counters().PlanAnswers, int(ipv4) + int(ipv6));
 }
 
 void TestFingerServer::linkLocalAddressWithItsInterface_data()
