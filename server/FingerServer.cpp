@@ -151,9 +151,14 @@ void FingerServer::ServerSocketAccept(QObject *Sender, TSocket *Socket)
     }
     const bool full = Table.ActiveConnections >= ConnectionTable::SlotCount;
     ++(full ? m_counters.BusyAnswers : m_counters.PerSourceRefused);
+    sendBusyAnswer(Socket);
+}
+
+void FingerServer::sendBusyAnswer(TSocket *Socket)
+{
     noteChange();
-    // A sixth client. How much of the text the socket took is not looked at;
-    // if the send fails, the socket layer has closed the connection already.
+    // How much of the text the socket took is not looked at; if the send
+    // fails, the socket layer has closed the connection already.
     Socket->SendText(ShortText(BusyAnswer));
     m_lingering->add(Socket);
 }

@@ -160,6 +160,8 @@ private:
     void resetIfTransferring(int Number, TSocket *Socket);
     // Makes the coming close of Socket a reset (SO_LINGER 0).
     void resetOnClose(TSocket *Socket);
+    // "Server is busy." and a lingering close.
+    void sendBusyAnswer(TSocket *Socket);
 
     // A client from source finds the table full: ends one slot as MinimumRate
     // says; true when a slot is free for it then.

@@ -57,16 +57,26 @@ bool FingerServer::makeRoomFor(uint64_t source)
         n = longestWaitingSlot([](const ConnectionSlot &) { return true; });
     if (n == -1)
         return false;
-    if (!Table.slot(n).RequestArrived)
+    const bool waiting = !Table.slot(n).RequestArrived;
+    if (waiting)
         m_silentSources.remember(Table.slot(n).Source, now);
-    // Ended as the idle limit ends a connection, silently, but always with a
-    // reset: the client is not left to take a part for the whole.
     const TSocketHandle handle = Table.slot(n).SocketHandle;
-    if (TSocket *socket = socketOf(handle)) {
+    TSocket *socket = socketOf(handle);
+    if (!socket) {
+        freeSlotOf(handle);
+    } else if (waiting) {
+        // Nothing has been sent on it yet, so it is told what a newcomer to a
+        // full table is told, and closed as cleanly: a client whose line was
+        // still on its way reads "busy" and the end, not a reset.
+        releaseSlot(n);
+        ++m_counters.BusyAnswers;
+        // A failed send is shown as any other; the newcomer is served all the same.
+        UserMessages::guarded([&] { sendBusyAnswer(socket); });
+    } else {
+        // A transfer cut off ends as the idle limit ends one, with a reset:
+        // the client is not left to take a part for the whole.
         resetOnClose(socket);
         endConnection(socket, n);
-    } else {
-        freeSlotOf(handle);
     }
     return Table.ActiveConnections < ConnectionTable::SlotCount;
 }

@@ -28,7 +28,7 @@ void LingeringCloses::add(TSocket *Socket)
     }
     prune();
     while (int(m_entries.size()) >= Limit)
-        closeFront();
+        closeForRoom();
     m_entries.push_back({Socket->Handle(), m_clock.elapsed() + DeadlineMs});
     if (!m_timer->isActive())
         m_timer->start(DeadlineMs);
@@ -44,7 +44,7 @@ void LingeringCloses::closeDue()
 {
     prune();
     while (!m_entries.empty() && m_entries.front().deadline <= m_clock.elapsed())
-        closeFront();
+        close(m_entries.begin());
     if (!m_entries.empty())
         m_timer->start(int(std::max<qint64>(m_entries.front().deadline - m_clock.elapsed(), 0)));
 }
@@ -54,10 +54,21 @@ void LingeringCloses::prune()
     std::erase_if(m_entries, [this](const Entry &entry) { return !m_socketOf(entry.handle); });
 }
 
-void LingeringCloses::closeFront()
+void LingeringCloses::closeForRoom()
 {
-    const TSocketHandle handle = m_entries.front().handle;
-    m_entries.pop_front();
+    // One that has not sent its request yet would answer it, once closed,
+    // with a reset that can take the unread answer with it.
+    const auto requestIn = std::find_if(m_entries.begin(), m_entries.end(), [this](const Entry &e) {
+        const TSocket *socket = m_socketOf(e.handle);
+        return socket && socket->BytesReceived() > 0;
+    });
+    close(requestIn != m_entries.end() ? requestIn : m_entries.begin());
+}
+
+void LingeringCloses::close(std::deque<Entry>::iterator Position)
+{
+    const TSocketHandle handle = Position->handle;
+    m_entries.erase(Position);
     // What came meanwhile is read before the close (and dropped by the
     // server, which holds no slot for it), so the close ends cleanly. A read
     // that fails there is shown and ends only this one: the others, and the

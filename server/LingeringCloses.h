@@ -17,8 +17,9 @@ class TSocket;
 // closes. Closing with those bytes unread would answer them with a reset, and
 // a reset can throw away an answer the client has not read yet. Each one is
 // closed at the latest DeadlineMs after it came, and no more than Limit wait at
-// once (the oldest is closed to make room), so that clients which never close
-// cannot hold descriptors or the socket layer's list.
+// once, so that clients which never close cannot hold descriptors or the
+// socket layer's list. To make room, the oldest whose client has sent its
+// request is closed first: nothing more comes from it, so its close is clean.
 class LingeringCloses : public QObject
 {
 public:
@@ -35,16 +36,19 @@ public:
     int count();
 
 private:
-    void closeDue();
-    // Drops the entries whose sockets are closed already.
-    void prune();
-    void closeFront();
-
     struct Entry
     {
         TSocketHandle handle;
         qint64 deadline;
     };
+
+    void closeDue();
+    // Drops the entries whose sockets are closed already.
+    void prune();
+    // Closes one entry to make room for one more.
+    void closeForRoom();
+    void close(std::deque<Entry>::iterator Position);
+
     std::function<TSocket *(TSocketHandle)> m_socketOf;
     std::deque<Entry> m_entries;
     QTimer *m_timer;

@@ -82,6 +82,8 @@ public:
     // An accepted connection whose peer came over IPv6 (set by the server).
     void SetIpv6Peer(const SocketsLib::SockAddrIn6 &Peer);
     int BytesAvailable();
+    // What the peer has sent on this connection so far, in bytes.
+    qint64 BytesReceived() const { return m_bytesReceived; }
     void DrainReads();
 
     int CheckError(int Status, int Ignored, int Operation);

@@ -198,6 +198,7 @@ private slots:
     void answerEndsWithoutReset_data();
     void answerEndsWithoutReset();
     void clientsThatNeverCloseAreClosedInTime();
+    void lateRequestOutlastsAFullLinger();
 
 private:
     std::unique_ptr<Server> m_server;
@@ -672,8 +673,10 @@ void TestServerFaults::fullTableMakesRoom_data()
 
 // Five clients hold the table, past the young transfers' grace, and the idle
 // limit is off: a normal client that arrives is served in the slot of one
-// that does no real work, ended with a reset, or gets the busy answer when
-// all five take their answers at or above the rate.
+// that does no real work, or gets the busy answer when all five take their
+// answers at or above the rate. A transfer is ended with a reset, so that no
+// part passes for the whole; a silent client, sent nothing yet, is told the
+// server is busy and gets a clean end.
 void TestServerFaults::fullTableMakesRoom()
 {
     QFETCH(QString, five);
@@ -730,17 +733,25 @@ void TestServerFaults::fullTableMakesRoom()
     QVERIFY(normal.eof());
     QCOMPARE(normal.received, answered ? JoePlan : Busy.toByteArray());
 
+    const bool silent = five == QLatin1String("silent");
+    if (silent)
+        QVERIFY(pumpUntil(
+            [&] {
+                hostile[0]->readSome();
+                return hostile[0]->finished();
+            },
+            5000));
     int ended = 0;
     for (const auto &c : hostile) {
         if (five != QLatin1String("fast"))
             c->readSome();
-        QVERIFY(!c->eof());
-        ended += c->failed() ? 1 : 0;
+        QCOMPARE(c->eof(), silent && c->received == Busy);
+        ended += (silent ? c->eof() : c->failed()) ? 1 : 0;
     }
     QCOMPARE(ended, answered ? 1 : 0);
     // The silent client ended is the one that waited longest.
-    if (five == QLatin1String("silent"))
-        QVERIFY(hostile[0]->failed());
+    if (silent)
+        QCOMPARE(hostile[0]->received, Busy.toByteArray());
     if (five == QLatin1String("fast")) {
         QVERIFY(pumpUntil(
             [&] {
@@ -1000,7 +1011,8 @@ void TestServerFaults::arrivedRequestIsNeverEnded()
         5000));
     QVERIFY(asking.eof());
     QCOMPARE(asking.received, JoePlan);
-    QVERIFY(silent[0]->failed());
+    QVERIFY(silent[0]->eof());
+    QCOMPARE(silent[0]->received, Busy.toByteArray());
     QCOMPARE(server.ActiveConnections(), 4);
     newcomer.send("joe\r\n");
     QVERIFY(pumpUntil(
@@ -1098,6 +1110,59 @@ void TestServerFaults::clientsThatNeverCloseAreClosedInTime()
         QCOMPARE(c->received, Busy.toByteArray());
     }
     busy.clear();
+    five.clear();
+    m_server->server->MinimumRate = FingerServer::DefaultMinimumRate;
+    m_server->server->setIdleSeconds(1);
+}
+
+// Told the server is busy before its request is on its way, a client keeps
+// its connection while others take every place of the lingering close: those
+// whose request is in are closed to make room, so the late request is read
+// and dropped instead of being answered with a reset.
+void TestServerFaults::lateRequestOutlastsAFullLinger()
+{
+    std::vector<std::unique_ptr<RawClient>> five = fillWithStalledTransfers(*m_server);
+    QCOMPARE(five.size(), size_t(ConnectionTable::SlotCount));
+    const auto busyLineRead = [](RawClient &c) {
+        return pumpUntil(
+            [&] {
+                c.readSome();
+                return c.received.size() >= Busy.size() || c.finished();
+            },
+            5000);
+    };
+    const TServerSocket &listener = *m_server->server->ServerSocket;
+    const auto requestsIn = [&] {
+        int count = 0;
+        for (int i = 0; i < listener.Clients.Count(); ++i)
+            count += listener.Clients.Items(i)->BytesReceived() > 0 ? 1 : 0;
+        return count;
+    };
+    RawClient late(m_server->port());
+    QVERIFY(busyLineRead(late));
+    QElapsedTimer lingering;
+    lingering.start();
+    std::vector<std::unique_ptr<RawClient>> asking;
+    for (int i = 0; i < LingeringCloses::Limit; ++i) {
+        asking.push_back(std::make_unique<RawClient>(m_server->port()));
+        QVERIFY(busyLineRead(*asking.back()));
+        const int before = requestsIn();
+        asking.back()->send("joe\r\n");
+        QVERIFY(pumpUntil([&] { return requestsIn() > before; }, 5000));
+    }
+    if (lingering.elapsed() > LingeringCloses::DeadlineMs / 2)
+        QSKIP("the machine is too slow to fill the lingering close within its deadline");
+    late.send("joe\r\n");
+    QVERIFY(pumpUntil(
+        [&] {
+            late.readSome();
+            return late.finished();
+        },
+        5000));
+    QVERIFY(late.eof());
+    QVERIFY(!late.resetCame());
+    QCOMPARE(late.received, Busy.toByteArray());
+    asking.clear();
     five.clear();
     m_server->server->MinimumRate = FingerServer::DefaultMinimumRate;
     m_server->server->setIdleSeconds(1);

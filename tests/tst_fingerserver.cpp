@@ -143,8 +143,9 @@ void TestFingerServer::logLineForEachCompletedRequest()
 }
 
 // Five clients that have not sent their request hold the table; a sixth ends
-// the one that has waited longest (nothing sent) and takes its slot. The busy answer, for a table of five real transfers, is in the
-// hostile suite.
+// the one that has waited longest, which is told the server is busy, and
+// takes its slot. The busy answer for a table of five real transfers is in
+// the hostile suite.
 void TestFingerServer::sixthClientTakesTheLongestWaitingSlot()
 {
     FingerServer &server = *m_fixture->server;
@@ -159,7 +160,7 @@ void TestFingerServer::sixthClientTakesTheLongestWaitingSlot()
 
     Client sixth(m_fixture->port);
     QTRY_VERIFY_WITH_TIMEOUT(five[0]->closed, 5000);
-    QVERIFY(five[0]->received.isEmpty());
+    QCOMPARE(five[0]->received, QByteArray("Server is busy.\r\n"));
     QCOMPARE(server.ActiveConnections(), 5);
     QVERIFY(!server.Table.slot(5).isFree());
     sixth.send("joe\r\n");
@@ -293,7 +294,7 @@ void TestFingerServer::bothFamiliesShareTheTable()
     // A sixth of either family makes room in the one table.
     Client sixth(m_fixture->port, v4);
     QTRY_VERIFY_WITH_TIMEOUT(five[0]->closed, 5000);
-    QVERIFY(five[0]->received.isEmpty());
+    QCOMPARE(five[0]->received, QByteArray("Server is busy.\r\n"));
     QCOMPARE(m_fixture->server->ActiveConnections(), 5);
     sixth.send("joe\r\n");
     five[1]->send("joe\r\n");

@@ -151,10 +151,11 @@ void TestServerWindow::endedConnectionsCount_data()
     QTest::addColumn<int>("idleSeconds");
     QTest::addColumn<int>("clients");
     QTest::addColumn<int>("column");
-    // Columns: 4 idle limit, 5 per-source limit, 6 reset.
+    // Columns: 3 busy, 4 idle limit, 5 per-source limit, 6 reset. The silent
+    // client that makes room for a sixth is told the server is busy.
     QTest::newRow("idle limit") << 0 << 1 << 1 << 4;
     QTest::newRow("per-source limit") << 2 << 0 << 3 << 5;
-    QTest::newRow("room made for a sixth") << 0 << 0 << 6 << 6;
+    QTest::newRow("room made for a sixth") << 0 << 0 << 6 << 3;
 }
 
 void TestServerWindow::endedConnectionsCount()
