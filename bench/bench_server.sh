@@ -13,6 +13,10 @@
 #
 #     bench/bench_server.sh [BUILD_DIR] [SECONDS_PER_RUN] [ROUNDS]
 #
+# TOLVANE_BENCH_STAGES picks the stages ("1 2 3" by default) and
+# TOLVANE_BENCH_CROWDS the client counts of Stage 2's busy runs ("50 500"; empty:
+# none).
+#
 # As root it runs in a network namespace of its own, so that the kernel's TCP
 # counters (resets sent for data that reached a closed socket,
 # TcpExtTCPAbortOnData) are the run's alone. Stage 1 uses every processor of
@@ -137,6 +141,11 @@ socat_cat() { # PLAN -> the command line
         "SYSTEM:read line; exec cat $work/plans/$1.pln,nofork")
 }
 
+stages=" ${TOLVANE_BENCH_STAGES:-1 2 3} "
+crowds="${TOLVANE_BENCH_CROWDS-50 500}"
+wants() { [[ "$stages" == *" $1 "* ]]; }
+
+if wants 1; then
 echo "== Stage 1: every processor ($(nproc)), $seconds s per run"
 start_tolvane
 echo "-- tolvane --serve (port $port)"
@@ -158,11 +167,13 @@ for plan in small big huge; do
     run_load "$refport" $([ "$plan" = small ] && echo 5 || echo 1) "$plan"
     stop_ref
 done
-
-if ! command -v taskset >/dev/null || [ "$(nproc)" -lt 2 ]; then
-    echo "taskset or a second processor missing: Stage 2 left out"
-    exit $((faults > 0))
 fi
+
+if ! wants 2; then
+    :
+elif ! command -v taskset >/dev/null || [ "$(nproc)" -lt 2 ]; then
+    echo "taskset or a second processor missing: Stage 2 left out"
+else
 
 cpus="${TOLVANE_BENCH_CPUS:-2,3}"
 pin=(taskset -c "$cpus")
@@ -194,13 +205,11 @@ for round in $(seq "$rounds"); do
     start_tolvane "${pin[@]}"
     measure "tolvane 200 B 5" "$serve" "$port" 5 small
     measure "tolvane 1 MB 5" "$serve" "$port" 5 big
-    measure "tolvane 200 B 50" "$serve" "$port" 50 small
-    measure "tolvane 200 B 500" "$serve" "$port" 500 small
+    for c in $crowds; do measure "tolvane 200 B $c" "$serve" "$port" "$c" small; done
     stop_tolvane
     start_bare small 2000
     measure "bare 200 B 5" "$ref" "$refport" 5 small
-    measure "bare 200 B 50" "$ref" "$refport" 50 small
-    measure "bare 200 B 500" "$ref" "$refport" 500 small
+    for c in $crowds; do measure "bare 200 B $c" "$ref" "$refport" "$c" small; done
     stop_ref
     start_bare small 2000 memory
     measure "ceiling 200 B 5" "$ref" "$refport" 5 small
@@ -224,7 +233,7 @@ echo "1 MB, 5 clients: tolvane $(m "tolvane 1 MB 5") plans/s, bare in 64 KB piec
     "$(m "bare 1 MB 5, 64 KB pieces") plans/s:" \
     "$(ratio "$(m "tolvane 1 MB 5")" "$(m "bare 1 MB 5, 64 KB pieces")")x (goal 0.8);" \
     "bare in 2000-byte pieces $(m "bare 1 MB 5, 2000-byte pieces") plans/s"
-for c in 50 500; do
+for c in $crowds; do
     for who in tolvane bare; do
         key="$who 200 B $c"
         echo "$c clients, $who: $(m "$key") plans/s, busy answers per run ${busies[$key]}," \
@@ -235,7 +244,9 @@ for c in 50 500; do
         "$(ratio "$(med "${p999s["tolvane 200 B $c"]}")" "$(med "${p999s["bare 200 B $c"]}")")x" \
         "$([ "$c" = 500 ] && echo "(goal at most 3)")"
 done
+fi
 
+if wants 3; then
 echo
 echo "== Stage 3: system calls per request (strace -c -f over a fixed number of requests)"
 count=3000
@@ -268,6 +279,7 @@ if command -v strace >/dev/null; then
     stop_ref
 else
     echo "strace missing: Stage 3 left out"
+fi
 fi
 
 if [ "$faults" -gt 0 ]; then

@@ -375,7 +375,8 @@ int ioctlsocket(TSocketHandle s, long command, uint32_t *argument)
     // A listening socket has no buffers; WinSock answers 0.
     int count = 0;
     const unsigned long request = command == FIONREAD_CMD ? FIONREAD : TIOCOUTQ;
-    if (!e->listening && ::ioctl(e->fd, request, &count) != 0)
+    if (!e->listening && !(request == FIONREAD && e->readToEnd)
+        && ::ioctl(e->fd, request, &count) != 0)
         return failErrno();
     *argument = uint32_t(count);
     return 0;

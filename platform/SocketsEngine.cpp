@@ -76,7 +76,7 @@ Entry *findOrFail(TSocketHandle s)
 int unreadBytes(const Entry &e)
 {
     int count = 0;
-    if (e.listening || ::ioctl(e.fd, FIONREAD, &count) != 0)
+    if (e.listening || e.readToEnd || ::ioctl(e.fd, FIONREAD, &count) != 0)
         return 0;
     return count;
 }
@@ -148,11 +148,14 @@ int socketError(const Entry &e)
 
 // Whether unread bytes wait. Without a hang-up, EPOLLIN means data; with one
 // it may only mean the end, and the system is asked.
-bool hasUnread(const Entry &e, uint32_t ready)
+bool hasUnread(Entry &e, uint32_t ready)
 {
     if (!(ready & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)))
         return (ready & EPOLLIN) != 0;
-    return unreadBytes(e) > 0;
+    const bool unread = unreadBytes(e) > 0;
+    if (!unread && (ready & EPOLLRDHUP))
+        e.readToEnd = true;
+    return unread;
 }
 
 void handleReady(Entry &e, uint32_t ready)

@@ -32,6 +32,9 @@ struct Entry
     bool readPending = false;
     bool writeArmed = false;
     bool closeReported = false;
+    // The peer's end came and nothing was left unread: after the end no byte
+    // can follow, so there is nothing to ask the system about any more.
+    bool readToEnd = false;
     bool acceptPending = false; // FD_ACCEPT reported, no accept since
     bool acceptHeld = false; // ... and the listener came up again: not watched until then
     uint32_t watched = 0; // the epoll interest now registered, 0 = not in the epoll set

@@ -16,11 +16,11 @@ void ConnectionSlot::prepareAnswer(const ShortText &serverPath)
     PlanPath = RequestReader::PlanFilePath(serverPath, Request);
 }
 
-bool ConnectionSlot::openPlan()
+bool ConnectionSlot::openPlan(DirectoryHandle &directory)
 {
     Plan.close();
     PlanSize = 0;
-    if (PlanPath.isEmpty() || !Plan.open(PlanPath))
+    if (PlanPath.isEmpty() || !Plan.open(PlanPath, directory))
         return false;
     PlanSize = Plan.size();
     return true;

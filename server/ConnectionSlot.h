@@ -82,8 +82,9 @@ struct ConnectionSlot
     // A request is complete: drops the plan of an earlier request on this
     // connection and chooses the plan file for this one.
     void prepareAnswer(const ShortText &serverPath);
-    // Opens and measures PlanPath; false when there is no plan file to send.
-    bool openPlan();
+    // Opens and measures PlanPath, its directory through directory; false
+    // when there is no plan file to send.
+    bool openPlan(DirectoryHandle &directory);
 
     // Reads the chunk starting at BytesSent into ChunkBuffer, never past
     // PlanSize; sets and returns LastReadCount (0 at the end or on a read error).

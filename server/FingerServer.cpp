@@ -130,6 +130,8 @@ void FingerServer::StopServer()
 {
     if (ServerSocket)
         ServerSocket->Close();
+    // A stopped server keeps nothing of the directory open.
+    m_planDirectory.close();
     noteChange();
 }
 
@@ -245,7 +247,7 @@ void FingerServer::answerRequest(TSocketHandle Handle, int Number, const ShortTe
     const ShortText peer = PeerName.isEmpty() ? peerAddress(*socket) : PeerName;
     m_log.writeRequestLine(peer, RequestReader::LoggedName(slot.Request));
     slot.PeerName = PeerName;
-    slot.openPlan();
+    slot.openPlan(m_planDirectory);
     noteAnswer(Number, peer);
     StartSending(socket, Number);
     if (std::exchange(slot.ReadHeld, false) && slot.SocketHandle == Handle)

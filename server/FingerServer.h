@@ -2,6 +2,7 @@
 
 #include "platform/ShortText.h"
 #include "server/ConnectionTable.h"
+#include "server/DirectoryHandle.h"
 #include "server/ServerObserver.h"
 #include "server/SourceMemory.h"
 #include "sockets/SockTypes.h"
@@ -205,6 +206,7 @@ private:
     // Ticks while slots are taken: the idle limit and the start of transfer rates.
     QTimer *m_slotTimer = nullptr;
     LingeringCloses *m_lingering = nullptr;
+    DirectoryHandle m_planDirectory;
     // The clock of every slot's marks.
     QElapsedTimer m_clock;
     // Sources lately cut off for slowness, and those whose slots were ended

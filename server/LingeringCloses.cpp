@@ -57,10 +57,15 @@ void LingeringCloses::prune()
 void LingeringCloses::closeForRoom()
 {
     // One that has not sent its request yet would answer it, once closed,
-    // with a reset that can take the unread answer with it.
+    // with a reset that can take the unread answer with it. A request that
+    // has arrived but is not read yet is read by the close.
     const auto requestIn = std::find_if(m_entries.begin(), m_entries.end(), [this](const Entry &e) {
         const TSocket *socket = m_socketOf(e.handle);
-        return socket && socket->BytesReceived() > 0;
+        uint32_t waiting = 0;
+        return socket
+            && (socket->BytesReceived() > 0
+                || (SocketsLib::ioctlsocket(e.handle, SocketsLib::FIONREAD_CMD, &waiting) == 0
+                    && waiting > 0));
     });
     close(requestIn != m_entries.end() ? requestIn : m_entries.begin());
 }

@@ -1,6 +1,7 @@
 #include "server/PlanFile.h"
 
 #include "platform/PosixIo.h"
+#include "server/DirectoryHandle.h"
 
 #include <QList>
 
@@ -138,14 +139,11 @@ int openLinkTarget(int directory, int handle, struct stat &opened)
 // Whether a file found under its own name (info) may be served. A root-owned
 // file is never served when it has a second name (a hard link elsewhere may be
 // /etc/shadow), and only from a directory that root owns itself.
-bool isServableFile(int directory, const struct stat &info)
+bool isServableFile(uid_t directoryOwner, const struct stat &info)
 {
     if (!S_ISREG(info.st_mode))
         return false;
-    if (info.st_uid != 0)
-        return true;
-    struct stat owner = {};
-    return info.st_nlink == 1 && ::fstat(directory, &owner) == 0 && owner.st_uid == 0;
+    return info.st_uid != 0 || (info.st_nlink == 1 && directoryOwner == 0);
 }
 
 QByteArray directoryOf(const QByteArray &path)
@@ -166,14 +164,15 @@ QByteArray nameOf(const QByteArray &path)
 // The plan under name in directory, opened for reading, or -1; info gets
 // what the descriptor opened is. Each name is looked up once: the file
 // itself, or the link itself and then its target.
-int openServable(int directory, const QByteArray &name, struct stat &info)
+int openServable(int directory, uid_t directoryOwner, const QByteArray &name, struct stat &info)
 {
     // Non-blocking, so that a pipe of that name cannot hold the server up; the
     // type is checked on what was actually opened, so nothing can be swapped in
     // between a test and the open.
     Descriptor fd(openAtRetrying(directory, name.constData(), ReadFlags | O_NOFOLLOW));
     if (fd.fd >= 0)
-        return ::fstat(fd.fd, &info) == 0 && isServableFile(directory, info) ? fd.release() : -1;
+        return ::fstat(fd.fd, &info) == 0 && isServableFile(directoryOwner, info) ? fd.release()
+                                                                                  : -1;
     if (errno != ELOOP)
         return -1;
     const Descriptor link(
@@ -185,17 +184,23 @@ int openServable(int directory, const QByteArray &name, struct stat &info)
 
 bool PlanFile::open(const ShortText &path)
 {
+    DirectoryHandle directory;
+    return open(path, directory);
+}
+
+bool PlanFile::open(const ShortText &path, DirectoryHandle &directory)
+{
     close();
     const QByteArray &bytes = path.bytes();
     if (bytes.isEmpty() || bytes.contains('\0') || bytes.endsWith('/'))
         return false;
 
-    const Descriptor directory(
-        openAtRetrying(AT_FDCWD, directoryOf(bytes).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (directory.fd < 0)
+    uid_t directoryOwner = 0;
+    const int directoryFd = directory.handleFor(directoryOf(bytes), directoryOwner);
+    if (directoryFd < 0)
         return false;
     struct stat info = {};
-    const int fd = openServable(directory.fd, nameOf(bytes), info);
+    const int fd = openServable(directoryFd, directoryOwner, nameOf(bytes), info);
     if (fd < 0)
         return false;
     m_fd = fd;

@@ -2,6 +2,8 @@
 
 #include "platform/ShortText.h"
 
+class DirectoryHandle;
+
 #include <QtGlobal>
 
 // A plan file opened for reading. Only regular files are plan files: a
@@ -24,6 +26,9 @@ public:
     // Opens path (a name in its directory; no wildcards, taken literally) and
     // measures it. False when there is no plan file to send there.
     bool open(const ShortText &path);
+    // The same, with the handle on path's directory kept in directory between
+    // calls.
+    bool open(const ShortText &path, DirectoryHandle &directory);
     void close();
     bool isOpen() const { return m_fd >= 0; }
 

@@ -1,4 +1,5 @@
 #include "server/ConnectionTable.h"
+#include "server/DirectoryHandle.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -75,7 +76,8 @@ void TestConnectionTable::resetSlotKeepsSocketAndPlan()
     s.Request = "joe\r\n";
     s.PlanPath = ShortText::fromString(file.fileName());
     s.SendPending = true;
-    QVERIFY(s.openPlan());
+    DirectoryHandle directory;
+    QVERIFY(s.openPlan(directory));
     s.ChunkBuffer[0] = 'x';
 
     table.ResetSlot(3);
@@ -102,7 +104,8 @@ void TestConnectionTable::endConnectionCountsOnce()
     const int n = table.admit(21);
     table.admit(22);
     table.slot(n).PlanPath = ShortText::fromString(file.fileName());
-    QVERIFY(table.slot(n).openPlan());
+    DirectoryHandle directory;
+    QVERIFY(table.slot(n).openPlan(directory));
     table.slot(n).ReadHeld = true;
     table.slot(n).DisconnectHeld = true;
 
@@ -130,7 +133,8 @@ void TestConnectionTable::prepareAnswerDropsEarlierPlan()
     ConnectionSlot s;
     s.Request = "joe\r\n";
     s.prepareAnswer(serverPath);
-    QVERIFY(s.openPlan());
+    DirectoryHandle directory;
+    QVERIFY(s.openPlan(directory));
     QCOMPARE(s.PlanSize, 5);
     s.BytesSent = 3;
 
@@ -140,7 +144,7 @@ void TestConnectionTable::prepareAnswerDropsEarlierPlan()
     QVERIFY(!s.Plan.isOpen());
     QCOMPARE(s.BytesSent, 0);
     QVERIFY(s.PlanPath.isEmpty()); // the name holds the first line's CR LF
-    QVERIFY(!s.openPlan());
+    QVERIFY(!s.openPlan(directory));
 }
 
 QTEST_GUILESS_MAIN(TestConnectionTable)

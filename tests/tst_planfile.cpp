@@ -1,4 +1,5 @@
 #include "server/ConnectionTable.h"
+#include "server/DirectoryHandle.h"
 #include "server/PlanFile.h"
 
 #include <QDir>
@@ -61,6 +62,8 @@ private slots:
     void linkOnTheWay_data();
     void linkOnTheWay();
     void noticesDeletedFile();
+    void heldDirectoryFollowsItsPath_data();
+    void heldDirectoryFollowsItsPath();
     void transferSendsEveryByteOnce_data();
     void transferSendsEveryByteOnce();
     void transferEndsWhenFileChanges_data();
@@ -355,6 +358,44 @@ void TestPlanFile::noticesDeletedFile()
     QVERIFY(!plan.stillExists());
 }
 
+void TestPlanFile::heldDirectoryFollowsItsPath_data()
+{
+    QTest::addColumn<QString>("inItsPlace"); // empty: nothing
+    QTest::addColumn<QByteArray>("served"); // empty: no plan
+    QTest::newRow("another directory") << QStringLiteral("directory") << QByteArray("new plan");
+    QTest::newRow("nothing") << QString() << QByteArray();
+    QTest::newRow("a file") << QStringLiteral("file") << QByteArray();
+}
+
+// The directory handle kept between requests is not the directory served
+// once its path names something else: a moved or replaced directory is
+// followed by the next request.
+void TestPlanFile::heldDirectoryFollowsItsPath()
+{
+    QFETCH(QString, inItsPlace);
+    QFETCH(QByteArray, served);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("plans")));
+    QVERIFY(!write(QStringLiteral("plans/joe.pln"), "old plan").isEmpty());
+    DirectoryHandle directory;
+    PlanFile plan;
+    QVERIFY(plan.open(path(QStringLiteral("plans/joe.pln")), directory));
+    QCOMPARE(plan.size(), 8);
+
+    QVERIFY(QDir(m_dir->path()).rename(QStringLiteral("plans"), QStringLiteral("moved")));
+    if (inItsPlace == QLatin1String("directory")) {
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("plans")));
+        QVERIFY(!write(QStringLiteral("plans/joe.pln"), "new plan").isEmpty());
+    } else if (inItsPlace == QLatin1String("file")) {
+        QVERIFY(!write(QStringLiteral("plans"), "not a directory").isEmpty());
+    }
+    QCOMPARE(plan.open(path(QStringLiteral("plans/joe.pln")), directory), !served.isEmpty());
+    if (served.isEmpty())
+        return;
+    QByteArray bytes(int(plan.size()), '\0');
+    QCOMPARE(plan.readAt(0, bytes.data(), bytes.size()), bytes.size());
+    QCOMPARE(bytes, served);
+}
+
 void TestPlanFile::transferSendsEveryByteOnce_data()
 {
     QTest::addColumn<int>("size");
@@ -377,7 +418,8 @@ void TestPlanFile::transferSendsEveryByteOnce()
 
     ConnectionSlot s;
     s.PlanPath = path(QStringLiteral("joe.pln"));
-    QVERIFY(s.openPlan());
+    DirectoryHandle directory;
+    QVERIFY(s.openPlan(directory));
     QCOMPARE(s.PlanSize, size);
     ScriptedSocket socket {capacities, {}, 0};
     int waited = 0;
@@ -413,7 +455,8 @@ void TestPlanFile::transferEndsWhenFileChanges()
     const QString file = write(QStringLiteral("joe.pln"), pattern(ChunkSize * 5 / 2));
     ConnectionSlot s;
     s.PlanPath = path(QStringLiteral("joe.pln"));
-    QVERIFY(s.openPlan());
+    DirectoryHandle directory;
+    QVERIFY(s.openPlan(directory));
 
     ScriptedSocket socket;
     s.readNextChunk();
@@ -437,7 +480,8 @@ void TestPlanFile::sendTakingNothingEndsTransfer()
     QVERIFY(!write(QStringLiteral("joe.pln"), pattern(100)).isEmpty());
     ConnectionSlot s;
     s.PlanPath = path(QStringLiteral("joe.pln"));
-    QVERIFY(s.openPlan());
+    DirectoryHandle directory;
+    QVERIFY(s.openPlan(directory));
     QCOMPARE(s.readNextChunk(), 100);
     // A socket that takes nothing without reporting would-block (already closed).
     QCOMPARE(s.afterSend(0, false), TransferStep::Done);
