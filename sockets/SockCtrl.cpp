@@ -248,7 +248,7 @@ void TSockCtrl::WndProc(TMessage &Message)
     if (AppTerminating::isTerminating() && Message.Msg != WM_SOCKETCLOSED)
         return;
     const TLifeWatch life = watch();
-    try {
+    UserMessages::guarded([&] {
         switch (Message.Msg) {
         case WM_SOCKETEVENT:
             if (SockLayer::state().mustHoldBack())
@@ -272,11 +272,7 @@ void TSockCtrl::WndProc(TMessage &Message)
             Message.Result = 0;
             break;
         }
-    } catch (const std::exception &error) {
-        UserMessages::ShowException(error);
-    } catch (...) {
-        UserMessages::ShowMessage(QStringLiteral("Unknown exception"));
-    }
+    });
     // At most one held-back report per handled message, oldest first; outside
     // the guard above.
     if (const auto entry = SockLayer::state().takeDue(life, this); entry && entry->Target)
