@@ -4,6 +4,7 @@
 #include "server/RequestReader.h"
 
 #include <algorithm>
+#include <utility>
 
 void ConnectionSlot::prepareAnswer(const ShortText &serverPath)
 {
@@ -47,12 +48,20 @@ TransferStep ConnectionSlot::afterSend(int sentCount, bool wouldBlock)
     return TransferStep::SendMore;
 }
 
-qint64 ConnectionSlot::bytesTaken() const
+qint64 ConnectionSlot::unsentBytes() const
 {
     uint32_t unsent = 0;
     if (SocketsLib::ioctlsocket(SocketHandle, SocketsLib::SIOCOUTQ_CMD, &unsent) != 0)
         return -1;
-    return std::max<qint64>(BytesSent - qint64(unsent), 0);
+    return qint64(unsent);
+}
+
+qint64 ConnectionSlot::bytesTaken() const
+{
+    const qint64 unsent = unsentBytes();
+    if (unsent < 0)
+        return -1;
+    return std::max<qint64>(BytesSent - unsent, 0);
 }
 
 void ConnectionSlot::noteWaiting(qint64 now)
@@ -84,12 +93,7 @@ qint64 ConnectionSlot::transferRate(qint64 now, qint64 graceMs) const
 
 qint64 ConnectionSlot::recordUnsent()
 {
-    const qint64 before = LastUnsent;
-    uint32_t unsent = 0;
-    LastUnsent = SocketsLib::ioctlsocket(SocketHandle, SocketsLib::SIOCOUTQ_CMD, &unsent) == 0
-        ? qint64(unsent)
-        : -1;
-    return before;
+    return std::exchange(LastUnsent, unsentBytes());
 }
 
 void ConnectionSlot::notePeerProgress(qint64 now)

@@ -94,6 +94,8 @@ struct ConnectionSlot
     // blocking all end the transfer, so the loop can never turn forever.
     TransferStep afterSend(int sentCount, bool wouldBlock);
 
+    // Bytes still in the connection's send queue; -1 when it cannot be asked.
+    qint64 unsentBytes() const;
     // Bytes of the answer the peer has taken: those sent that have left the
     // connection's send queue; -1 when the queue cannot be asked.
     qint64 bytesTaken() const;

@@ -2,6 +2,7 @@
 
 #include "client/FingerAddress.h"
 #include "client/FingerQuery.h"
+#include "watch/WatchStore.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -36,7 +37,8 @@ class PlanFetcher : public QObject
     Q_OBJECT
 
 public:
-    static constexpr qsizetype MaxReplyBytes = 1024 * 1024;
+    // No more is fetched than the watch list keeps of a reply.
+    static constexpr qsizetype MaxReplyBytes = WatchStore::MaxReplyBytes;
 
     explicit PlanFetcher(QObject *parent = nullptr);
     ~PlanFetcher() override;

@@ -52,6 +52,8 @@ WatchedPlan planFrom(const QSqlQuery &query)
     return plan;
 }
 
+const QString versionColumns = QStringLiteral("id, received, reply, cut");
+
 PlanVersion versionFrom(const QSqlQuery &query)
 {
     PlanVersion version;
@@ -103,10 +105,15 @@ WatchStore::WatchStore(const QString &path)
     }
 }
 
+QSqlDatabase WatchStore::database() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
+
 WatchStore::~WatchStore()
 {
     {
-        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        QSqlDatabase db = database();
         db.close();
     }
     QSqlDatabase::removeDatabase(m_connection);
@@ -114,7 +121,7 @@ WatchStore::~WatchStore()
 
 QList<WatchedPlan> WatchStore::plans() const
 {
-    QSqlQuery query = WatchSql::run(QSqlDatabase::database(m_connection, false), m_path,
+    QSqlQuery query = WatchSql::run(database(), m_path,
         QStringLiteral("SELECT ") + planColumns + QStringLiteral(" FROM plans ORDER BY id"));
     QList<WatchedPlan> plans;
     while (query.next())
@@ -124,7 +131,7 @@ QList<WatchedPlan> WatchStore::plans() const
 
 std::optional<WatchedPlan> WatchStore::plan(qint64 id) const
 {
-    QSqlQuery query = WatchSql::run(QSqlDatabase::database(m_connection, false), m_path,
+    QSqlQuery query = WatchSql::run(database(), m_path,
         QStringLiteral("SELECT ") + planColumns + QStringLiteral(" FROM plans WHERE id = ?"), {id});
     if (!query.next())
         return std::nullopt;
@@ -133,7 +140,7 @@ std::optional<WatchedPlan> WatchStore::plan(qint64 id) const
 
 std::optional<WatchedPlan> WatchStore::find(const FingerAddress &target) const
 {
-    QSqlQuery query = WatchSql::run(QSqlDatabase::database(m_connection, false), m_path,
+    QSqlQuery query = WatchSql::run(database(), m_path,
         QStringLiteral("SELECT ") + planColumns
             + QStringLiteral(" FROM plans WHERE user = ? AND host = ? AND port = ?"),
         {target.user.bytes(), target.host.bytes(), int(target.port)});
@@ -144,7 +151,7 @@ std::optional<WatchedPlan> WatchStore::find(const FingerAddress &target) const
 
 std::optional<qint64> WatchStore::add(const WatchAddress &address, const QDateTime &now)
 {
-    const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    const QSqlDatabase db = database();
     WatchSql::WriteTransaction transaction(db, m_path);
     if (find(address.target))
         return std::nullopt;
@@ -160,7 +167,7 @@ std::optional<qint64> WatchStore::add(const WatchAddress &address, const QDateTi
 
 bool WatchStore::remove(qint64 planId)
 {
-    const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    const QSqlDatabase db = database();
     WatchSql::WriteTransaction transaction(db, m_path);
     WatchSql::run(db, m_path, QStringLiteral("DELETE FROM versions WHERE plan_id = ?"), {planId});
     const QSqlQuery query
@@ -172,9 +179,9 @@ bool WatchStore::remove(qint64 planId)
 
 QList<PlanVersion> WatchStore::versions(qint64 planId) const
 {
-    QSqlQuery query = WatchSql::run(QSqlDatabase::database(m_connection, false), m_path,
-        QStringLiteral("SELECT id, received, reply, cut FROM versions WHERE plan_id = ? "
-                       "ORDER BY id DESC"),
+    QSqlQuery query = WatchSql::run(database(), m_path,
+        QStringLiteral("SELECT ") + versionColumns
+            + QStringLiteral(" FROM versions WHERE plan_id = ? ORDER BY id DESC"),
         {planId});
     QList<PlanVersion> versions;
     while (query.next())
@@ -184,8 +191,9 @@ QList<PlanVersion> WatchStore::versions(qint64 planId) const
 
 std::optional<PlanVersion> WatchStore::version(qint64 versionId) const
 {
-    QSqlQuery query = WatchSql::run(QSqlDatabase::database(m_connection, false), m_path,
-        QStringLiteral("SELECT id, received, reply, cut FROM versions WHERE id = ?"), {versionId});
+    QSqlQuery query = WatchSql::run(database(), m_path,
+        QStringLiteral("SELECT ") + versionColumns + QStringLiteral(" FROM versions WHERE id = ?"),
+        {versionId});
     if (!query.next())
         return std::nullopt;
     return versionFrom(query);
@@ -198,14 +206,14 @@ RecordedReply WatchStore::recordReply(
         reply = reply.first(MaxReplyBytes);
         cut = true;
     }
-    const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    const QSqlDatabase db = database();
     WatchSql::WriteTransaction transaction(db, m_path);
     const std::optional<WatchedPlan> watched = plan(planId);
     if (!watched)
         throw WatchStoreError(QStringLiteral("The plan is no longer watched."));
     QSqlQuery newest = WatchSql::run(db, m_path,
-        QStringLiteral("SELECT id, received, reply, cut FROM versions WHERE plan_id = ? "
-                       "ORDER BY id DESC LIMIT 1"),
+        QStringLiteral("SELECT ") + versionColumns
+            + QStringLiteral(" FROM versions WHERE plan_id = ? ORDER BY id DESC LIMIT 1"),
         {planId});
     const std::optional<PlanVersion> latest
         = newest.next() ? std::make_optional(versionFrom(newest)) : std::nullopt;
@@ -241,7 +249,7 @@ RecordedReply WatchStore::recordReply(
 
 void WatchStore::recordFailure(qint64 planId, const QString &error, const QDateTime &at)
 {
-    const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    const QSqlDatabase db = database();
     WatchSql::WriteTransaction transaction(db, m_path);
     WatchSql::run(db, m_path,
         QStringLiteral("UPDATE plans SET last_checked = ?, last_error = ? WHERE id = ?"),
@@ -251,7 +259,7 @@ void WatchStore::recordFailure(qint64 planId, const QString &error, const QDateT
 
 void WatchStore::markSeen(qint64 planId, const QDateTime &now)
 {
-    const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    const QSqlDatabase db = database();
     WatchSql::WriteTransaction transaction(db, m_path);
     WatchSql::run(db, m_path,
         QStringLiteral("UPDATE plans SET unseen = 0, last_seen = ?, seen_version = "
@@ -262,14 +270,14 @@ void WatchStore::markSeen(qint64 planId, const QDateTime &now)
 
 QString WatchStore::setting(const QString &key, const QString &fallback) const
 {
-    QSqlQuery query = WatchSql::run(QSqlDatabase::database(m_connection, false), m_path,
-        QStringLiteral("SELECT value FROM settings WHERE key = ?"), {key});
+    QSqlQuery query = WatchSql::run(
+        database(), m_path, QStringLiteral("SELECT value FROM settings WHERE key = ?"), {key});
     return query.next() ? query.value(0).toString() : fallback;
 }
 
 void WatchStore::setSetting(const QString &key, const QString &value)
 {
-    const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    const QSqlDatabase db = database();
     WatchSql::WriteTransaction transaction(db, m_path);
     WatchSql::run(db, m_path,
         QStringLiteral("INSERT INTO settings (key, value) VALUES (?, ?) "

@@ -10,6 +10,8 @@
 #include <optional>
 #include <stdexcept>
 
+class QSqlDatabase;
+
 // What went wrong with the watch list, in words for the user.
 class WatchStoreError : public std::runtime_error
 {
@@ -109,6 +111,9 @@ public:
     void setSetting(const QString &key, const QString &value);
 
 private:
+    // The connection the constructor opened, as it is (never opened again).
+    QSqlDatabase database() const;
+
     QString m_path;
     QString m_connection;
 };
