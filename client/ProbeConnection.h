@@ -51,8 +51,6 @@ public:
     const ShortText &failure() const { return m_failure; }
     // Milliseconds from the start to the end.
     qint64 elapsedMs() const { return m_elapsedMs; }
-    const ShortText &address() const { return m_address; }
-    uint16_t port() const { return m_port; }
 
 private:
     void bindEvents();

@@ -75,6 +75,14 @@ void SelfCheck::row(Verdict verdict, const QString &text)
         m_onRow(SelfCheckRow {verdict, text});
 }
 
+void SelfCheck::judgeAnswer(const QString &asked, const ProbeConnection &probe)
+{
+    if (answeredAndClosed(probe))
+        row(Verdict::Pass, asked + answeredText(probe));
+    else
+        row(Verdict::Fail, asked + whatWentWrong(probe, m_plan.timeOutMs));
+}
+
 QByteArray SelfCheck::knownRequest() const
 {
     return m_plan.name.bytes();
@@ -124,13 +132,8 @@ void SelfCheck::probePlan()
         }
         const QString asked = QStringLiteral("plan: ") + quoted(request) + QStringLiteral(" (")
             + m_plan.nameOrigin + QStringLiteral(") ");
-        if (answeredAndClosed(probe)) {
-            m_planAnswer = probe.received();
-            row(Verdict::Pass, asked + answeredText(probe));
-        } else {
-            m_planAnswer = probe.received();
-            row(Verdict::Fail, asked + whatWentWrong(probe, m_plan.timeOutMs));
-        }
+        m_planAnswer = probe.received();
+        judgeAnswer(asked, probe);
         probeVerbose();
     });
 }
@@ -171,10 +174,7 @@ void SelfCheck::probeEmpty()
         }
         m_emptyAnswer = probe.received();
         const QString asked = QStringLiteral("empty query: ");
-        if (answeredAndClosed(probe))
-            row(Verdict::Pass, asked + answeredText(probe));
-        else
-            row(Verdict::Fail, asked + whatWentWrong(probe, m_plan.timeOutMs));
+        judgeAnswer(asked, probe);
         probeUnknown();
     });
 }
@@ -187,10 +187,7 @@ void SelfCheck::probeUnknown()
     runProbe(request, [this, request](const ProbeConnection &probe) {
         const QString asked = QStringLiteral("unknown name: ") + quoted(request) + u' ';
         m_unknownAnswer = probe.received();
-        if (answeredAndClosed(probe))
-            row(Verdict::Pass, asked + answeredText(probe));
-        else
-            row(Verdict::Fail, asked + whatWentWrong(probe, m_plan.timeOutMs));
+        judgeAnswer(asked, probe);
         judgeLineEnds();
     });
 }

@@ -101,6 +101,9 @@ private:
     // next target, or the end when none is left.
     void connectFailed(const ProbeConnection &probe);
     void row(SelfCheckRow::Verdict verdict, const QString &text);
+    // A pass when probe was answered and closed, else a failure that says what
+    // went wrong; asked begins the row.
+    void judgeAnswer(const QString &asked, const ProbeConnection &probe);
     const SelfCheckTarget &target() const { return m_plan.targets[m_current]; }
     // The request of the probes that need one a server answers: the name, or
     // else the empty query.

@@ -1,5 +1,7 @@
 #include "core/CommandLine.h"
 
+#include <span>
+
 namespace {
 
 // Whole seconds from 0 (no time-out) up to what a timer can count in milliseconds.
@@ -20,40 +22,52 @@ bool isQueryOption(const QByteArray &argument)
         || argument == "--ipv6" || argument == "--timeout" || argument.startsWith("--timeout=");
 }
 
-// The options that take an address, and the mode each chooses.
-std::optional<CommandLine::Mode> addressMode(const QByteArray &option)
+struct ModeOption
 {
-    using Mode = CommandLine::Mode;
-    if (option == "--query")
-        return Mode::Query;
-    if (option == "--watch")
-        return Mode::Watch;
-    if (option == "--unwatch")
-        return Mode::Unwatch;
+    const char *option;
+    CommandLine::Mode mode;
+};
+
+// The options that choose a mode and take nothing with them; the last one
+// given counts.
+constexpr ModeOption ModeOptions[] = {
+    {"--serve", CommandLine::Mode::Serve},
+    {"--init", CommandLine::Mode::Init},
+    {"--self-check", CommandLine::Mode::SelfCheck},
+    {"--settings-file", CommandLine::Mode::SettingsFile},
+    {"--lint-plan", CommandLine::Mode::LintPlan},
+    {"--watched", CommandLine::Mode::Watched},
+    {"--changes", CommandLine::Mode::Changes},
+};
+
+// The options that take an address, as the next argument or after "=".
+constexpr ModeOption AddressOptions[] = {
+    {"--query", CommandLine::Mode::Query},
+    {"--watch", CommandLine::Mode::Watch},
+    {"--unwatch", CommandLine::Mode::Unwatch},
+};
+
+std::optional<CommandLine::Mode> modeOf(
+    std::span<const ModeOption> options, QByteArrayView argument)
+{
+    for (const ModeOption &each : options) {
+        if (argument == each.option)
+            return each.mode;
+    }
     return std::nullopt;
 }
 
 const char *optionOf(CommandLine::Mode mode)
 {
-    using Mode = CommandLine::Mode;
-    switch (mode) {
-    case Mode::Query:
-        return "--query";
-    case Mode::Watch:
-        return "--watch";
-    case Mode::Unwatch:
-        return "--unwatch";
-    case Mode::Watched:
-        return "--watched";
-    case Mode::Changes:
-        return "--changes";
-    case Mode::Serve:
-        return "--serve";
-    case Mode::Init:
-        return "--init";
-    default:
-        return "--settings-file";
+    for (const ModeOption &each : AddressOptions) {
+        if (each.mode == mode)
+            return each.option;
     }
+    for (const ModeOption &each : ModeOptions) {
+        if (each.mode == mode)
+            return each.option;
+    }
+    return "";
 }
 
 QString needsAddressText(CommandLine::Mode mode)
@@ -150,33 +164,13 @@ CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
             line.mode = Mode::Version;
             return line;
         }
-        if (argument == "--serve") {
-            line.mode = Mode::Serve;
-            continue;
-        }
-        if (argument == "--init") {
-            line.mode = Mode::Init;
-            continue;
-        }
-        if (argument == "--self-check") {
-            line.mode = Mode::SelfCheck;
-            continue;
-        }
-        if (argument == "--settings-file") {
-            line.mode = Mode::SettingsFile;
-            continue;
-        }
-        if (argument == "--lint-plan") {
-            line.mode = Mode::LintPlan;
-            continue;
-        }
-        if (argument == "--watched" || argument == "--changes") {
-            line.mode = argument == "--watched" ? Mode::Watched : Mode::Changes;
+        if (const std::optional<Mode> mode = modeOf(ModeOptions, argument)) {
+            line.mode = *mode;
             continue;
         }
         const qsizetype equals = argument.indexOf('=');
         if (const std::optional<Mode> mode
-            = addressMode(equals < 0 ? argument : argument.first(equals))) {
+            = modeOf(AddressOptions, equals < 0 ? argument : argument.first(equals))) {
             const bool joined = equals >= 0;
             if (!joined && i + 1 >= arguments.size()) {
                 line.mode = Mode::Error;
