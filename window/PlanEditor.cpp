@@ -343,9 +343,10 @@ void TPlanEditor::load(const QString &fileName)
     m_current = fileName;
     QString error;
     const std::optional<QByteArray> bytes = m_directory.read(fileName, error);
-    m_readOnly = !bytes || m_directory.isLink(fileName);
+    const bool link = m_directory.isLink(fileName);
+    m_readOnly = !bytes || link;
     m_loadNote.clear();
-    if (m_directory.isLink(fileName))
+    if (link)
         m_loadNote = (bytes ? tr("%1 is a symbolic link: it is shown as the server sends it, and "
                                  "no plan is written through a link.")
                             : tr("%1 is a symbolic link that the server would not send (%2); "
@@ -404,20 +405,20 @@ void TPlanEditor::showPlanText(const QByteArray &bytes)
     // Unless the plan holds the symbol itself, which would then come back as a
     // carriage return.
     m_carriageReturnSymbol = !text.contains(QChar(CarriageReturnSymbol));
+    const auto addNote = [this](const QString &note) {
+        m_loadNote += (m_loadNote.isEmpty() ? QString() : QStringLiteral(" ")) + note;
+    };
     if (m_carriageReturnSymbol)
         text.replace(u'\r', QChar(CarriageReturnSymbol));
     else if (text.contains(u'\r'))
-        m_loadNote += (m_loadNote.isEmpty() ? QString() : QStringLiteral(" "))
-            + tr("This plan holds carriage returns inside lines; the editor shows them as line "
-                 "breaks, and a save writes them as line ends.");
+        addNote(tr("This plan holds carriage returns inside lines; the editor shows them as line "
+                   "breaks, and a save writes them as line ends."));
     if (holdsSeparators(text))
-        m_loadNote += (m_loadNote.isEmpty() ? QString() : QStringLiteral(" "))
-            + tr("This plan holds line or paragraph separators; the editor shows them as line "
-                 "breaks, and a save writes them as line ends.");
+        addNote(tr("This plan holds line or paragraph separators; the editor shows them as line "
+                   "breaks, and a save writes them as line ends."));
     if (m_encoding == Encoding::Latin1)
-        m_loadNote += (m_loadNote.isEmpty() ? QString() : QStringLiteral(" "))
-            + tr("This plan is not UTF-8: it is shown as Latin-1 and saved so unless UTF-8 is "
-                 "chosen.");
+        addNote(tr("This plan is not UTF-8: it is shown as Latin-1 and saved so unless UTF-8 is "
+                   "chosen."));
 
     const QSignalBlocker blocker(TextEdit);
     TextEdit->setPlainText(text);

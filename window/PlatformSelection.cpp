@@ -67,7 +67,8 @@ PlatformSelection::PlatformSelection(int argc, char **argv)
     , m_userSettingWasSet(qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
 {
     // The command line's option wins over the environment, in Qt as here.
-    QByteArray named = platformOption(argc, argv);
+    const QByteArray option = platformOption(argc, argv);
+    QByteArray named = option;
     if (named.isEmpty())
         named = m_userSetting;
     if (!named.isEmpty()) {
@@ -86,7 +87,7 @@ PlatformSelection::PlatformSelection(int argc, char **argv)
         || !qEnvironmentVariableIsEmpty("DISPLAY");
     m_found = !m_usable.isEmpty();
     // The command line names its own choice, which Qt reads there; the rest goes through the environment.
-    if (m_found && platformOption(argc, argv).isEmpty())
+    if (m_found && option.isEmpty())
         qputenv("QT_QPA_PLATFORM", m_usable.join(';'));
 }
 

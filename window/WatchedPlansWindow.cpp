@@ -52,6 +52,16 @@ QColor blend(const QColor &from, const QColor &to, qreal share)
         float(from.blueF() * (1 - share) + to.blueF() * share));
 }
 
+// A changed plan the user has not looked at yet stands out in the list.
+void showPlanItem(QListWidgetItem *item, const QString &address, bool unseen)
+{
+    item->setText(unseen ? TWatchedPlansWindow::tr("* %1").arg(address) : address);
+    QFont font = item->font();
+    font.setBold(unseen);
+    item->setFont(font);
+    item->setToolTip(unseen ? TWatchedPlansWindow::tr("Changed since you last looked") : QString());
+}
+
 QString timeText(const QDateTime &time)
 {
     return time.isValid() ? QLocale().toString(time.toLocalTime(), QLocale::ShortFormat)
@@ -218,12 +228,8 @@ void TWatchedPlansWindow::reloadList()
     PlanList->clear();
     m_planIds.clear();
     for (const WatchedPlan &plan : plans) {
-        const QString address = QString::fromUtf8(plan.address);
-        auto *item = new QListWidgetItem(plan.unseen ? tr("* %1").arg(address) : address);
-        QFont font = item->font();
-        font.setBold(plan.unseen);
-        item->setFont(font);
-        item->setToolTip(plan.unseen ? tr("Changed since you last looked") : QString());
+        auto *item = new QListWidgetItem;
+        showPlanItem(item, QString::fromUtf8(plan.address), plan.unseen);
         PlanList->addItem(item);
         m_planIds.append(plan.id);
         if (plan.id == selected)
@@ -310,13 +316,8 @@ void TWatchedPlansWindow::showPlan(bool markSeen)
         }
         if (plan->unseen && markSeen) {
             store->markSeen(id, QDateTime::currentDateTime());
-            if (QListWidgetItem *item = PlanList->currentItem()) {
-                item->setText(QString::fromUtf8(plan->address));
-                QFont font = item->font();
-                font.setBold(false);
-                item->setFont(font);
-                item->setToolTip(QString());
-            }
+            if (QListWidgetItem *item = PlanList->currentItem())
+                showPlanItem(item, QString::fromUtf8(plan->address), false);
         }
     } catch (const WatchStoreError &error) {
         UserMessages::ShowMessage(error.message());
