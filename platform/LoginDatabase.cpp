@@ -26,7 +26,8 @@ std::optional<LoginEntry> findLogin(const QByteArray &name)
     for (;;) {
         struct passwd entry = {};
         struct passwd *found = nullptr;
-        const int error = ::getpwnam_r(name.constData(), &entry, buffer.data(), buffer.size(), &found);
+        const int error
+            = ::getpwnam_r(name.constData(), &entry, buffer.data(), buffer.size(), &found);
         if (error == ERANGE && buffer.size() < MaxEntryBytes) {
             buffer.resize(buffer.size() * 2);
             continue;
@@ -35,6 +36,6 @@ std::optional<LoginEntry> findLogin(const QByteArray &name)
             continue;
         if (error != 0 || !found)
             return std::nullopt;
-        return LoginEntry{found->pw_uid, QByteArray(found->pw_dir ? found->pw_dir : "")};
+        return LoginEntry {found->pw_uid, QByteArray(found->pw_dir ? found->pw_dir : "")};
     }
 }

@@ -17,9 +17,8 @@ struct HomeHandle
 {
     int fd;
     explicit HomeHandle(const QByteArray &home)
-        : fd(retryOnInterrupt([&] {
-            return ::open(home.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        }))
+        : fd(retryOnInterrupt(
+            [&] { return ::open(home.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC); }))
     { }
     ~HomeHandle()
     {
@@ -52,8 +51,7 @@ bool HomePlans::open(const ShortText &request, const ShortText &planPath,
     if (planPath.isEmpty())
         return false;
     const ShortText name = RequestReader::LoginName(request);
-    const std::optional<LoginEntry> login
-        = name.isEmpty() ? std::nullopt : m_lookup(name.bytes());
+    const std::optional<LoginEntry> login = name.isEmpty() ? std::nullopt : m_lookup(name.bytes());
     if (!login)
         return plan.open(planPath, directory);
     switch (openHomePlan(*login, plan)) {

@@ -34,8 +34,8 @@ public:
     // The same for name in the directory that directoryHandle holds (a handle
     // of the caller's, owned by directoryOwner); path is where the file is
     // looked for again by stillExists.
-    bool openAt(int directoryHandle, uid_t directoryOwner, const QByteArray &name,
-        const QByteArray &path);
+    bool openAt(
+        int directoryHandle, uid_t directoryOwner, const QByteArray &name, const QByteArray &path);
     void close();
     bool isOpen() const { return m_fd >= 0; }
 

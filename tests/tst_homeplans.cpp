@@ -215,14 +215,14 @@ void TestHomePlans::rules_data()
     const QByteArray dirAnn = "Ann, in the directory.\r\n";
     QTest::newRow("published") << QString() << ann << AnnPlan;
     QTest::newRow("verbose") << QString() << QByteArray("/W ann\r\n") << AnnPlan;
-    for (const char *change : {"plan not readable by others", "plan writable by the group",
-             "plan writable by others", "plan of another owner", "plan a directory", "plan a pipe",
-             "no plan", ".nofinger file", ".nofinger directory", ".nofinger dangling link",
-             "home of another owner", "home closed to others", "home a link to another's home",
-             "home missing", "home relative", "own link to own private file",
-             "own link to another's file", "another's link to own file",
-             "hard link of another's file", "directory plan of another",
-             "directory plan and .nofinger"})
+    for (const char *change :
+        {"plan not readable by others", "plan writable by the group", "plan writable by others",
+            "plan of another owner", "plan a directory", "plan a pipe", "no plan", ".nofinger file",
+            ".nofinger directory", ".nofinger dangling link", "home of another owner",
+            "home closed to others", "home a link to another's home", "home missing",
+            "home relative", "own link to own private file", "own link to another's file",
+            "another's link to own file", "hard link of another's file",
+            "directory plan of another", "directory plan and .nofinger"})
         QTest::newRow(change) << QString::fromLatin1(change) << ann << QByteArray();
     QTest::newRow("home a link to the login's directory")
         << QStringLiteral("home a link to the login's directory") << ann << AnnPlan;
@@ -236,7 +236,8 @@ void TestHomePlans::rules_data()
     QTest::newRow("no login") << QString() << QByteArray("carol\r\n")
                               << QByteArray("Carol, by bob.\r\n");
     QTest::newRow("no login, no file") << QString() << QByteArray("zed\r\n") << QByteArray();
-    QTest::newRow("empty request") << QString() << QByteArray("\r\n") << QByteArray("Defaults.\r\n");
+    QTest::newRow("empty request")
+        << QString() << QByteArray("\r\n") << QByteArray("Defaults.\r\n");
     QTest::newRow("verbose empty request")
         << QString() << QByteArray("/W\r\n") << QByteArray("Defaults.\r\n");
     QTest::newRow("login named defaults")
@@ -244,7 +245,8 @@ void TestHomePlans::rules_data()
     QTest::newRow("path step") << QString() << QByteArray("../home/ann/.plan\r\n") << QByteArray();
     QTest::newRow("nul") << QString() << QByteArray("ann\0x\r\n", 7) << QByteArray();
     QTest::newRow("longer than 255")
-        << QString() << QByteArray("ann") + QByteArray(252, ' ') + "\r\n" << QByteArray();
+        << QString() << QByteArray("ann") + QByteArray(252, ' ') + "\r\n"
+        << QByteArray();
 }
 
 void TestHomePlans::rules()
@@ -254,8 +256,7 @@ void TestHomePlans::rules()
     QFETCH(QByteArray, answer);
     apply(change);
     const ShortText fullRequest(request);
-    const ShortText planPath
-        = RequestReader::PlanFilePath(ShortText(at("plans")), fullRequest);
+    const ShortText planPath = RequestReader::PlanFilePath(ShortText(at("plans")), fullRequest);
     const HomePlans homes = homePlans();
     DirectoryHandle directory;
     PlanFile plan;

@@ -105,9 +105,8 @@ void TestRequestReader::loginName()
     QFETCH(QByteArray, login);
     QCOMPARE(LoginName(ShortText(request)).bytes(), login);
     // The plan name is untouched by it.
-    QCOMPARE(PlanName(ShortText(request)).bytes(), login.isEmpty() && request != "\n"
-            ? QByteArray("defaults")
-            : login);
+    QCOMPARE(PlanName(ShortText(request)).bytes(),
+        login.isEmpty() && request != "\n" ? QByteArray("defaults") : login);
 }
 
 void TestRequestReader::planFilePath_data()
