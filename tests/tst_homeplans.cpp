@@ -9,17 +9,15 @@
 #include "server/PlanFile.h"
 #include "server/RequestReader.h"
 #include "tst_fingerserver_support.h"
+#include "tst_swaprace.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <atomic>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -286,10 +284,13 @@ void TestHomePlans::swappedPlanSendsNothingOfAnother()
     const QByteArray swapOwn = at("home/ann/swap-own");
     QCOMPARE(::rename(plan.constData(), own.constData()), 0);
     QCOMPARE(::link(own.constData(), plan.constData()), 0);
-    std::atomic<bool> stop = false;
-    std::thread swapper([&] {
-        // A step that fails leaves the name as it was; the next round goes on.
-        while (!stop) {
+    const HomePlans homes = homePlans();
+    const ShortText request("ann\r\n");
+    const ShortText planPath = RequestReader::PlanFilePath(ShortText(at("plans")), request);
+    DirectoryHandle directory;
+    // A step that fails leaves the name as it was; the next round goes on.
+    const SwapRaceCount count = raceSwaps(
+        [&] {
             if (::symlink(at("home/bob/public").constData(), swapLink.constData()) == 0
                 && ::lchown(swapLink.constData(), Ann, Ann) == 0)
                 ::rename(swapLink.constData(), plan.constData());
@@ -297,31 +298,12 @@ void TestHomePlans::swappedPlanSendsNothingOfAnother()
                 ::rename(swapHard.constData(), plan.constData());
             if (::link(own.constData(), swapOwn.constData()) == 0)
                 ::rename(swapOwn.constData(), plan.constData());
-        }
-    });
-    const HomePlans homes = homePlans();
-    const ShortText request("ann\r\n");
-    const ShortText planPath = RequestReader::PlanFilePath(ShortText(at("plans")), request);
-    DirectoryHandle directory;
-    int answers = 0;
-    int leaks = 0;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 2000) {
-        PlanFile opened;
-        if (!homes.open(request, planPath, directory, opened))
-            continue;
-        QByteArray bytes(64, '\0');
-        const qint64 count = opened.readAt(0, bytes.data(), bytes.size());
-        ++answers;
-        if (bytes.left(int(qMax<qint64>(count, 0))) != AnnPlan)
-            ++leaks;
-    }
-    stop = true;
-    swapper.join();
-    qInfo("%d answers not ann's own in %d over 2 s", leaks, answers);
-    QCOMPARE(leaks, 0);
-    QVERIFY(answers > 0);
+        },
+        [&](PlanFile &opened) { return homes.open(request, planPath, directory, opened); },
+        AnnPlan);
+    qInfo("%d answers not ann's own in %d over 2 s", count.wrong, count.answers);
+    QCOMPARE(count.wrong, 0);
+    QVERIFY(count.answers > 0);
 }
 
 // The server the window runs (and --serve) takes the mode as a field: a login's
