@@ -43,7 +43,8 @@ install(CODE "
     string(SUBSTRING \"\${_where}\" 0 16 _tag)
     set(_dir \"${CMAKE_CURRENT_BINARY_DIR}/install-texts/\${_tag}\")
     file(MAKE_DIRECTORY \"\${_dir}\")
-    foreach(_name tolvane.1 tolvane.service tolvane.socket tolvane-activated.service)
+    foreach(_name tolvane.1 tolvane.service tolvane.socket tolvane-activated.service
+                  tolvane-homes.socket tolvane-homes.service)
         file(READ \"${_res}/\${_name}\" _text)
         string(REPLACE \"/usr/bin/tolvane\" \"\${_prefix}/${CMAKE_INSTALL_BINDIR}/tolvane\" _text \"\${_text}\")
         string(REPLACE \"/usr/libexec/tolvane/\" \"\${_prefix}/${CMAKE_INSTALL_LIBEXECDIR}/tolvane/\" _text \"\${_text}\")
@@ -65,6 +66,7 @@ install(CODE "
     # Samples only: enabling a network service is the administrator's decision.
     file(INSTALL \"\${_dir}/tolvane.service\" \"\${_dir}/tolvane.socket\"
                  \"\${_dir}/tolvane-activated.service\"
+                 \"\${_dir}/tolvane-homes.socket\" \"\${_dir}/tolvane-homes.service\"
          DESTINATION \"\${_prefix}/${CMAKE_INSTALL_DOCDIR}/examples\" \${_mode})
     file(REMOVE_RECURSE \"\${_dir}\")
 ")

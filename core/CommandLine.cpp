@@ -273,6 +273,8 @@ QString CommandLine::usage()
         "                     79) or the listening socket systemd hands over, messages\n"
         "                     to standard error; SIGINT or SIGTERM stop it (status\n"
         "                     0); status 1 when it cannot listen\n"
+        "                     (with \"serverhomes=1\", logins' ~/.plan too: never as\n"
+        "                     root, status 1)\n"
         "  --self-check [ADDRESS]\n"
         "                     check how a Finger server looks to its clients, one\n"
         "                     line PASS, WARN or FAIL per probe: a plan is answered\n"

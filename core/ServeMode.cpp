@@ -98,7 +98,14 @@ int runServeMode(int argc, char **argv)
     }
 
     TProgramState &state = Program();
-    const TIniFile settings = StartupSteps::run(state);
+    const TIniFile settings = StartupSteps::readStartSettings(state);
+    // Refused before the server directory or the log is touched as root.
+    if (ServerSettings::readServerHomes(settings) && ::geteuid() == 0) {
+        UserMessages::ShowMessage(ServerSettings::homesAsRootRefusal());
+        return 1;
+    }
+    StartupSteps::prepareServerDirectory(state.ServerPath);
+    StartupSteps::openLog(state);
     int status = 0;
     {
         FingerServer server(state.LogFile, [] { return Program().ServerPath; });

@@ -40,6 +40,17 @@ int readServerMinRate(const TIniFile &file)
     return rate >= 0 ? rate : FingerServer::DefaultMinimumRate;
 }
 
+bool readServerHomes(const TIniFile &file)
+{
+    return file.ReadBool(Settings::Parameters, "serverhomes", false);
+}
+
+QString homesAsRootRefusal()
+{
+    return QStringLiteral("serverhomes=1: a server that reads the users' homes never runs as "
+                          "root; start tolvane --serve as an ordinary user. Server is down.");
+}
+
 void configure(FingerServer &server, const TIniFile &file)
 {
     server.FingerPort = readServerPort(file);
@@ -47,6 +58,7 @@ void configure(FingerServer &server, const TIniFile &file)
     server.ServerAddress = readServerAddress(file);
     server.PerSourceLimit = readServerPerSource(file);
     server.MinimumRate = readServerMinRate(file);
+    server.ServeHomes = readServerHomes(file);
 }
 
 } // namespace ServerSettings

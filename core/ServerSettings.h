@@ -28,8 +28,15 @@ int readServerPerSource(const TIniFile &file);
 // room for a newcomer in a full table, 1024 unless a number of 0 (never) or
 // more is given.
 int readServerMinRate(const TIniFile &file);
+// "serverhomes": whether the server answers a request for a login of the
+// password database from that login's home (~/.plan), and serves a plan of
+// the server directory named after a login only when that login owns it;
+// off unless 1 (any number but 0) is given. Never as root: --serve refuses.
+bool readServerHomes(const TIniFile &file);
+// What --serve says when it is started as root with serverhomes on.
+QString homesAsRootRefusal();
 
-// Gives server all five, as the window and tolvane --serve both start it.
+// Gives server all six, as the window and tolvane --serve both start it.
 void configure(FingerServer &server, const TIniFile &file);
 
 } // namespace ServerSettings

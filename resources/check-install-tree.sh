@@ -27,6 +27,8 @@ expected=(
     share/doc/tolvane/examples/tolvane.service
     share/doc/tolvane/examples/tolvane.socket
     share/doc/tolvane/examples/tolvane-activated.service
+    share/doc/tolvane/examples/tolvane-homes.socket
+    share/doc/tolvane/examples/tolvane-homes.service
     share/doc/tolvane/copyright
     share/doc/tolvane/changelog.gz
 )
@@ -90,7 +92,7 @@ for prefix in /usr /opt/tolvane; do
         status=1
     fi
     # A sample unit copied to /etc/systemd/system must start the program installed.
-    for name in tolvane.service tolvane-activated.service; do
+    for name in tolvane.service tolvane-activated.service tolvane-homes.service; do
         unit="$other$prefix/share/doc/tolvane/examples/$name"
         if [ "$(grep '^ExecStart=' "$unit")" != "ExecStart=$prefix/bin/tolvane --serve" ]; then
             echo "$name does not start $prefix/bin/tolvane: $(grep '^ExecStart=' "$unit")" >&2
@@ -103,7 +105,8 @@ done
 if command -v systemd-analyze >/dev/null; then
     units=()
     mkdir "$stage/units"
-    for name in tolvane.service tolvane.socket tolvane-activated.service; do
+    for name in tolvane.service tolvane.socket tolvane-activated.service \
+        tolvane-homes.socket tolvane-homes.service; do
         sed "s#^ExecStart=/usr/bin/tolvane#ExecStart=$root/bin/tolvane#" \
             "$root/share/doc/tolvane/examples/$name" >"$stage/units/$name"
         units+=("$stage/units/$name")

@@ -1,6 +1,7 @@
 #include "server/ConnectionSlot.h"
 
 #include "platform/SocketsLib.h"
+#include "server/HomePlans.h"
 #include "server/RequestReader.h"
 
 #include <algorithm>
@@ -17,11 +18,13 @@ void ConnectionSlot::prepareAnswer(const ShortText &serverPath)
     PlanPath = RequestReader::PlanFilePath(serverPath, Request);
 }
 
-bool ConnectionSlot::openPlan(DirectoryHandle &directory)
+bool ConnectionSlot::openPlan(DirectoryHandle &directory, const HomePlans *homes)
 {
     Plan.close();
     PlanSize = 0;
-    if (PlanPath.isEmpty() || !Plan.open(PlanPath, directory))
+    const bool opened = homes ? homes->open(Request, PlanPath, directory, Plan)
+                              : !PlanPath.isEmpty() && Plan.open(PlanPath, directory);
+    if (!opened)
         return false;
     PlanSize = Plan.size();
     return true;

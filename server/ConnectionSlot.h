@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+class HomePlans;
+
 // Bytes of the plan file read and sent in one step: as much as a loopback or
 // a fast link takes at once, so that a large plan costs a few calls per
 // readiness report instead of one read and send per 2000 bytes. The peer
@@ -82,9 +84,10 @@ struct ConnectionSlot
     // A request is complete: drops the plan of an earlier request on this
     // connection and chooses the plan file for this one.
     void prepareAnswer(const ShortText &serverPath);
-    // Opens and measures PlanPath, its directory through directory; false
-    // when there is no plan file to send.
-    bool openPlan(DirectoryHandle &directory);
+    // Opens and measures PlanPath, its directory through directory (or, with
+    // homes, the plan HomePlans chooses for Request); false when there is no
+    // plan file to send.
+    bool openPlan(DirectoryHandle &directory, const HomePlans *homes = nullptr);
 
     // Reads the chunk starting at BytesSent into ChunkBuffer, never past
     // PlanSize; sets and returns LastReadCount (0 at the end or on a read error).

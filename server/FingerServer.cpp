@@ -247,7 +247,7 @@ void FingerServer::answerRequest(TSocketHandle Handle, int Number, const ShortTe
     const ShortText peer = PeerName.isEmpty() ? peerAddress(*socket) : PeerName;
     m_log.writeRequestLine(peer, RequestReader::LoggedName(slot.Request));
     slot.PeerName = PeerName;
-    slot.openPlan(m_planDirectory);
+    slot.openPlan(m_planDirectory, ServeHomes ? &Homes : nullptr);
     noteAnswer(Number, peer);
     StartSending(socket, Number);
     if (std::exchange(slot.ReadHeld, false) && slot.SocketHandle == Handle)

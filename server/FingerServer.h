@@ -3,6 +3,7 @@
 #include "platform/ShortText.h"
 #include "server/ConnectionTable.h"
 #include "server/DirectoryHandle.h"
+#include "server/HomePlans.h"
 #include "server/ServerObserver.h"
 #include "server/SourceMemory.h"
 #include "sockets/SockTypes.h"
@@ -80,6 +81,14 @@ public:
     static constexpr int TickMs = 250;
     static constexpr qint64 RateSettleMs = 100;
     static constexpr qint64 RateGraceMs = 1000;
+
+    // Whether a request for a login is answered from the login's home, and a
+    // plan of the directory named after a login only when it is the login's
+    // (HomePlans); false: the server directory alone.
+    bool ServeHomes = false;
+    // The logins' plans, looked up in the password database unless a test
+    // gives a lookup of its own.
+    HomePlans Homes;
 
     TServerSocket *ServerSocket = nullptr;
     ConnectionTable Table;

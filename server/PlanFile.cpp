@@ -197,15 +197,24 @@ bool PlanFile::open(const ShortText &path, DirectoryHandle &directory)
 
     uid_t directoryOwner = 0;
     const int directoryFd = directory.handleFor(directoryOf(bytes), directoryOwner);
-    if (directoryFd < 0)
+    return directoryFd >= 0 && openAt(directoryFd, directoryOwner, nameOf(bytes), bytes);
+}
+
+bool PlanFile::openAt(
+    int directoryHandle, uid_t directoryOwner, const QByteArray &name, const QByteArray &path)
+{
+    close();
+    if (name.isEmpty() || name.contains('\0') || name.contains('/'))
         return false;
     struct stat info = {};
-    const int fd = openServable(directoryFd, directoryOwner, nameOf(bytes), info);
+    const int fd = openServable(directoryHandle, directoryOwner, name, info);
     if (fd < 0)
         return false;
     m_fd = fd;
     m_size = qint64(info.st_size);
-    m_path = bytes;
+    m_owner = info.st_uid;
+    m_mode = info.st_mode;
+    m_path = path;
     return true;
 }
 
@@ -215,6 +224,8 @@ void PlanFile::close()
         ::close(m_fd);
     m_fd = -1;
     m_size = 0;
+    m_owner = 0;
+    m_mode = 0;
     m_path.clear();
 }
 

@@ -6,6 +6,8 @@ class DirectoryHandle;
 
 #include <QtGlobal>
 
+#include <sys/types.h>
+
 // A plan file opened for reading. Only regular files are plan files: a
 // directory, a pipe or a device of the requested name is treated as missing,
 // so that opening it can neither block the server nor send something that is
@@ -29,11 +31,20 @@ public:
     // The same, with the handle on path's directory kept in directory between
     // calls.
     bool open(const ShortText &path, DirectoryHandle &directory);
+    // The same for name in the directory that directoryHandle holds (a handle
+    // of the caller's, owned by directoryOwner); path is where the file is
+    // looked for again by stillExists.
+    bool openAt(
+        int directoryHandle, uid_t directoryOwner, const QByteArray &name, const QByteArray &path);
     void close();
     bool isOpen() const { return m_fd >= 0; }
 
     // Size in bytes when the file was opened.
     qint64 size() const { return m_size; }
+    // The owner and mode of what was opened (for a link, of its target, which
+    // is the link's owner's).
+    uid_t owner() const { return m_owner; }
+    mode_t mode() const { return m_mode; }
 
     // Reads up to count bytes at offset without moving any file position.
     // Returns the count read, 0 at the end of the file, -1 on a read error.
@@ -46,5 +57,7 @@ public:
 private:
     int m_fd = -1;
     qint64 m_size = 0;
+    uid_t m_owner = 0;
+    mode_t m_mode = 0;
     QByteArray m_path;
 };

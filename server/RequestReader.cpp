@@ -1,14 +1,21 @@
 #include "server/RequestReader.h"
 
+#include <optional>
+
 namespace RequestReader {
 
 namespace {
 
 constexpr char LineFeed = '\n';
 
-// The rest of a verbose query after "/W" and its blanks, or the name itself.
-QByteArray withoutVerbosePrefix(const QByteArray &name)
+// The name a completed request asks for: the rest of a verbose query after
+// "/W" and its blanks, or the name itself; nothing for a request that asks for
+// the defaults (a bare CR LF, or "/W" with nothing after it but blanks).
+std::optional<QByteArray> requestedName(const ShortText &request)
 {
+    if (request == "\r\n")
+        return std::nullopt;
+    const QByteArray name = request.chopped(2).bytes();
     if (!name.startsWith("/W"))
         return name;
     qsizetype i = 2;
@@ -17,7 +24,9 @@ QByteArray withoutVerbosePrefix(const QByteArray &name)
     while (i < name.size() && name.at(i) == ' ')
         ++i;
     const QByteArray rest = name.mid(i);
-    return rest.isEmpty() ? QByteArrayLiteral("defaults") : rest;
+    if (rest.isEmpty())
+        return std::nullopt;
+    return rest;
 }
 
 } // namespace
@@ -42,9 +51,12 @@ ShortText LoggedName(const ShortText &request)
 
 ShortText PlanName(const ShortText &request)
 {
-    if (request == "\r\n")
-        return ShortText("defaults");
-    return ShortText(withoutVerbosePrefix(request.chopped(2).bytes()));
+    return ShortText(requestedName(request).value_or(QByteArrayLiteral("defaults")));
+}
+
+ShortText LoginName(const ShortText &request)
+{
+    return ShortText(requestedName(request).value_or(QByteArray()));
 }
 
 bool isPlainFileName(const ShortText &name)

@@ -18,6 +18,12 @@ bool completesRequest(const ShortText &received);
 // with nothing after it but blanks asks for "defaults".
 ShortText PlanName(const ShortText &request);
 
+// The login a completed request may name, for a server that answers from
+// the logins' homes: the name PlanName gives, but empty for a request that
+// asks for the defaults (so that a login named "defaults" never takes the
+// place of defaults.pln).
+ShortText LoginName(const ShortText &request);
+
 // The name the connection log shows for a completed request: "defaults" for a
 // bare CR LF, else the request without its last two bytes as received (a
 // verbose "/W joe" is logged so).

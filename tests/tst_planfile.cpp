@@ -1,9 +1,9 @@
 #include "server/ConnectionTable.h"
 #include "server/DirectoryHandle.h"
 #include "server/PlanFile.h"
+#include "tst_swaprace.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -275,34 +275,17 @@ void TestPlanFile::swappedLinkPublishesNothingElse()
         QCOMPARE(::lchown(file.constData(), serverUser, 0), 0);
     QCOMPARE(::lchown(swapIn.constData(), neighbour, 0), 0);
 
-    std::atomic<bool> stop = false;
-    std::thread renamer([&] {
-        while (!stop) {
+    const SwapRaceCount count = raceSwaps(
+        [&] {
             ::rename(plan.constData(), aside.constData());
             ::rename(swapIn.constData(), plan.constData());
             ::rename(plan.constData(), swapIn.constData());
             ::rename(aside.constData(), plan.constData());
-        }
-    });
-    int answers = 0;
-    int leaks = 0;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 2000) {
-        PlanFile opened;
-        if (!opened.open(ShortText(plan)))
-            continue;
-        char buffer[16] = {};
-        const qint64 count = opened.readAt(0, buffer, sizeof buffer);
-        ++answers;
-        if (QByteArray(buffer, int(qMax<qint64>(count, 0))).contains("SECRET"))
-            ++leaks;
-    }
-    stop = true;
-    renamer.join();
-    qInfo("%d leaks in %d answers over 2 s", leaks, answers);
-    QCOMPARE(leaks, 0);
-    QVERIFY(answers > 0);
+        },
+        [&](PlanFile &opened) { return opened.open(ShortText(plan)); }, "own plan");
+    qInfo("%d leaks in %d answers over 2 s", count.wrong, count.answers);
+    QCOMPARE(count.wrong, 0);
+    QVERIFY(count.answers > 0);
 }
 
 // The server user's link names a file through a directory of the shared plan

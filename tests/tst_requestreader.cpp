@@ -14,6 +14,8 @@ private slots:
     void longRequestKeeps255AndNamesNoPlan();
     void planName_data();
     void planName();
+    void loginName_data();
+    void loginName();
     void planFilePath_data();
     void planFilePath();
 };
@@ -81,6 +83,30 @@ void TestRequestReader::planName()
     QFETCH(QByteArray, request);
     QFETCH(QByteArray, name);
     QCOMPARE(PlanName(ShortText(request)).bytes(), name);
+}
+
+// The defaults are asked for by an empty request alone: a login named
+// "defaults" never answers it, while a request spelling the name out may.
+void TestRequestReader::loginName_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("login");
+    QTest::newRow("name") << QByteArray("ann\r\n") << QByteArray("ann");
+    QTest::newRow("verbose") << QByteArray("/W   ann\r\n") << QByteArray("ann");
+    QTest::newRow("empty request") << QByteArray("\r\n") << QByteArray();
+    QTest::newRow("verbose empty") << QByteArray("/W  \r\n") << QByteArray();
+    QTest::newRow("defaults spelt out") << QByteArray("defaults\r\n") << QByteArray("defaults");
+    QTest::newRow("lf alone") << QByteArray("\n") << QByteArray();
+}
+
+void TestRequestReader::loginName()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, login);
+    QCOMPARE(LoginName(ShortText(request)).bytes(), login);
+    // The plan name is untouched by it.
+    QCOMPARE(PlanName(ShortText(request)).bytes(),
+        login.isEmpty() && request != "\n" ? QByteArray("defaults") : login);
 }
 
 void TestRequestReader::planFilePath_data()

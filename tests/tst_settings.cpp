@@ -3,6 +3,8 @@
 #include "core/TIniFile.h"
 #include "platform/ProfileFile.h"
 #include "platform/UserMessages.h"
+#include "server/ConnectionLog.h"
+#include "server/FingerServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,6 +39,8 @@ private slots:
     void serverPerSource();
     void serverMinRate_data();
     void serverMinRate();
+    void serverHomes_data();
+    void serverHomes();
     void readsGoToTheFile();
     void missingFileGivesDefaults();
 
@@ -255,6 +259,29 @@ void TestSettings::serverMinRate()
     QFETCH(int, expected);
     const TIniFile settings(writeFile(file));
     QCOMPARE(ServerSettings::readServerMinRate(settings), expected);
+}
+
+void TestSettings::serverHomes_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("missing: off") << QByteArray("[parameters]\n") << false;
+    QTest::newRow("1: on") << QByteArray("[parameters]\nServerHomes=1\n") << true;
+    QTest::newRow("0: off") << QByteArray("[parameters]\nserverhomes=0\n") << false;
+    QTest::newRow("no number: off") << QByteArray("[parameters]\nserverhomes=yes\n") << false;
+}
+
+// The window and --serve both take the mode through configure.
+void TestSettings::serverHomes()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, expected);
+    const TIniFile settings(writeFile(file));
+    QCOMPARE(ServerSettings::readServerHomes(settings), expected);
+    ConnectionLog log;
+    FingerServer server(log, [] { return ShortText(); });
+    ServerSettings::configure(server, settings);
+    QCOMPARE(server.ServeHomes, expected);
 }
 
 void TestSettings::readsGoToTheFile()
