@@ -127,6 +127,9 @@ private:
     void fingerPinned(const ShortText &host, const ShortText &user, uint16_t port);
     void applyReplyFont();
     void runCommandLineQuery(const QList<QByteArray> &arguments);
+    // Fills the boxes from a user@host or finger: address and presses Finger:
+    // the command line's query and a followed link alike.
+    void fingerAddress(const QByteArray &address);
     void frameMayHaveChanged();
 
     bool m_outerSizeSet = false;
