@@ -32,6 +32,7 @@ void setUpApplication()
 void CreateOptionsDialog(TForm1 &window)
 {
     FOptions = new TFOptions(&window);
+    FOptions->setServerWindows(window.ServerWindows);
     installPlanEditor(window, *FOptions);
 }
 

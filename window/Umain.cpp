@@ -17,7 +17,7 @@
 #include "window/QueryHistory.h"
 #include "window/ReplyFont.h"
 #include "window/ReplyMemo.h"
-#include "window/ServerWindow.h"
+#include "window/ServerWindowLauncher.h"
 #include "window/TextFont.h"
 #include "window/Uoptions.h"
 
@@ -172,7 +172,7 @@ void TForm1::connectControls()
     connect(CBMemo, &QComboBox::activated, this,
         [this](int index) { UserMessages::guarded([&] { CBMemoChange(index); }); });
     connectReplyActions();
-    addServerWindowShortcut(this);
+    ServerWindows = new ServerWindowLauncher(*this, [this] { return Server; });
 }
 
 void TForm1::BExitClick()
