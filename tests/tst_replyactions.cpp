@@ -5,7 +5,7 @@
 #include "platform/UserMessages.h"
 #include "sockets/ClientSocket.h"
 #include "tst_peers.h"
-#include "tst_windowfixture.h"
+#include "tst_windowsupport.h"
 #include "window/RawBytesDialog.h"
 #include "window/ReplyMemo.h"
 #include "window/Umain.h"

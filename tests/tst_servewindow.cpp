@@ -5,7 +5,7 @@
 #include "platform/UserMessages.h"
 #include "server/FingerServer.h"
 #include "sockets/ServerSocket.h"
-#include "tst_windowfixture.h"
+#include "tst_windowsupport.h"
 #include "window/Umain.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "core/ProgramState.h"
 #include "platform/UserMessages.h"
 #include "tst_peers.h"
-#include "tst_windowfixture.h"
+#include "tst_windowsupport.h"
 #include "window/ReplyMemo.h"
 #include "window/Umain.h"
 #include "window/WatchController.h"
