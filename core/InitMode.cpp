@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr auto SettingsName = "tolvane.ini";
-
 void print(std::FILE *stream, const QString &text)
 {
     UserMessages::printText(stream, text + u'\n');
@@ -57,7 +55,7 @@ QByteArray defaultSettingsText(const QByteArray &serverPath)
 int runInitMode()
 {
     const QString directory = userConfigDirectory();
-    const QString path = directory + u'/' + QLatin1StringView(SettingsName);
+    const QString path = directory + u'/' + Settings::FileName;
     const QByteArray serverPath = Settings::defaultServerPath().bytes();
     // A line break would end the value and start a key of its own.
     if (serverPath.contains('\n') || serverPath.contains('\r') || serverPath.contains('\0')) {
@@ -81,7 +79,7 @@ int runInitMode()
     }
     print(stdout, QStringLiteral("Wrote the default settings to ") + path);
     // A file found earlier along the search path (the working directory's) stays the one used.
-    const QString used = SearchFile(QLatin1StringView(SettingsName));
+    const QString used = Settings::findFile();
     if (!used.isEmpty() && QFileInfo(used) != QFileInfo(path))
         print(
             stderr, QStringLiteral("tolvane: note: %1 is found first and stays in use").arg(used));
@@ -90,7 +88,7 @@ int runInitMode()
 
 int runSettingsFileMode()
 {
-    const QString used = SearchFile(QLatin1StringView(SettingsName));
+    const QString used = Settings::findFile();
     if (used.isEmpty()) {
         print(stderr, QStringLiteral("tolvane: no settings file found; tolvane --init writes one"));
         return 1;

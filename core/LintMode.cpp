@@ -5,7 +5,6 @@
 #include "core/TIniFile.h"
 #include "plans/PlanLint.h"
 #include "platform/FileSystem.h"
-#include "platform/SearchFile.h"
 #include "platform/UserMessages.h"
 
 #include <QFile>
@@ -22,8 +21,7 @@ int runLintMode(const CommandLine &line)
 {
     // The server directory of the settings the server would run with, without
     // a warning when there are none: the defaults then hold.
-    const ShortText serverPath
-        = Settings::readServerPath(TIniFile(SearchFile(QStringLiteral("tolvane.ini"))));
+    const ShortText serverPath = Settings::readServerPath(TIniFile(Settings::findFile()));
     int status = Clean;
     for (const QByteArray &path : line.positional) {
         const QString name = QFile::decodeName(path);

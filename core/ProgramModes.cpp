@@ -10,10 +10,16 @@
 #include "core/WatchMode.h"
 #include "platform/UserMessages.h"
 
+#include <QCoreApplication>
+
 #include <cstdio>
 
 int runProgramModes(int argc, char **argv, TWindowStart startWindow)
 {
+    // Once, before any mode makes its application object: every mode, the
+    // window too, finds its folders and tells its version by these names.
+    QCoreApplication::setApplicationName(QStringLiteral("Tolvane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
     const CommandLine line = CommandLine::parse(CommandLine::argumentsOf(argc, argv));
     switch (line.mode) {
     case CommandLine::Mode::Help:
@@ -23,8 +29,10 @@ int runProgramModes(int argc, char **argv, TWindowStart startWindow)
         UserMessages::printText(stdout, QStringLiteral("tolvane " TOLVANE_VERSION "\n"));
         return 0;
     case CommandLine::Mode::Error:
-        UserMessages::printText(
-            stderr, QStringLiteral("tolvane: ") + line.error + u'\n' + CommandLine::usage());
+        // The one line stays in sight; the whole help is a command away.
+        UserMessages::printText(stderr,
+            QStringLiteral("tolvane: ") + line.error
+                + QStringLiteral("\nTry 'tolvane --help' for more information.\n"));
         return 2;
     case CommandLine::Mode::Query:
         return runQueryMode(argc, argv, line);

@@ -1,13 +1,11 @@
 #include "core/QueryMode.h"
 
-#include "TolvaneVersion.h"
 #include "client/FingerAddress.h"
 #include "client/TerminalQuery.h"
 #include "core/CommandLine.h"
 #include "core/Settings.h"
 #include "core/TIniFile.h"
 #include "platform/ProcessStart.h"
-#include "platform/SearchFile.h"
 #include "platform/UserMessages.h"
 
 #include <QCoreApplication>
@@ -17,15 +15,13 @@
 
 int32_t settingsTimeOutMs()
 {
-    const TIniFile file(SearchFile(QStringLiteral("tolvane.ini")));
+    const TIniFile file(Settings::findFile());
     return Settings::readTimeOutMs(file);
 }
 
 int runQueryMode(int argc, char **argv, const CommandLine &line)
 {
     QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Tolvane"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
 
     const FingerAddressParse parsed = ParseFingerAddress(line.query);
     if (!parsed.ok) {

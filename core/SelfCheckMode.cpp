@@ -1,13 +1,11 @@
 #include "core/SelfCheckMode.h"
 
-#include "TolvaneVersion.h"
 #include "client/FingerAddress.h"
 #include "client/SelfCheck.h"
 #include "core/CommandLine.h"
 #include "core/OwnServerCheck.h"
 #include "core/Settings.h"
 #include "core/TIniFile.h"
-#include "platform/SearchFile.h"
 #include "platform/SocketsLib.h"
 #include "platform/UserMessages.h"
 #include "sockets/ClientSocket.h"
@@ -123,10 +121,8 @@ void printRow(const SelfCheckRow &row)
 int runSelfCheckMode(int argc, char **argv, const CommandLine &line)
 {
     QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Tolvane"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
 
-    const TIniFile settings(SearchFile(QStringLiteral("tolvane.ini")));
+    const TIniFile settings(Settings::findFile());
     // Without a bound a silent server would hold the check for ever.
     const int timeOutMs = std::max(
         line.timeoutSeconds ? *line.timeoutSeconds * 1000 : Settings::readTimeOutMs(settings),

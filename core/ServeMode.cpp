@@ -1,6 +1,5 @@
 #include "core/ServeMode.h"
 
-#include "TolvaneVersion.h"
 #include "core/ProgramState.h"
 #include "core/ServerSettings.h"
 #include "core/StartupSteps.h"
@@ -84,8 +83,6 @@ int runServeMode(int argc, char **argv)
     const HandedOverSocket handedOver = takeHandedOverSocket();
     tuneForServing();
     QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Tolvane"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
     if (!installSignalHandlers()) {
         UserMessages::ShowMessage(QStringLiteral("Cannot watch for SIGINT, SIGTERM and SIGHUP"));
         return 1;

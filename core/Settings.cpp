@@ -10,6 +10,11 @@
 
 namespace Settings {
 
+QString findFile()
+{
+    return SearchFile(FileName);
+}
+
 ShortText defaultServerPath()
 {
     return ShortText(QFile::encodeName(defaultServerDirectory()));

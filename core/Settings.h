@@ -11,6 +11,11 @@ namespace Settings {
 inline constexpr const char *Parameters = "parameters";
 inline constexpr const char *Pointers = "pointers";
 
+// The settings file's name, found along the search path (SearchFile).
+inline constexpr QLatin1StringView FileName("tolvane.ini");
+// The settings file in use: the first one the search path finds, or empty.
+QString findFile();
+
 inline constexpr int DefaultTimeOutSeconds = 5;
 inline constexpr int16_t DefaultFontSize = 8;
 inline constexpr qsizetype FontNameLength = 31;

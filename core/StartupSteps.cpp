@@ -3,7 +3,6 @@
 #include "core/ProgramState.h"
 #include "core/Settings.h"
 #include "platform/FileSystem.h"
-#include "platform/SearchFile.h"
 #include "platform/UserMessages.h"
 
 #include <QCoreApplication>
@@ -13,7 +12,7 @@ namespace StartupSteps {
 
 TIniFile readStartSettings(TProgramState &state)
 {
-    state.SettingsFileName = SearchFile(QStringLiteral("tolvane.ini"));
+    state.SettingsFileName = Settings::findFile();
     if (state.SettingsFileName.isEmpty())
         UserMessages::ShowMessage(
             QCoreApplication::translate("StartupSteps", "Warning: Ini file not found."));

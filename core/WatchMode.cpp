@@ -1,6 +1,5 @@
 #include "core/WatchMode.h"
 
-#include "TolvaneVersion.h"
 #include "client/TerminalOutput.h"
 #include "client/TerminalQuery.h"
 #include "core/CommandLine.h"
@@ -151,8 +150,6 @@ int printChanges(WatchStore &store, const CommandLine &line)
 int runWatchMode(int argc, char **argv, const CommandLine &line)
 {
     QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Tolvane"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
     try {
         WatchStore store;
         switch (line.mode) {

@@ -11,7 +11,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-class TestClientSocket : public QObject
+class TestClientSocket : public ClientSocketCases
 {
     Q_OBJECT
 
@@ -31,27 +31,16 @@ private slots:
     void invalidHostRaises();
     void destroyWhileConnecting();
     void destroyWhileLookingUp();
-
-private:
-    TClientSocket *client = nullptr;
-    EventLog log;
-    std::unique_ptr<MessageRecorder> messages;
 };
 
 void TestClientSocket::init()
 {
-    messages = std::make_unique<MessageRecorder>();
-    client = new TClientSocket;
-    log = EventLog();
-    log.attach(client);
+    startCase();
 }
 
 void TestClientSocket::cleanup()
 {
-    delete client;
-    client = nullptr;
-    SocketsLib::setHostResolverForTesting({});
-    messages.reset();
+    endCase();
 }
 
 void TestClientSocket::newComponentDefaults()

@@ -94,7 +94,7 @@ uint16_t closedIpv6Port()
 
 } // namespace
 
-class TestClientSocket6 : public QObject
+class TestClientSocket6 : public ClientSocketCases
 {
     Q_OBJECT
 
@@ -111,31 +111,19 @@ private slots:
     void nameTriesItsAddressesInOrder();
     void familyLimitsTheAddresses_data();
     void familyLimitsTheAddresses();
-
-private:
-    TClientSocket *client = nullptr;
-    EventLog log;
-    std::unique_ptr<MessageRecorder> messages;
 };
 
 void TestClientSocket6::init()
 {
     if (!ipv6LoopbackAvailable())
         QSKIP("this machine has no IPv6 loopback address");
-    messages = std::make_unique<MessageRecorder>();
-    client = new TClientSocket;
-    log = EventLog();
-    log.attach(client);
+    startCase();
     recordLookupsAsNotFound();
 }
 
 void TestClientSocket6::cleanup()
 {
-    delete client;
-    client = nullptr;
-    SocketsLib::setHostResolverForTesting({});
-    SocketsLib::setAddressListResolverForTesting({});
-    messages.reset();
+    endCase();
 }
 
 void TestClientSocket6::literalConnectsWithoutLookUp_data()

@@ -2,7 +2,7 @@
 #include "core/ProgramState.h"
 #include "platform/UserMessages.h"
 #include "tst_peers.h"
-#include "tst_savedenvironment.h"
+#include "tst_windowsupport.h"
 #include "window/MainLayout.h"
 #include "window/ReplyMemo.h"
 #include "window/Umain.h"
@@ -104,18 +104,15 @@ private:
     void startWindow(TForm1 &form, const QList<QByteArray> &arguments = {});
     QByteArray hostWithPort() const;
 
-    std::unique_ptr<QTemporaryDir> m_root;
+    std::optional<FreshUser> m_user;
     std::unique_ptr<FingerFixture> m_server;
-    std::optional<SavedEnvironment> m_environment;
     QStringList m_messages;
 };
 
 void TestDesktop::init()
 {
-    m_root = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_root->isValid());
-    m_environment.emplace({"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME"});
-    usePrivateUserDirectories(*m_root);
+    m_user.emplace();
+    QVERIFY(m_user->isValid());
     m_messages.clear();
     UserMessages::setMessageSink([this](const QString &text) { m_messages << text; });
     m_server = std::make_unique<FingerFixture>();
@@ -128,17 +125,13 @@ void TestDesktop::init()
 void TestDesktop::cleanup()
 {
     m_server.reset();
-    m_environment.reset();
-    Program().LogFile.close();
     UserMessages::setMessageSink({});
-    m_root.reset();
+    m_user.reset();
 }
 
 void TestDesktop::writeIni(const QByteArray &content)
 {
-    QFile file(m_root->filePath(QStringLiteral("tolvane.ini")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
+    QVERIFY(m_user->writeSettings(content));
 }
 
 QByteArray TestDesktop::hostWithPort() const
@@ -301,9 +294,9 @@ void TestDesktop::messagesCarryTheNameStarted()
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("Needs an X display: the window runs as a program of its own");
     // No settings file anywhere: the first thing shown is a message.
-    QFile::remove(m_root->filePath(QStringLiteral("tolvane.ini")));
+    QFile::remove(m_user->settingsPath());
     QProcess window;
-    window.setWorkingDirectory(m_root->path());
+    window.setWorkingDirectory(m_user->path());
     window.start(QStringLiteral(TOLVANE_BINARY), {});
     QVERIFY(window.waitForStarted(5000));
     const auto titles = [] {

@@ -5,7 +5,7 @@
 #include "platform/WindowTimer.h"
 #include "sockets/ClientSocket.h"
 #include "tst_peers.h"
-#include "tst_savedenvironment.h"
+#include "tst_windowsupport.h"
 #include "window/ReplyMemo.h"
 #include "window/Umain.h"
 
@@ -44,18 +44,15 @@ private:
     void writeIni(const QByteArray &content);
     QStringList memoItems(const TForm1 &form) const;
 
-    std::unique_ptr<QTemporaryDir> m_root;
+    std::optional<FreshUser> m_user;
     std::unique_ptr<FingerFixture> m_server;
-    std::optional<SavedEnvironment> m_environment;
     QStringList m_messages;
 };
 
 void TestFingerWindow::init()
 {
-    m_root = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_root->isValid());
-    m_environment.emplace({"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME"});
-    usePrivateUserDirectories(*m_root);
+    m_user.emplace();
+    QVERIFY(m_user->isValid());
     writeIni("[parameters]\n");
     m_messages.clear();
     UserMessages::setMessageSink([this](const QString &text) { m_messages << text; });
@@ -66,17 +63,13 @@ void TestFingerWindow::init()
 void TestFingerWindow::cleanup()
 {
     m_server.reset();
-    m_environment.reset();
-    Program().LogFile.close();
     UserMessages::setMessageSink({});
-    m_root.reset();
+    m_user.reset();
 }
 
 void TestFingerWindow::writeIni(const QByteArray &content)
 {
-    QFile file(m_root->filePath(QStringLiteral("tolvane.ini")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
+    QVERIFY(m_user->writeSettings(content));
 }
 
 QStringList TestFingerWindow::memoItems(const TForm1 &form) const

@@ -26,6 +26,8 @@ private slots:
     void settingsFileNamesTheFileInUse();
     void windowWithoutDisplaySaysWhatToDo_data();
     void windowWithoutDisplaySaysWhatToDo();
+    void usageErrorKeepsItsLineInSight_data();
+    void usageErrorKeepsItsLineInSight();
 
 private:
     // Runs the program in an empty working directory with HOME and the XDG
@@ -234,6 +236,26 @@ void TestInit::windowWithoutDisplaySaysWhatToDo()
     for (const QString &text : std::as_const(said))
         QVERIFY2(m_err.contains(text.toLocal8Bit()), m_err.constData());
     QVERIFY2(m_err.contains("tolvane --query"), m_err.constData());
+}
+
+void TestInit::usageErrorKeepsItsLineInSight_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("unknown option") << QStringList {QStringLiteral("--frobnicate")};
+    QTest::newRow("mode without its address") << QStringList {QStringLiteral("--query")};
+}
+
+void TestInit::usageErrorKeepsItsLineInSight()
+{
+    QFETCH(QStringList, arguments);
+    QCOMPARE(run(arguments), 2);
+    QVERIFY(m_out.isEmpty());
+    const QList<QByteArray> lines = m_err.split('\n');
+    // The complaint, the pointer to the help, and the end of the last line.
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines[0].startsWith("tolvane: "), m_err.constData());
+    QCOMPARE(lines[1], QByteArray("Try 'tolvane --help' for more information."));
+    QVERIFY(lines[2].isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestInit)

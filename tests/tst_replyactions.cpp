@@ -5,7 +5,7 @@
 #include "platform/UserMessages.h"
 #include "sockets/ClientSocket.h"
 #include "tst_peers.h"
-#include "tst_savedenvironment.h"
+#include "tst_windowsupport.h"
 #include "window/RawBytesDialog.h"
 #include "window/ReplyMemo.h"
 #include "window/Umain.h"
@@ -81,9 +81,8 @@ private:
     static QPoint pointOf(TReplyMemo *memo, const QString &text, int offset = 0);
     static int positionOf(TReplyMemo *memo, const QString &text);
 
-    std::unique_ptr<QTemporaryDir> m_root;
+    std::optional<FreshUser> m_user;
     std::unique_ptr<FingerFixture> m_server;
-    std::optional<SavedEnvironment> m_environment;
     QStringList m_messages;
     QList<QUrl> m_opened;
     QString m_savePath;
@@ -95,14 +94,9 @@ const QByteArray TestReplyActions::UserList = "Login    Name          Tty\r\n"
 
 void TestReplyActions::init()
 {
-    m_root = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_root->isValid());
-    m_environment.emplace({"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME"});
-    usePrivateUserDirectories(*m_root);
-    QFile ini(m_root->filePath(QStringLiteral("tolvane.ini")));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write("[parameters]\ntimeout=2\n");
-    ini.close();
+    m_user.emplace();
+    QVERIFY(m_user->isValid());
+    QVERIFY(m_user->writeSettings("[parameters]\ntimeout=2\n"));
     m_messages.clear();
     m_opened.clear();
     m_savePath.clear();
@@ -119,12 +113,10 @@ void TestReplyActions::init()
 void TestReplyActions::cleanup()
 {
     m_server.reset();
-    m_environment.reset();
-    Program().LogFile.close();
     UserMessages::setMessageSink({});
     TReplyMemo::setUrlOpener({});
     TReplyMemo::setSaveFileChooser({});
-    m_root.reset();
+    m_user.reset();
 }
 
 std::unique_ptr<TForm1> TestReplyActions::formWithReply(
@@ -462,7 +454,7 @@ void TestReplyActions::saveKeepsReceivedBytes()
     QVERIFY(form);
     QCOMPARE(form->EMemo->received().size(), qint64(reply.size()));
     QCOMPARE(form->EMemo->received().read(reply.size() - 5, 10), QByteArray("yyend"));
-    m_savePath = m_root->filePath(QStringLiteral("saved.txt"));
+    m_savePath = m_user->filePath(QStringLiteral("saved.txt"));
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_savePath), 2000);
@@ -476,7 +468,7 @@ void TestReplyActions::saveFailureIsReported()
 {
     const auto form = formWithReply("ann\r\n");
     QVERIFY(form);
-    m_savePath = m_root->filePath(QStringLiteral("missing/dir/saved.txt"));
+    m_savePath = m_user->filePath(QStringLiteral("missing/dir/saved.txt"));
     form->EMemo->SaveAction->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, 2000);
     QVERIFY2(m_messages.front().startsWith(QStringLiteral("I can not save the reply to ")),
@@ -499,7 +491,7 @@ void TestReplyActions::recordKeepsAtMostItsLimit()
     QCOMPARE(record.size(), limit);
     QVERIFY(record.incomplete());
     QCOMPARE(record.read(limit - 1, 10), QByteArray("x"));
-    const QString saved = m_root->filePath(QStringLiteral("kept"));
+    const QString saved = m_user->filePath(QStringLiteral("kept"));
     QCOMPARE(record.saveTo(saved), QString());
     QCOMPARE(QFileInfo(saved).size(), limit);
     // The next reply is kept again.
@@ -524,7 +516,7 @@ void TestReplyActions::saveShortcutAfterMenuOnEmptyArea()
     form.BFinger->click();
     QTRY_VERIFY_WITH_TIMEOUT(form.BFinger->isEnabled(), 5000);
     QCOMPARE(form.EMemo->received().size(), qint64(5));
-    m_savePath = m_root->filePath(QStringLiteral("saved.txt"));
+    m_savePath = m_user->filePath(QStringLiteral("saved.txt"));
     QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_savePath), 2000);
     QFile saved(m_savePath);

@@ -5,7 +5,7 @@
 #include "platform/UserMessages.h"
 #include "server/FingerServer.h"
 #include "sockets/ServerSocket.h"
-#include "tst_savedenvironment.h"
+#include "tst_windowsupport.h"
 #include "window/Umain.h"
 
 #include <QDir>
@@ -32,8 +32,7 @@ private slots:
 private:
     void writeIni(const QByteArray &content);
 
-    std::unique_ptr<QTemporaryDir> m_root;
-    std::optional<SavedEnvironment> m_environment;
+    std::optional<FreshUser> m_user;
     QStringList m_messages;
     QStringList m_questions;
     uint16_t m_port = 0;
@@ -41,10 +40,8 @@ private:
 
 void TestServeWindow::init()
 {
-    m_root = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_root->isValid());
-    m_environment.emplace({"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME"});
-    usePrivateUserDirectories(*m_root);
+    m_user.emplace();
+    QVERIFY(m_user->isValid());
     m_messages.clear();
     m_questions.clear();
     UserMessages::setMessageSink([this](const QString &text) { m_messages << text; });
@@ -59,20 +56,16 @@ void TestServeWindow::init()
 
 void TestServeWindow::cleanup()
 {
-    m_environment.reset();
-    Program().LogFile.close();
     UserMessages::setMessageSink({});
     UserMessages::setConfirmSink({});
-    m_root.reset();
+    m_user.reset();
 }
 
 void TestServeWindow::writeIni(const QByteArray &content)
 {
-    QFile file(m_root->filePath(QStringLiteral("tolvane.ini")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(
-        "[parameters]\nserverpath=" + QFile::encodeName(m_root->filePath(QStringLiteral("plans")))
-        + "\nserverport=" + QByteArray::number(m_port) + '\n' + content);
+    QVERIFY(m_user->writeSettings(
+        "[parameters]\nserverpath=" + QFile::encodeName(m_user->filePath(QStringLiteral("plans")))
+        + "\nserverport=" + QByteArray::number(m_port) + '\n' + content));
 }
 
 void TestServeWindow::windowServesAndCountsConnections()
@@ -83,7 +76,7 @@ void TestServeWindow::windowServesAndCountsConnections()
     QCOMPARE(m_messages, QStringList());
     QVERIFY(form.Server);
     QCOMPARE(form.Server->listeningPort(), m_port);
-    QFile plan(m_root->filePath(QStringLiteral("plans/ann.pln")));
+    QFile plan(m_user->filePath(QStringLiteral("plans/ann.pln")));
     QVERIFY(plan.open(QIODevice::WriteOnly));
     plan.write("Ann's plan");
     plan.close();
@@ -115,7 +108,7 @@ void TestServeWindow::windowServesAndCountsConnections()
     QCOMPARE(m_questions, QStringList());
 
     // The line went to the log opened at start.
-    QFile log(m_root->filePath(QStringLiteral("plans/tolvane.log")));
+    QFile log(m_user->filePath(QStringLiteral("plans/tolvane.log")));
     QVERIFY(log.open(QIODevice::ReadOnly));
     QVERIFY(log.readAll().endsWith(". Looking at ann.\r\n"));
 

@@ -3,7 +3,9 @@
 // Small fixtures shared by the socket layer's tests: a recorder of component
 // events and a message sink that keeps what would have been shown.
 
+#include "platform/SocketsLib.h"
 #include "platform/UserMessages.h"
+#include "sockets/ClientSocket.h"
 #include "sockets/SockLayer.h"
 
 #include <QCoreApplication>
@@ -11,6 +13,8 @@
 #include <QTest>
 
 #include <dirent.h>
+
+#include <memory>
 
 // Records every event of a component as a short line ("info 3", "read", ...).
 struct EventLog
@@ -41,6 +45,33 @@ struct MessageRecorder
         previous = UserMessages::setMessageSink([this](const QString &text) { shown << text; });
     }
     ~MessageRecorder() { UserMessages::setMessageSink(previous); }
+};
+
+// The base of a client component's tests: each case gets a new component
+// with its events recorded and its messages kept (a case may free it and set
+// it to null); the test resolvers a case sets are put back after it.
+class ClientSocketCases : public QObject
+{
+protected:
+    void startCase()
+    {
+        messages = std::make_unique<MessageRecorder>();
+        client = new TClientSocket;
+        log = EventLog();
+        log.attach(client);
+    }
+    void endCase()
+    {
+        delete client;
+        client = nullptr;
+        SocketsLib::setHostResolverForTesting({});
+        SocketsLib::setAddressListResolverForTesting({});
+        messages.reset();
+    }
+
+    TClientSocket *client = nullptr;
+    EventLog log;
+    std::unique_ptr<MessageRecorder> messages;
 };
 
 inline int openDescriptorCount()

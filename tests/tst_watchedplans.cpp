@@ -1,7 +1,7 @@
 #include "core/ProgramState.h"
 #include "platform/UserMessages.h"
 #include "tst_peers.h"
-#include "tst_savedenvironment.h"
+#include "tst_windowsupport.h"
 #include "window/ReplyMemo.h"
 #include "window/Umain.h"
 #include "window/WatchController.h"
@@ -65,8 +65,7 @@ private:
     std::unique_ptr<TWatchController> watchedController();
     bool waitForRound(TWatchController &controller);
 
-    std::unique_ptr<QTemporaryDir> m_root;
-    std::optional<SavedEnvironment> m_environment;
+    std::optional<FreshUser> m_user;
     std::unique_ptr<FingerFixture> m_server;
     QWidget m_parent;
     bool m_userQuery = false;
@@ -78,14 +77,9 @@ private:
 
 void TestWatchedPlans::init()
 {
-    m_root = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_root->isValid());
-    m_environment.emplace({"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME"});
-    usePrivateUserDirectories(*m_root);
-    QFile ini(m_root->filePath(QStringLiteral("tolvane.ini")));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write(Settings);
-    ini.close();
+    m_user.emplace();
+    QVERIFY(m_user->isValid());
+    QVERIFY(m_user->writeSettings(Settings));
     m_messages.clear();
     m_notes.clear();
     m_userQuery = false;
@@ -99,10 +93,8 @@ void TestWatchedPlans::init()
 void TestWatchedPlans::cleanup()
 {
     m_server.reset();
-    m_environment.reset();
-    Program().LogFile.close();
     UserMessages::setMessageSink({});
-    m_root.reset();
+    m_user.reset();
 }
 
 bool TestWatchedPlans::waitForRound(TWatchController &controller)
@@ -242,10 +234,10 @@ void TestWatchedPlans::periodicCheckAndNotificationOptIn()
     WatchStore reopened;
     QCOMPARE(reopened.setting(QStringLiteral("checkminutes")), QStringLiteral("15"));
     QCOMPARE(reopened.setting(QStringLiteral("notify")), QStringLiteral("1"));
-    QFile ini(m_root->filePath(QStringLiteral("tolvane.ini")));
+    QFile ini(m_user->settingsPath());
     QVERIFY(ini.open(QIODevice::ReadOnly));
     QCOMPARE(ini.readAll(), QByteArray(Settings));
-    QVERIFY(!QFile::exists(m_root->filePath(QStringLiteral("c/tolvane/tolvane.ini"))));
+    QVERIFY(!QFile::exists(m_user->filePath(QStringLiteral("c/tolvane/tolvane.ini"))));
 }
 
 void TestWatchedPlans::watchThisPlanFromTheReply()

@@ -1,6 +1,5 @@
 #include "window/ProgramMain.h"
 
-#include "TolvaneVersion.h"
 #include "core/CommandLine.h"
 #include "core/ProgramModes.h"
 #include "platform/UserMessages.h"
@@ -21,8 +20,6 @@ namespace {
 
 void setUpApplication()
 {
-    QApplication::setApplicationName(QStringLiteral("Tolvane"));
-    QApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
     QApplication::setWindowIcon(QIcon(ResourcePaths::programIcon()));
     // Wayland compositors find the desktop entry, and its icon, by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tolvane.Tolvane"));
@@ -35,6 +32,7 @@ void setUpApplication()
 void CreateOptionsDialog(TForm1 &window)
 {
     FOptions = new TFOptions(&window);
+    FOptions->setServerWindows(window.ServerWindows);
     installPlanEditor(window, *FOptions);
 }
 

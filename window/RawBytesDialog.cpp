@@ -20,8 +20,8 @@ RawBytesModel::RawBytesModel(const ReplyRecord &record, QObject *parent)
     , m_record(&record)
     , m_rows(rowsFor(record.size()))
 {
-    connect(&record, &ReplyRecord::grew, this, &RawBytesModel::grew);
-    connect(&record, &ReplyRecord::restarted, this, &RawBytesModel::restarted);
+    connect(&record, &ReplyRecord::grew, this, &RawBytesModel::appendRows);
+    connect(&record, &ReplyRecord::restarted, this, &RawBytesModel::clearRows);
 }
 
 int RawBytesModel::rowsFor(qint64 size)
@@ -64,7 +64,7 @@ QString RawBytesModel::formatRow(qint64 offset, const QByteArray &bytes)
     return row + QStringLiteral("  |") + text + u'|';
 }
 
-void RawBytesModel::grew(qint64 oldSize)
+void RawBytesModel::appendRows(qint64 oldSize)
 {
     if (!m_record)
         return;
@@ -80,7 +80,7 @@ void RawBytesModel::grew(qint64 oldSize)
     }
 }
 
-void RawBytesModel::restarted()
+void RawBytesModel::clearRows()
 {
     beginResetModel();
     m_rows = 0;

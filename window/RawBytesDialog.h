@@ -29,8 +29,8 @@ public:
 
 private:
     static int rowsFor(qint64 size);
-    void grew(qint64 oldSize);
-    void restarted();
+    void appendRows(qint64 oldSize);
+    void clearRows();
 
     QPointer<const ReplyRecord> m_record;
     int m_rows = 0;

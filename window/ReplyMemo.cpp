@@ -48,7 +48,7 @@ TReplyMemo::TReplyMemo(QWidget *parent)
     m_refreshTimer.setInterval(RefreshDelayMs);
     connect(&m_refreshTimer, &QTimer::timeout, this,
         [this] { UserMessages::guarded([&] { refresh(); }); });
-    connect(&m_lines, &ReplyView::linesChanged, this, &TReplyMemo::linesChanged);
+    connect(&m_lines, &ReplyView::linesChanged, this, &TReplyMemo::redrawFrom);
 }
 
 TReplyMemo::~TReplyMemo() = default;
@@ -260,7 +260,7 @@ void TReplyMemo::setDescription(const QString &text)
     QAccessible::updateAccessibility(&changed);
 }
 
-void TReplyMemo::linesChanged(qsizetype firstChanged)
+void TReplyMemo::redrawFrom(qsizetype firstChanged)
 {
     firstChanged = qMax<qsizetype>(0, firstChanged);
     m_pendingFrom = m_pendingFrom < 0 ? firstChanged : qMin(m_pendingFrom, firstChanged);

@@ -120,7 +120,7 @@ private:
     void updatePointer(const QPoint &pos, Qt::KeyboardModifiers modifiers);
     void updatePointerHere(Qt::KeyboardModifiers modifiers);
     void setDescription(const QString &text);
-    void linesChanged(qsizetype firstChanged);
+    void redrawFrom(qsizetype firstChanged);
     void createActions();
     void enableReplyActions();
     // What lies at a document position: a link over the character there, or

@@ -6,9 +6,6 @@
 #include "platform/ControlNotation.h"
 #include "platform/UserMessages.h"
 #include "server/FingerServer.h"
-#include "window/CenterOnScreen.h"
-#include "window/FitOnScreen.h"
-#include "window/Umain.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -25,8 +22,6 @@
 #include <algorithm>
 
 namespace {
-
-QPointer<TServerWindow> g_serverWindow;
 
 QString visible(QByteArrayView bytes)
 {
@@ -324,38 +319,4 @@ void TServerWindow::CheckMyServer()
             if (m_check)
                 m_check->deleteLater();
         });
-}
-
-bool serverWindowAvailable()
-{
-    return Form1 && Form1->Server && Form1->Server->listeningPort() != 0;
-}
-
-void openServerWindow()
-{
-    if (!Form1 || !Form1->Server)
-        return;
-    if (!g_serverWindow) {
-        g_serverWindow = new TServerWindow(Form1->Server, Form1);
-        // Placed as the program's other windows are: within the screen, centred.
-        FitOnScreen(g_serverWindow);
-        CenterOnScreen(g_serverWindow);
-    }
-    g_serverWindow->show();
-    g_serverWindow->raise();
-    g_serverWindow->activateWindow();
-}
-
-void addServerWindowShortcut(QWidget *window)
-{
-    auto *action = new QAction(window);
-    action->setObjectName(QStringLiteral("ServerWindowAction"));
-    action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    action->setShortcutContext(Qt::WindowShortcut);
-    window->addAction(action);
-    QObject::connect(action, &QAction::triggered, window, [] {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [] { UserMessages::guarded(openServerWindow); },
-            Qt::QueuedConnection);
-    });
 }

@@ -67,12 +67,3 @@ private:
     QList<LoggedRequest> m_pendingLog;
     QPointer<SelfCheck> m_check;
 };
-
-// The one server window of the main window's server, made on first use and
-// freed when closed; raised when it exists. Runs from the event loop only
-// (the shortcut and Setup's button queue it).
-void openServerWindow();
-// Whether there is a server to show: the main window's, listening.
-bool serverWindowAvailable();
-// Ctrl+Shift+S in window opens the server window.
-void addServerWindowShortcut(QWidget *window);

@@ -1,7 +1,6 @@
 // The main window: its controls, layout, start-up, options and close.
 #include "window/Umain.h"
 
-#include "client/FingerAddress.h"
 #include "core/ProgramState.h"
 #include "core/ServerSettings.h"
 #include "core/Settings.h"
@@ -18,7 +17,7 @@
 #include "window/QueryHistory.h"
 #include "window/ReplyFont.h"
 #include "window/ReplyMemo.h"
-#include "window/ServerWindow.h"
+#include "window/ServerWindowLauncher.h"
 #include "window/TextFont.h"
 #include "window/Uoptions.h"
 
@@ -173,7 +172,7 @@ void TForm1::connectControls()
     connect(CBMemo, &QComboBox::activated, this,
         [this](int index) { UserMessages::guarded([&] { CBMemoChange(index); }); });
     connectReplyActions();
-    addServerWindowShortcut(this);
+    ServerWindows = new ServerWindowLauncher(*this, [this] { return Server; });
 }
 
 void TForm1::BExitClick()
@@ -331,22 +330,8 @@ void TForm1::applyReplyFont()
 
 void TForm1::runCommandLineQuery(const QList<QByteArray> &arguments)
 {
-    if (arguments.size() != 1)
-        return;
-    // user@host is split at its first "@"; a finger:// address may also name a port.
-    const FingerAddressParse parsed = ParseFingerAddress(arguments.front());
-    if (!parsed.ok) {
-        UserMessages::ShowMessage(parsed.error);
-        return;
-    }
-    // A port of the address is shown in the host box: it is this query's,
-    // and Finger pressed again, or the query taken from the history, asks
-    // the same server; a host typed later without it asks port 79.
-    const FingerAddress &address = parsed.address;
-    QueryHistory::setBoxText(CBHost,
-        address.port == m_query->port() ? address.host : JoinHostPort(address.host, address.port));
-    QueryHistory::setBoxText(CBUser, address.user);
-    BFingerClick();
+    if (arguments.size() == 1)
+        fingerAddress(arguments.front());
 }
 
 // Also a restart: the server's settings are read at each start, so that a

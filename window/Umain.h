@@ -21,6 +21,7 @@ class TAboutBoxDlg;
 class TClientSocket;
 class TReplyMemo;
 class TWatchController;
+class ServerWindowLauncher;
 class WindowTimer;
 
 // The main window: a Finger client (host, user, reply) and the switch board
@@ -96,6 +97,8 @@ public:
     // Watched Plans window (Ctrl+Shift+D).
     void WatchShownPlan();
     TWatchController *WatchList = nullptr;
+    // The server window of Server: Ctrl+Shift+S, and Setup's Server Window.
+    ServerWindowLauncher *ServerWindows = nullptr;
     QAction *WatchedPlansAction = nullptr;
 
 protected:
@@ -127,6 +130,9 @@ private:
     void fingerPinned(const ShortText &host, const ShortText &user, uint16_t port);
     void applyReplyFont();
     void runCommandLineQuery(const QList<QByteArray> &arguments);
+    // Fills the boxes from a user@host or finger: address and presses Finger:
+    // the command line's query and a followed link alike.
+    void fingerAddress(const QByteArray &address);
     void frameMayHaveChanged();
 
     bool m_outerSizeSet = false;

@@ -108,7 +108,7 @@ void TForm1::connectReplyActions()
 void TForm1::fingerPinned(const ShortText &host, const ShortText &user, uint16_t port)
 {
     // While a query runs, Finger is disabled: so are these gestures.
-    if (!m_query || !BFinger->isEnabled() || host.isEmpty())
+    if (!m_query || !BFinger->isEnabled())
         return;
     QueryHistory::setBoxText(CBHost, host);
     QueryHistory::setBoxText(CBUser, user);
@@ -118,21 +118,28 @@ void TForm1::fingerPinned(const ShortText &host, const ShortText &user, uint16_t
 
 void TForm1::FingerReplyName(const QString &name)
 {
-    if (!m_query)
+    // Before the first query there is no host to ask.
+    if (!m_query || m_query->lastHost().isEmpty())
         return;
     fingerPinned(m_query->lastHost(), ShortText::fromString(name), m_query->lastPort());
 }
 
 void TForm1::FingerReplyLink(const QString &address)
 {
-    const FingerAddressParse parsed = ParseFingerAddress(address.toUtf8());
+    fingerAddress(address.toUtf8());
+}
+
+void TForm1::fingerAddress(const QByteArray &address)
+{
+    // user@host is split at its first "@"; a finger:// address may also name a port.
+    const FingerAddressParse parsed = ParseFingerAddress(address);
     if (!parsed.ok) {
         UserMessages::ShowMessage(parsed.error);
         return;
     }
-    // The host box names the link's port where the host alone would ask
+    // The host box names the address's port where the host alone would ask
     // another, so that Finger pressed again, or the query picked later from
-    // the history, asks the same server.
+    // the history, asks the same server; a host typed later without it asks port 79.
     const FingerAddress &link = parsed.address;
     const bool portNamed = m_query && m_query->port() != link.port;
     fingerPinned(portNamed ? JoinHostPort(link.host, link.port) : link.host, link.user, link.port);

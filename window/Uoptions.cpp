@@ -6,7 +6,7 @@
 #include "platform/UserMessages.h"
 #include "window/FitOnScreen.h"
 #include "window/ReplyFont.h"
-#include "window/ServerWindow.h"
+#include "window/ServerWindowLauncher.h"
 #include "window/TextFont.h"
 #include "window/UoptionsDirectoryList.h"
 #include "window/UoptionsDriveBox.h"
@@ -91,6 +91,11 @@ TFOptions::~TFOptions()
         FOptions = nullptr;
 }
 
+void TFOptions::setServerWindows(ServerWindowLauncher *launcher)
+{
+    m_serverWindows = launcher;
+}
+
 void TFOptions::createControls()
 {
     // The frames come first so that the controls they frame lie above them.
@@ -171,8 +176,8 @@ void TFOptions::connectControls()
         [this] { UserMessages::guarded([&] { BFontClick(); }); }, Qt::QueuedConnection);
     // Queued: no window is opened from inside the dialog's own handler.
     connect(BServerWindow, &QPushButton::clicked, this, [this] {
-        QMetaObject::invokeMethod(
-            this, [] { UserMessages::guarded(openServerWindow); }, Qt::QueuedConnection);
+        if (m_serverWindows)
+            m_serverWindows->queueOpen();
     });
     connect(BPlans, &QPushButton::clicked, this, &TFOptions::plansRequested);
     connect(Unidad, &QComboBox::activated, this,
@@ -200,7 +205,7 @@ void TFOptions::FormActivate()
         Path->SetDirectory(fallback);
     }
     CBFingerServer->setChecked(state.FingerServerEnabled);
-    BServerWindow->setEnabled(serverWindowAvailable());
+    BServerWindow->setEnabled(m_serverWindows && m_serverWindows->available());
     EFont->setText(describeFont(TextFont()));
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QPointer>
 #include <QString>
 
 class QCheckBox;
@@ -10,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class ServerWindowLauncher;
 class TDirectoryListBox;
 class TDriveComboBox;
 class TFontDialog;
@@ -61,6 +63,10 @@ public:
     // Face name, ", ", size in points: how EFont shows a font.
     static QString describeFont(const QFont &font);
 
+    // The main window's server window, for the Server Window button; none:
+    // the button stays disabled.
+    void setServerWindows(ServerWindowLauncher *launcher);
+
 signals:
     // The Plans button: the window opens the plan editor.
     void plansRequested();
@@ -78,6 +84,7 @@ private:
     bool m_open = false;
     // The directory last shown on each drive, taken again when the drive is chosen.
     QHash<QString, QString> m_driveDirectories;
+    QPointer<ServerWindowLauncher> m_serverWindows;
 };
 
 // The options dialog, created hidden once the main window exists.
