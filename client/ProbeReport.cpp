@@ -45,13 +45,14 @@ QString whatWentWrong(const ProbeConnection &probe, int timeOutMs)
     const qint64 got = probe.receivedCount();
     switch (probe.end()) {
     case End::Closed:
-        return QCoreApplication::translate("SelfCheck", "was closed by the server without an answer");
+        return QCoreApplication::translate(
+            "SelfCheck", "was closed by the server without an answer");
     case End::TimedOut:
         return got == 0
             ? QCoreApplication::translate("SelfCheck", "got no answer within %1 (silence)")
                   .arg(seconds(timeOutMs))
             : QCoreApplication::translate("SelfCheck",
-                  "was answered (%1) but the server did not close the connection within %2")
+                "was answered (%1) but the server did not close the connection within %2")
                   .arg(bytesText(got), seconds(timeOutMs));
     case End::Reset:
         return QCoreApplication::translate("SelfCheck", "was reset by the server after %1: %2")

@@ -110,8 +110,8 @@ void SelfCheck::start(RowSink onRow, DoneSink onDone)
     probePlan();
 }
 
-void SelfCheck::row(Verdict verdict, const QString &name, Level level, const QString &section,
-    const QString &text)
+void SelfCheck::row(
+    Verdict verdict, const QString &name, Level level, const QString &section, const QString &text)
 {
     if (verdict == Verdict::Fail)
         m_failed = true;
@@ -145,7 +145,8 @@ SelfCheck::Answer SelfCheck::answerOf(const QByteArray &request, const ProbeConn
         probe.end() == End::Closed, probe.closeDelayMs()};
 }
 
-void SelfCheck::runProbe(const QByteArray &request, const Next &next, int byteIntervalMs, int extraMs)
+void SelfCheck::runProbe(
+    const QByteArray &request, const Next &next, int byteIntervalMs, int extraMs)
 {
     auto *probe = new ProbeConnection(target().address, target().port, this);
     probe->setByteInterval(byteIntervalMs);
@@ -274,8 +275,8 @@ void SelfCheck::probeUnknown()
         = "no-such-user-" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
     runProbe(request + "\r\n", [this, request](const ProbeConnection &probe) {
         m_unknownAnswer = answerOf(request, probe);
-        judgeAnswer(QStringLiteral("unknown-name"), QStringLiteral("2.5.2"), quoted(request) + u' ',
-            probe);
+        judgeAnswer(
+            QStringLiteral("unknown-name"), QStringLiteral("2.5.2"), quoted(request) + u' ', probe);
         probeForwarding();
     });
 }
@@ -427,9 +428,9 @@ void SelfCheck::probeLongLine()
                 asked
                     + tr("was ended by the server in %1 ms (%2)")
                           .arg(probe.elapsedMs())
-                          .arg(probe.receivedCount() > 0 ? tr("answered, %1")
-                                                               .arg(bytesText(probe.receivedCount()))
-                                                         : tr("closed")));
+                          .arg(probe.receivedCount() > 0
+                                  ? tr("answered, %1").arg(bytesText(probe.receivedCount()))
+                                  : tr("closed")));
         else
             row(Verdict::Warn, name, Level::Should, section,
                 asked
@@ -458,8 +459,9 @@ void SelfCheck::probeSlowRequest()
                     asked + whatWentWrong(probe, m_plan.timeOutMs));
             else if (before && !answer.sameBytes(*before))
                 row(Verdict::Warn, name, Level::Should, section,
-                    asked + tr("got another answer than the whole line: %1 against %2")
-                                .arg(bytesText(answer.count), bytesText(before->count)));
+                    asked
+                        + tr("got another answer than the whole line: %1 against %2")
+                              .arg(bytesText(answer.count), bytesText(before->count)));
             else
                 row(Verdict::Pass, name, Level::Should, section, asked + answeredText(probe));
             probePathEscape(0);
@@ -581,8 +583,7 @@ void SelfCheck::judgeSixth(const ProbeConnection &sixth)
 {
     const int ended = endSilentClients();
     const QString name = QStringLiteral("sixth-client");
-    const QString asked
-        = tr("with five silent clients connected, %1 ").arg(quoted(knownRequest()));
+    const QString asked = tr("with five silent clients connected, %1 ").arg(quoted(knownRequest()));
     const QString endedText
         = ended == 0 ? QString() : tr("; the server ended %1 of the silent clients").arg(ended);
     const std::optional<Answer> &before = knownAnswer();

@@ -152,8 +152,8 @@ private:
 
     // Runs one probe of request (sent as it stands) against the current
     // target; then next with it.
-    void runProbe(const QByteArray &request, const Next &next, int byteIntervalMs = 0,
-        int extraMs = 0);
+    void runProbe(
+        const QByteArray &request, const Next &next, int byteIntervalMs = 0, int extraMs = 0);
     // The first probe against the current target could not connect: the
     // next target, or the end when none is left.
     void connectFailed(const ProbeConnection &probe);

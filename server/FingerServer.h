@@ -5,6 +5,7 @@
 #include "server/DirectoryHandle.h"
 #include "server/ServerObserver.h"
 #include "server/SourceMemory.h"
+#include "sockets/SockErrors.h"
 #include "sockets/SockTypes.h"
 
 #include <QElapsedTimer>
@@ -155,6 +156,10 @@ private:
     // delivers while a failed send closes it is discarded, and the slot is
     // freed before the failure goes on.
     template<typename Send> void sendOn(TSocketHandle Handle, const Send &send);
+    // Runs work of one connection's event: a failure its peer caused (a
+    // reset, a send after it closed) is counted and goes on as a peer fault,
+    // which the guard writes as a notice, never as a box.
+    template<typename Work> void countingPeerFaults(const Work &work);
     void sendNoFileAnswer(TSocket *Socket, int Number);
     // Makes the coming close of slot Number's connection a reset when its plan
     // is still being sent.
@@ -220,3 +225,18 @@ private:
     std::deque<LoggedRequest> m_recentRequests;
     ServerObserver *m_observer = nullptr;
 };
+
+template<typename Work> void FingerServer::countingPeerFaults(const Work &work)
+{
+    try {
+        work();
+    } catch (const ESockPeerFault &) {
+        throw;
+    } catch (const ESockError &error) {
+        if (!isPeerFault(error.error()))
+            throw;
+        ++m_counters.PeerFaults;
+        noteChange();
+        throw ESockPeerFault(error);
+    }
+}

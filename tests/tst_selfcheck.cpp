@@ -4,16 +4,16 @@
 #include "core/OwnServerCheck.h"
 #include "tst_fingerserver_support.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/socket.h>
 
@@ -109,8 +109,8 @@ private:
             reply = "x\r\n";
         if (m_fault == Fault::HugeWithoutLineEnd)
             reply = QByteArray(3 * 1024 * 1024, 'x');
-        if (m_fault == Fault::OtherAnswerOverIpv6 && peer->localAddress().protocol()
-                == QAbstractSocket::IPv6Protocol)
+        if (m_fault == Fault::OtherAnswerOverIpv6
+            && peer->localAddress().protocol() == QAbstractSocket::IPv6Protocol)
             reply += "Served over IPv6.\r\n";
         peer->write(reply);
         peer->flush();
@@ -260,22 +260,21 @@ void TestSelfCheck::faultyServerFailsItsProbe_data()
                                   << fail << QStringLiteral("did not close");
     QTest::newRow("resets") << Fault::Resets << false << t << QStringLiteral("plan") << fail
                             << QStringLiteral("reset");
-    QTest::newRow("ignores /W") << Fault::IgnoresVerbose << false << t
-                                << QStringLiteral("w-prefix") << fail
-                                << QStringLiteral("another answer");
-    QTest::newRow("silent to unknown names") << Fault::SilentToUnknown << false << t
-                                             << QStringLiteral("unknown-name") << fail
-                                             << QStringLiteral("silence");
-    QTest::newRow("silent on forwarding") << Fault::SilentOnForwarding << false << t
-                                          << QStringLiteral("forwarding") << fail
-                                          << QStringLiteral("silence");
+    QTest::newRow("ignores /W") << Fault::IgnoresVerbose << false << t << QStringLiteral("w-prefix")
+                                << fail << QStringLiteral("another answer");
+    QTest::newRow("silent to unknown names")
+        << Fault::SilentToUnknown << false << t << QStringLiteral("unknown-name") << fail
+        << QStringLiteral("silence");
+    QTest::newRow("silent on forwarding")
+        << Fault::SilentOnForwarding << false << t << QStringLiteral("forwarding") << fail
+        << QStringLiteral("silence");
     // The close comes within the time-out, but late.
     QTest::newRow("late close") << Fault::LateClose << false << 3 * t
                                 << QStringLiteral("close-after-answer") << warn
                                 << QStringLiteral("after its last byte");
-    QTest::newRow("the same answer to all") << Fault::SameToAll << false << t
-                                            << QStringLiteral("distinct-answers") << warn
-                                            << QStringLiteral("the unknown name and the empty query");
+    QTest::newRow("the same answer to all")
+        << Fault::SameToAll << false << t << QStringLiteral("distinct-answers") << warn
+        << QStringLiteral("the unknown name and the empty query");
     QTest::newRow("3 MB without a line end")
         << Fault::HugeWithoutLineEnd << false << 3 * t << QStringLiteral("distinct-answers") << fail
         << QStringLiteral("without a line end");
@@ -284,9 +283,9 @@ void TestSelfCheck::faultyServerFailsItsProbe_data()
     QTest::newRow("waits for ever on a line without LF")
         << Fault::None << true << t << QStringLiteral("long-line") << warn
         << QStringLiteral("without an answer or a close");
-    QTest::newRow("another answer over IPv6") << Fault::OtherAnswerOverIpv6 << false << t
-                                              << QStringLiteral("families") << fail
-                                              << QStringLiteral("another answer");
+    QTest::newRow("another answer over IPv6")
+        << Fault::OtherAnswerOverIpv6 << false << t << QStringLiteral("families") << fail
+        << QStringLiteral("another answer");
 }
 
 void TestSelfCheck::faultyServerFailsItsProbe()
@@ -314,7 +313,8 @@ void TestSelfCheck::faultyServerFailsItsProbe()
     const QString row = result.rowOf(probe);
     QVERIFY2(row.startsWith(verdict), qPrintable(result.lines.join(u'\n')));
     QVERIFY2(row.contains(seen), qPrintable(row));
-    QCOMPARE(result.status, verdict == QLatin1String("FAIL") ? SelfCheck::ProbeFailed : SelfCheck::Passed);
+    QCOMPARE(result.status,
+        verdict == QLatin1String("FAIL") ? SelfCheck::ProbeFailed : SelfCheck::Passed);
 }
 
 void TestSelfCheck::closedPortAnswersNothing()
@@ -433,7 +433,8 @@ void TestSelfCheck::terminalJsonIsTheListAlone()
         names.append(result[QStringLiteral("name")].toString());
         if (names.last() == QLatin1String("line-ends")) {
             QCOMPARE(result[QStringLiteral("verdict")].toString(), QStringLiteral("FAIL"));
-            QCOMPARE(result[QStringLiteral("level")].toString(), QStringLiteral("MUST, RFC 1288 2.2"));
+            QCOMPARE(
+                result[QStringLiteral("level")].toString(), QStringLiteral("MUST, RFC 1288 2.2"));
         }
     }
     QVERIFY2(names.contains(QStringLiteral("line-ends")), qPrintable(names.join(u' ')));

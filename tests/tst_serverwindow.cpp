@@ -188,7 +188,8 @@ void TestServerWindow::checkMyServerShowsTheRows()
         window->CheckView->toPlainText().contains(QStringLiteral("NOTE  reachability")), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(window->BCheck->isEnabled(), 2000);
     const QString rows = window->CheckView->toPlainText();
-    QVERIFY2(rows.contains(QStringLiteral("PASS  plan [MUST, RFC 1288 2.5.2]: \"joe\"")), qPrintable(rows));
+    QVERIFY2(rows.contains(QStringLiteral("PASS  plan [MUST, RFC 1288 2.5.2]: \"joe\"")),
+        qPrintable(rows));
     QVERIFY2(rows.contains(QStringLiteral("PASS  w-prefix [")), qPrintable(rows));
 }
 
