@@ -120,6 +120,7 @@ bool FingerServer::startOrReport(const std::function<void()> &startSteps)
     try {
         startSteps();
         m_counters = {};
+        m_recent.clear();
         m_recentRequests.clear();
         noteChange();
         return true;
@@ -158,6 +159,7 @@ void FingerServer::ServerSocketAccept(QObject *Sender, TSocket *Socket)
     }
     const bool full = Table.ActiveConnections >= ConnectionTable::SlotCount;
     ++(full ? m_counters.BusyAnswers : m_counters.PerSourceRefused);
+    m_recent.add(full ? RecentCounts::Kind::Busy : RecentCounts::Kind::Refused, m_clock.elapsed());
     sendBusyAnswer(Socket);
 }
 

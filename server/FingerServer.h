@@ -3,6 +3,7 @@
 #include "platform/ShortText.h"
 #include "server/ConnectionTable.h"
 #include "server/DirectoryHandle.h"
+#include "server/RecentCounts.h"
 #include "server/ServerObserver.h"
 #include "server/SourceMemory.h"
 #include "sockets/SockErrors.h"
@@ -108,6 +109,10 @@ public:
     // start, the slots as they are now, and who is told of changes (nullptr:
     // nobody; the server does nothing for a view then).
     const ServerCounters &counters() const { return m_counters; }
+    // The last hour of answers, busy answers and refusals, by the minute.
+    const RecentCounts &recentCounts() const { return m_recent; }
+    // The clock recentCounts is kept by.
+    qint64 clockMs() const { return m_clock.elapsed(); }
     // The last requests logged since the last start, oldest first, so that a
     // view opened later shows what came before it.
     static constexpr int RecentRequestCount = 200;
@@ -222,6 +227,7 @@ private:
     // it closes that connection after a failed send are discarded.
     TSocketHandle m_sendingOn = INVALID_SOCKET_HANDLE;
     ServerCounters m_counters;
+    RecentCounts m_recent;
     std::deque<LoggedRequest> m_recentRequests;
     ServerObserver *m_observer = nullptr;
 };

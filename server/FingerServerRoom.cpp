@@ -70,6 +70,7 @@ bool FingerServer::makeRoomFor(uint64_t source)
         // still on its way reads "busy" and the end, not a reset.
         releaseSlot(n);
         ++m_counters.BusyAnswers;
+        m_recent.add(RecentCounts::Kind::Busy, now);
         // A failed send is shown as any other; the newcomer is served all the same.
         UserMessages::guarded([&] { countingPeerFaults([&] { sendBusyAnswer(socket); }); });
     } else {
