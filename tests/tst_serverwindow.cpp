@@ -1,10 +1,12 @@
 // The server window on a real server on port 0, offscreen: what loopback
 // clients do shows in its slots, counters and log lines.
+#include "client/SelfCheck.h"
 #include "core/ProgramState.h"
 #include "tst_fingerserver_support.h"
 #include "tst_savedenvironment.h"
 #include "window/RequestRateChart.h"
 #include "window/ServerWindow.h"
+#include "window/Translations.h"
 #include "window/Umain.h"
 
 #include <QDir>
@@ -36,6 +38,7 @@ private slots:
     void checkMyServerShowsTheRows();
     void keyboardAndScreenReaders();
     void rateAndKernelCountersShow();
+    void checkLinesInTheUsersLanguage();
     void shortcutOpensTheMainWindowsServer();
 
 private:
@@ -260,6 +263,23 @@ void TestServerWindow::rateAndKernelCountersShow()
     QTRY_COMPARE_WITH_TIMEOUT(counter(TServerWindow::PeerFaultsRow),
         QString::number(fixture->server->counters().PeerFaults), 2000);
     QVERIFY(fixture->messages.isEmpty());
+}
+
+void TestServerWindow::checkLinesInTheUsersLanguage()
+{
+    const auto row = [] {
+        return SelfCheckRow {SelfCheckRow::Verdict::Fail, QStringLiteral("line-ends"),
+            SelfCheckRow::Level::Must, QStringLiteral("2.2"),
+            QCoreApplication::translate("SelfCheck", "no answer held a line end at all")};
+    };
+    installTranslations(QLocale(QStringLiteral("de_DE")));
+    const QString german = TServerWindow::checkLine(row());
+    installTranslations(QLocale::c());
+    QCOMPARE(german,
+        QStringLiteral("FEHLER  line-ends [MUST, RFC 1288 2.2]: keine Antwort enthielt "
+                       "überhaupt ein Zeilenende"));
+    // The terminal's line, and the window's without a translation, stay English.
+    QCOMPARE(TServerWindow::checkLine(row()), row().line());
 }
 
 void TestServerWindow::shortcutOpensTheMainWindowsServer()
