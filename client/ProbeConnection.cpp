@@ -6,7 +6,9 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
+#include <new>
 
 ProbeConnection::ProbeConnection(const ShortText &address, uint16_t port, QObject *parent)
     : QObject(parent)
@@ -17,6 +19,22 @@ ProbeConnection::ProbeConnection(const ShortText &address, uint16_t port, QObjec
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this,
         [this] { UserMessages::guarded([this] { finish(End::TimedOut); }); });
+}
+
+void ProbeConnection::sendNextByte()
+{
+    if (m_ended || !m_socket || !m_socket->Socket() || !m_request
+        || m_bytesSent >= m_request->size())
+        return;
+    try {
+        if (m_socket->Socket()->Send(m_request->constData() + m_bytesSent, 1) == 1)
+            ++m_bytesSent;
+    } catch (const ESockError &error) {
+        finish(End::Reset, error.message());
+        return;
+    }
+    if (m_bytesSent < m_request->size())
+        m_byteTimer->start(m_byteIntervalMs);
 }
 
 ProbeConnection::~ProbeConnection()
@@ -66,11 +84,18 @@ void ProbeConnection::onConnect(TSocket *socket)
         m_connectReported = true;
         later(m_onConnected);
     }
-    if (!m_request)
+    if (!m_request || m_request->isEmpty())
         return;
-    const QByteArray line = *m_request + QByteArrayLiteral("\r\n");
+    if (m_byteIntervalMs > 0) {
+        m_byteTimer = new QTimer(this);
+        m_byteTimer->setSingleShot(true);
+        connect(m_byteTimer, &QTimer::timeout, this,
+            [this] { UserMessages::guarded([this] { sendNextByte(); }); });
+        sendNextByte();
+        return;
+    }
     try {
-        socket->Send(line.constData(), int(line.size()));
+        socket->Send(m_request->constData(), int(m_request->size()));
     } catch (const ESockError &error) {
         finish(End::Reset, error.message());
     }
@@ -78,15 +103,33 @@ void ProbeConnection::onConnect(TSocket *socket)
 
 void ProbeConnection::onRead(TSocket *socket)
 {
+    // Reading nothing also ends the close's drain of a server that goes on sending.
+    if (m_stopReading)
+        return;
     std::array<char, 2000> buffer;
     try {
         const int count = socket->Receive(buffer.data(), int(buffer.size()));
-        if (count > 0)
-            m_received.append(buffer.data(), count);
+        if (count <= 0)
+            return;
+        m_receivedCount += count;
+        m_lineFeeds += std::count(buffer.data(), buffer.data() + count, '\n');
+        m_lastByteMs = m_clock.elapsed();
+        const qsizetype room = PrefixBytes - m_received.size();
+        if (room > 0)
+            m_received.append(buffer.data(), std::min<qsizetype>(room, count));
     } catch (const ESockError &error) {
         // A reset shows here when bytes were still waiting.
         if (!m_aborting)
             finish(End::Reset, error.message());
+        return;
+    } catch (const std::bad_alloc &) {
+        m_stopReading = true;
+        finish(End::OutOfMemory);
+        return;
+    }
+    if (m_receivedCount > AnswerLimit) {
+        m_stopReading = true;
+        finish(End::TooLong);
     }
 }
 
@@ -114,7 +157,10 @@ void ProbeConnection::onClosedWithoutConnect(TSocket *socket)
 void ProbeConnection::abort()
 {
     m_aborting = true;
+    m_stopReading = true;
     m_timer->stop();
+    if (m_byteTimer)
+        m_byteTimer->stop();
     m_onEnd = {};
     m_onConnected = {};
     closeSocket();
@@ -129,6 +175,8 @@ void ProbeConnection::finish(End end, const ShortText &failure)
     m_failure = failure;
     m_elapsedMs = m_clock.elapsed();
     m_timer->stop();
+    if (m_byteTimer)
+        m_byteTimer->stop();
     closeSocket();
     if (end == End::ConnectFailed && !m_connectReported && m_onConnected) {
         m_connectReported = true;

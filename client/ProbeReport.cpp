@@ -3,6 +3,8 @@
 #include "client/ProbeConnection.h"
 #include "platform/ControlNotation.h"
 
+#include <QCoreApplication>
+
 namespace ProbeReport {
 
 using End = ProbeConnection::End;
@@ -27,45 +29,54 @@ QString firstLine(const QByteArray &answer)
     return quoted(line);
 }
 
-QString bytesText(qsizetype count)
+QString bytesText(qint64 count)
 {
-    return count == 1 ? QStringLiteral("1 byte")
-                      : QString::number(count) + QStringLiteral(" bytes");
+    return count == 1 ? QCoreApplication::translate("SelfCheck", "1 byte")
+                      : QCoreApplication::translate("SelfCheck", "%1 bytes").arg(count);
 }
 
 bool answeredAndClosed(const ProbeConnection &probe)
 {
-    return probe.end() == End::Closed && !probe.received().isEmpty();
+    return probe.end() == End::Closed && probe.receivedCount() > 0;
 }
 
 QString whatWentWrong(const ProbeConnection &probe, int timeOutMs)
 {
-    const qsizetype got = probe.received().size();
+    const qint64 got = probe.receivedCount();
     switch (probe.end()) {
     case End::Closed:
-        return QStringLiteral("was closed by the server without an answer");
+        return QCoreApplication::translate(
+            "SelfCheck", "was closed by the server without an answer");
     case End::TimedOut:
-        return got == 0 ? QStringLiteral("got no answer within ") + seconds(timeOutMs)
-                + QStringLiteral(" (silence)")
-                        : QStringLiteral("was answered (") + bytesText(got)
-                + QStringLiteral(") but the server did not close the connection within ")
-                + seconds(timeOutMs);
+        return got == 0
+            ? QCoreApplication::translate("SelfCheck", "got no answer within %1 (silence)")
+                  .arg(seconds(timeOutMs))
+            : QCoreApplication::translate("SelfCheck",
+                "was answered (%1) but the server did not close the connection within %2")
+                  .arg(bytesText(got), seconds(timeOutMs));
     case End::Reset:
-        return QStringLiteral("was reset by the server after ") + bytesText(got)
-            + QStringLiteral(": ") + probe.failure().toDisplayString();
+        return QCoreApplication::translate("SelfCheck", "was reset by the server after %1: %2")
+            .arg(bytesText(got), probe.failure().toDisplayString());
     case End::ConnectFailed:
-        return QStringLiteral("could not connect: ") + probe.failure().toDisplayString();
+        return QCoreApplication::translate("SelfCheck", "could not connect: %1")
+            .arg(probe.failure().toDisplayString());
+    case End::TooLong:
+        return QCoreApplication::translate("SelfCheck", "answered more than %1 without closing")
+            .arg(bytesText(ProbeConnection::AnswerLimit));
+    case End::OutOfMemory:
+        return QCoreApplication::translate("SelfCheck", "could not be kept: out of memory");
     case End::Open:
         break;
     }
-    return QStringLiteral("did not end");
+    return QCoreApplication::translate("SelfCheck", "did not end");
 }
 
 QString answeredText(const ProbeConnection &probe)
 {
-    return QStringLiteral("answered (") + bytesText(probe.received().size()) + QStringLiteral(", ")
-        + firstLine(probe.received()) + QStringLiteral(") and closed by the server in ")
-        + QString::number(probe.elapsedMs()) + QStringLiteral(" ms");
+    return QCoreApplication::translate(
+        "SelfCheck", "answered (%1, %2) and closed by the server in %3 ms")
+        .arg(bytesText(probe.receivedCount()), firstLine(probe.received()))
+        .arg(probe.elapsedMs());
 }
 
 bool isIpv6(const SelfCheckTarget &target)

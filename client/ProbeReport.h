@@ -18,7 +18,7 @@ QString quoted(QByteArrayView bytes);
 QString seconds(int ms);
 // The first line of an answer, shortened, quoted.
 QString firstLine(const QByteArray &answer);
-QString bytesText(qsizetype count);
+QString bytesText(qint64 count);
 bool answeredAndClosed(const ProbeConnection &probe);
 // What became of a probe that was not answered and closed, as the rest of a
 // sentence that begins with the request.

@@ -146,6 +146,7 @@ CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
     bool optionsEnded = false;
     QString queryOption; // the last option that only a query takes
     bool addressAfterOptions = false; // --query was followed by options: the address comes later
+    QString checkOption; // the last option that only a self-check takes
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QByteArray &argument = arguments[i];
         if (optionsEnded) {
@@ -200,6 +201,24 @@ CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
             queryOption = QStringLiteral("--timeout");
             continue;
         }
+        if (argument == "--hostile") {
+            line.hostile = true;
+            checkOption = QStringLiteral("--hostile");
+            continue;
+        }
+        if (argument == "--format" || argument.startsWith("--format=")) {
+            const QByteArray format = argument.startsWith("--format=") ? argument.sliced(9)
+                : i + 1 < arguments.size()                             ? arguments[++i]
+                                                                       : QByteArray();
+            if (format != "json" && format != "text") {
+                line.mode = Mode::Error;
+                line.error = QStringLiteral("--format takes json or text");
+                return line;
+            }
+            line.json = format == "json";
+            checkOption = QStringLiteral("--format");
+            continue;
+        }
         if (argument == "--raw") {
             line.raw = true;
             queryOption = QStringLiteral("--raw");
@@ -219,6 +238,10 @@ CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
         line.positional.append(argument);
     }
     checkModeArguments(line, addressAfterOptions, queryOption);
+    if (!checkOption.isEmpty() && line.mode != Mode::SelfCheck && line.mode != Mode::Error) {
+        line.mode = Mode::Error;
+        line.error = checkOption + QStringLiteral(" goes with --self-check");
+    }
     return line;
 }
 
@@ -230,7 +253,8 @@ QString CommandLine::usage()
         "       tolvane --watch ADDRESS | --unwatch ADDRESS | --watched\n"
         "       tolvane --changes [--timeout SECONDS] [--raw]\n"
         "       tolvane --serve\n"
-        "       tolvane --self-check [ADDRESS] [--timeout SECONDS]\n"
+        "       tolvane --self-check [ADDRESS] [--timeout SECONDS] [--hostile]\n"
+        "                            [--format=json]\n"
         "       tolvane --init | --settings-file\n"
         "       tolvane --lint-plan FILE...\n"
         "\n"
@@ -277,16 +301,28 @@ QString CommandLine::usage()
         "                     root, status 1)\n"
         "  --self-check [ADDRESS]\n"
         "                     check how a Finger server looks to its clients, one\n"
-        "                     line PASS, WARN or FAIL per probe: a plan is answered\n"
-        "                     and closed, lines end in CR LF, /W, the empty query, an\n"
-        "                     unknown name, a sixth client beside five silent ones,\n"
-        "                     both address families. ADDRESS is [NAME@]HOST[:PORT]\n"
+        "                     line per probe: its verdict (PASS, WARN, FAIL, NOTE),\n"
+        "                     its name and its level (MUST, SHOULD or MAY with the\n"
+        "                     section of RFC 1288, or NONE for Tolvane's advice):\n"
+        "                     plan, line-ends, w-prefix, empty-query, unknown-name,\n"
+        "                     forwarding (NAME@elsewhere is answered, never left\n"
+        "                     silent), close-after-answer (within 1 s of the last\n"
+        "                     byte), distinct-answers, sixth-client (beside five\n"
+        "                     silent ones), families (the same answer on every\n"
+        "                     address of the name). Each probe keeps 64 KB of an\n"
+        "                     answer and ends after 4 MB. ADDRESS is [NAME@]HOST[:PORT]\n"
         "                     or a finger:// address (NAME: a user with a plan);\n"
         "                     without it, this user's own server: \"serverport\" on\n"
         "                     127.0.0.1 and ::1, a name from the server directory.\n"
         "                     --timeout bounds each probe. Exit status 0 when\n"
         "                     nothing failed, 1 when a probe failed, 2 when nothing\n"
         "                     answers\n"
+        "  --hostile          with --self-check, also probe how the server treats\n"
+        "                     abuse: long-line (2 KB without a line feed), slow-request\n"
+        "                     (a byte at a time), path-escape (../ and an absolute\n"
+        "                     path), nul-in-name\n"
+        "  --format=json      with --self-check, print the results as a JSON list of\n"
+        "                     {name, verdict, level, detail} and nothing else\n"
         "  --init             write a settings file with the defaults to\n"
         "                     $XDG_CONFIG_HOME/tolvane/tolvane.ini (normally\n"
         "                     ~/.config/tolvane/tolvane.ini), so that changes made in\n"

@@ -40,6 +40,10 @@ struct CommandLine
     QueryFamily family = QueryFamily::Any;
     // for SelfCheck: [name@]host[:port] or a finger:// address; empty: our own server
     QByteArray checkAddress;
+    // --hostile, for SelfCheck: the probes of how the server treats abuse as well
+    bool hostile = false;
+    // --format=json, for SelfCheck: the results as a JSON list
+    bool json = false;
 
     // arguments: without the program's name, after Qt took its own.
     static CommandLine parse(const QList<QByteArray> &arguments);

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSysInfo>
 
 namespace OwnServerCheck {
@@ -39,6 +40,27 @@ ShortText planNameIn(const ShortText &serverPath, QString *origin)
     return {};
 }
 
+namespace {
+
+// Whether the plan of name holds the very bytes of defaults.pln (the empty
+// query's answer is then rightly the same). Only small plans are compared.
+bool sameFileContent(const ShortText &serverPath, const ShortText &name)
+{
+    const QDir directory(QFile::decodeName(serverPath.bytes()));
+    QFile plan(directory.filePath(QFile::decodeName(name.bytes()) + QStringLiteral(".pln")));
+    QFile defaults(directory.filePath(QStringLiteral("defaults.pln")));
+    constexpr qint64 Compared = 1024 * 1024;
+    // A FIFO would block the open: regular files only.
+    if (!QFileInfo(plan).isFile() || !QFileInfo(defaults).isFile())
+        return false;
+    if (!plan.open(QIODevice::ReadOnly) || !defaults.open(QIODevice::ReadOnly)
+        || plan.size() != defaults.size() || plan.size() > Compared)
+        return false;
+    return plan.read(Compared) == defaults.read(Compared);
+}
+
+} // namespace
+
 SelfCheckPlan planFor(
     const ShortText &listenAddress, uint16_t port, const ShortText &serverPath, int timeOutMs)
 {
@@ -46,6 +68,7 @@ SelfCheckPlan planFor(
     plan.targets = targetsFor(listenAddress, port);
     plan.otherFamiliesOptional = listenAddress.isEmpty();
     plan.name = planNameIn(serverPath, &plan.nameOrigin);
+    plan.planIsDefaults = !plan.name.isEmpty() && sameFileContent(serverPath, plan.name);
     plan.publicHost = QSysInfo::machineHostName();
     plan.timeOutMs = timeOutMs;
     return plan;

@@ -12,8 +12,12 @@
 #include "sockets/SockErrors.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -44,8 +48,8 @@ ShortText literalOf(const SocketsLib::HostAddress &address)
     return SocketsLib::inet_ntoa(ipv4);
 }
 
-// The first address of each family of host: a literal as it stands, a name
-// as the resolver gives it. The look-up waits on the event loop; no window
+// Every address of host, in the resolver's order without repeats (the check
+// asks each for the same answer): a literal as it stands. The look-up waits on the event loop; no window
 // exists in this mode.
 QList<SelfCheckTarget> resolve(const ShortText &host, uint16_t port, QString *error)
 {
@@ -58,13 +62,12 @@ QList<SelfCheckTarget> resolve(const ShortText &host, uint16_t port, QString *er
     QList<SelfCheckTarget> targets;
     try {
         TClientSocket resolver;
-        bool ipv4 = false;
-        bool ipv6 = false;
         for (const SocketsLib::HostAddress &address : resolver.LookupHostAddresses(host, 0)) {
-            bool &seen = address.family == SocketsLib::AF_INET6_FAMILY ? ipv6 : ipv4;
-            if (!seen)
-                targets.append(SelfCheckTarget {literalOf(address), port});
-            seen = true;
+            const ShortText literal = literalOf(address);
+            const bool seen = std::any_of(targets.begin(), targets.end(),
+                [&](const SelfCheckTarget &target) { return target.address == literal; });
+            if (!seen && targets.size() < SelfCheck::MaxTargets)
+                targets.append(SelfCheckTarget {literal, port});
         }
     } catch (const ESockError &failure) {
         *error = failure.message().toDisplayString();
@@ -116,6 +119,22 @@ void printRow(const SelfCheckRow &row)
     std::fflush(stdout);
 }
 
+QJsonObject jsonOf(const SelfCheckRow &row)
+{
+    return QJsonObject {{QStringLiteral("name"), row.name},
+        {QStringLiteral("verdict"), row.verdictText()}, {QStringLiteral("level"), row.levelText()},
+        {QStringLiteral("detail"), row.text}};
+}
+
+// The whole list at the end: what a script reads is one JSON document.
+void printJson(const QJsonArray &rows)
+{
+    // Written as UTF-8 whatever the locale: JSON is UTF-8.
+    const QByteArray bytes = QJsonDocument(rows).toJson(QJsonDocument::Indented);
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int runSelfCheckMode(int argc, char **argv, const CommandLine &line)
@@ -134,21 +153,34 @@ int runSelfCheckMode(int argc, char **argv, const CommandLine &line)
         CheckTarget target = planForAddress(line.checkAddress, timeOutMs);
         if (!target.ok) {
             UserMessages::ShowMessage(target.error);
+            if (line.json)
+                printJson({});
             return SelfCheck::NothingAnswers;
         }
         plan = std::move(target.plan);
     }
+    plan.hostile = line.hostile;
 
     int status = SelfCheck::NothingAnswers;
+    QJsonArray rows;
     SelfCheck check(plan);
     QTimer::singleShot(0, &check, [&] {
         UserMessages::guarded([&] {
-            check.start(printRow, [&status](int result) {
-                status = result;
-                QCoreApplication::exit(result);
-            });
+            check.start(
+                [&](const SelfCheckRow &row) {
+                    if (line.json)
+                        rows.append(jsonOf(row));
+                    else
+                        printRow(row);
+                },
+                [&](int result) {
+                    status = result;
+                    QCoreApplication::exit(result);
+                });
         });
     });
     QCoreApplication::exec();
+    if (line.json)
+        printJson(rows);
     return status;
 }

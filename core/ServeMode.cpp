@@ -2,13 +2,16 @@
 
 #include "core/ProgramState.h"
 #include "core/ServerSettings.h"
+#include "core/ServiceStatus.h"
 #include "core/StartupSteps.h"
 #include "platform/HandedOverSocket.h"
+#include "platform/ServiceNotifier.h"
 #include "platform/UserMessages.h"
 #include "server/FingerServer.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
@@ -75,6 +78,15 @@ void tuneForServing()
         qputenv("QT_NO_GLIB", "1");
 }
 
+// How often the service manager's status line may change: at most once a second.
+constexpr int StatusIntervalMs = 1000;
+
+QByteArray statusOf(const FingerServer &server)
+{
+    return ServiceStatus::line(
+        server.ActiveConnections(), ConnectionTable::SlotCount, server.counters());
+}
+
 } // namespace
 
 int runServeMode(int argc, char **argv)
@@ -122,7 +134,24 @@ int runServeMode(int argc, char **argv)
             QSocketNotifier stop(g_signalPipe[0], QSocketNotifier::Read);
             QObject::connect(&stop, &QSocketNotifier::activated, &application,
                 [] { UserMessages::guarded(handleSignalBytes); });
+            // Without NOTIFY_SOCKET nothing is sent and no timer runs.
+            ServiceNotifier notifier;
+            QByteArray shownStatus = statusOf(server);
+            notifier.send("READY=1\nSTATUS=" + shownStatus);
+            QTimer statusTimer;
+            if (notifier.enabled()) {
+                QObject::connect(&statusTimer, &QTimer::timeout, &application, [&] {
+                    UserMessages::guarded([&] {
+                        const QByteArray now = statusOf(server);
+                        if (now != shownStatus && notifier.send("STATUS=" + now))
+                            shownStatus = now;
+                    });
+                });
+                statusTimer.start(StatusIntervalMs);
+            }
             QCoreApplication::exec();
+            statusTimer.stop();
+            notifier.send("STOPPING=1");
             server.StopServer();
         }
     }

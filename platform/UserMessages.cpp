@@ -95,8 +95,17 @@ SaveChoice AskSaveChanges(const QString &caption, const QString &text)
     return sink ? sink(caption, text) : SaveChoice::Cancel;
 }
 
+void ShowNotice(const QString &text)
+{
+    writeToStandardError(text);
+}
+
 void ShowException(const std::exception &error)
 {
+    if (dynamic_cast<const PeerFault *>(&error)) {
+        ShowNotice(ShortText(error.what()).toDisplayString());
+        return;
+    }
     ShowMessage(ShortText(error.what()));
 }
 

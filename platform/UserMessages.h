@@ -40,7 +40,21 @@ SaveChoice AskSaveChanges(const QString &caption, const QString &text);
 // without a window.
 void printText(std::FILE *stream, const QString &text);
 
-// The standard display of an exception nobody else caught.
+// A line that tells what happened without asking anything of the user (what
+// a peer did to one connection): standard error, at most once per 10 s for
+// the same text, never a box, in the window as well.
+void ShowNotice(const QString &text);
+
+// The mark of an exception that tells what a peer did, not something the
+// user must act on: the guard shows it as a notice.
+class PeerFault
+{
+public:
+    virtual ~PeerFault() = default;
+};
+
+// The standard display of an exception nobody else caught: a notice for a
+// PeerFault, else a message.
 void ShowException(const std::exception &error);
 
 // Runs f and keeps any exception from unwinding into the Qt event loop: every

@@ -44,12 +44,17 @@ FingerServer::~FingerServer()
 
 void FingerServer::hookHandlers()
 {
-    ServerSocket->OnAccept = [this](QObject *s, TSocket *k) { ServerSocketAccept(s, k); };
-    ServerSocket->OnDisconnect = [this](QObject *s, TSocket *k) { ServerSocketDisconnect(s, k); };
+    ServerSocket->OnAccept
+        = [this](QObject *s, TSocket *k) { countingPeerFaults([&] { ServerSocketAccept(s, k); }); };
+    ServerSocket->OnDisconnect = [this](QObject *s, TSocket *k) {
+        countingPeerFaults([&] { ServerSocketDisconnect(s, k); });
+    };
     ServerSocket->OnInfo
         = [this](QObject *s, TSockInfo c, TSocket *k) { ServerSocketInfo(s, c, k); };
-    ServerSocket->OnRead = [this](QObject *s, TSocket *k) { ServerSocketRead(s, k); };
-    ServerSocket->OnWrite = [this](QObject *s, TSocket *k) { ServerSocketWrite(s, k); };
+    ServerSocket->OnRead
+        = [this](QObject *s, TSocket *k) { countingPeerFaults([&] { ServerSocketRead(s, k); }); };
+    ServerSocket->OnWrite
+        = [this](QObject *s, TSocket *k) { countingPeerFaults([&] { ServerSocketWrite(s, k); }); };
 }
 
 namespace {
@@ -115,6 +120,7 @@ bool FingerServer::startOrReport(const std::function<void()> &startSteps)
     try {
         startSteps();
         m_counters = {};
+        m_recent.clear();
         m_recentRequests.clear();
         noteChange();
         return true;
@@ -153,6 +159,7 @@ void FingerServer::ServerSocketAccept(QObject *Sender, TSocket *Socket)
     }
     const bool full = Table.ActiveConnections >= ConnectionTable::SlotCount;
     ++(full ? m_counters.BusyAnswers : m_counters.PerSourceRefused);
+    m_recent.add(full ? RecentCounts::Kind::Busy : RecentCounts::Kind::Refused, m_clock.elapsed());
     sendBusyAnswer(Socket);
 }
 
@@ -231,8 +238,9 @@ void FingerServer::completeRequest(TSocket *Socket, int Number)
     // The name comes later; meanwhile every other connection goes on. If the
     // look-up cannot start, this request gets neither a log line nor an
     // answer; the slot stays until the disconnect or the idle limit frees it.
-    Table.slot(Number).Lookup.start(*Socket,
-        [this, handle, Number](const ShortText &name) { answerRequest(handle, Number, name); });
+    Table.slot(Number).Lookup.start(*Socket, [this, handle, Number](const ShortText &name) {
+        countingPeerFaults([&] { answerRequest(handle, Number, name); });
+    });
 }
 
 void FingerServer::answerRequest(TSocketHandle Handle, int Number, const ShortText &PeerName)

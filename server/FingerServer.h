@@ -4,8 +4,10 @@
 #include "server/ConnectionTable.h"
 #include "server/DirectoryHandle.h"
 #include "server/HomePlans.h"
+#include "server/RecentCounts.h"
 #include "server/ServerObserver.h"
 #include "server/SourceMemory.h"
+#include "sockets/SockErrors.h"
 #include "sockets/SockTypes.h"
 
 #include <QElapsedTimer>
@@ -116,6 +118,10 @@ public:
     // start, the slots as they are now, and who is told of changes (nullptr:
     // nobody; the server does nothing for a view then).
     const ServerCounters &counters() const { return m_counters; }
+    // The last hour of answers, busy answers and refusals, by the minute.
+    const RecentCounts &recentCounts() const { return m_recent; }
+    // The clock recentCounts is kept by.
+    qint64 clockMs() const { return m_clock.elapsed(); }
     // The last requests logged since the last start, oldest first, so that a
     // view opened later shows what came before it.
     static constexpr int RecentRequestCount = 200;
@@ -164,6 +170,10 @@ private:
     // delivers while a failed send closes it is discarded, and the slot is
     // freed before the failure goes on.
     template<typename Send> void sendOn(TSocketHandle Handle, const Send &send);
+    // Runs work of one connection's event: a failure its peer caused (a
+    // reset, a send after it closed) is counted and goes on as a peer fault,
+    // which the guard writes as a notice, never as a box.
+    template<typename Work> void countingPeerFaults(const Work &work);
     void sendNoFileAnswer(TSocket *Socket, int Number);
     // Makes the coming close of slot Number's connection a reset when its plan
     // is still being sent.
@@ -226,6 +236,22 @@ private:
     // it closes that connection after a failed send are discarded.
     TSocketHandle m_sendingOn = INVALID_SOCKET_HANDLE;
     ServerCounters m_counters;
+    RecentCounts m_recent;
     std::deque<LoggedRequest> m_recentRequests;
     ServerObserver *m_observer = nullptr;
 };
+
+template<typename Work> void FingerServer::countingPeerFaults(const Work &work)
+{
+    try {
+        work();
+    } catch (const ESockPeerFault &) {
+        throw;
+    } catch (const ESockError &error) {
+        if (!isPeerFault(error.error()))
+            throw;
+        ++m_counters.PeerFaults;
+        noteChange();
+        throw ESockPeerFault(error);
+    }
+}

@@ -70,8 +70,9 @@ bool FingerServer::makeRoomFor(uint64_t source)
         // still on its way reads "busy" and the end, not a reset.
         releaseSlot(n);
         ++m_counters.BusyAnswers;
+        m_recent.add(RecentCounts::Kind::Busy, now);
         // A failed send is shown as any other; the newcomer is served all the same.
-        UserMessages::guarded([&] { sendBusyAnswer(socket); });
+        UserMessages::guarded([&] { countingPeerFaults([&] { sendBusyAnswer(socket); }); });
     } else {
         // A transfer cut off ends as the idle limit ends one, with a reset:
         // the client is not left to take a part for the whole.
@@ -92,10 +93,12 @@ void FingerServer::readWaitingRequests()
         // A read error ends that connection, which makes room; the newcomer
         // is served all the same and the error shown as any other.
         UserMessages::guarded([&] {
-            for (int reads = 0; reads < MaxReadsBeforeChoice && slot.SocketHandle == handle
-                 && !slot.RequestArrived && socket->BytesAvailable() > 0;
-                 ++reads)
-                ServerSocketRead(ServerSocket, socket);
+            countingPeerFaults([&] {
+                for (int reads = 0; reads < MaxReadsBeforeChoice && slot.SocketHandle == handle
+                     && !slot.RequestArrived && socket->BytesAvailable() > 0;
+                     ++reads)
+                    ServerSocketRead(ServerSocket, socket);
+            });
         });
     }
 }

@@ -98,6 +98,7 @@ void FingerServer::noteAnswer(int Number, const ShortText &Peer)
         ++m_counters.NoFileAnswers;
         break;
     }
+    m_recent.add(RecentCounts::Kind::Answered, m_clock.elapsed());
     if (m_recentRequests.size() >= size_t(RecentRequestCount))
         m_recentRequests.pop_front();
     m_recentRequests.push_back(LoggedRequest {QDateTime::currentMSecsSinceEpoch(), Peer,

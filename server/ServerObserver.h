@@ -14,6 +14,7 @@ struct ServerCounters
     qint64 IdleEnded = 0; // connections ended by the idle limit
     qint64 PerSourceRefused = 0; // clients over serverpersource
     qint64 Resets = 0; // connections the server ended with a reset
+    qint64 PeerFaults = 0; // connections that broke by their peer's doing (a reset, a close)
 };
 
 // How a logged request was answered.

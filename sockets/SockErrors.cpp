@@ -1,5 +1,7 @@
 #include "sockets/SockErrors.h"
 
+#include "platform/SocketsLib.h"
+
 #include <QByteArray>
 
 #include <map>
@@ -153,7 +155,14 @@ ShortText SockErrorMessage(int Error, int Operation)
 
 void RaiseSockError(int Error, int Operation)
 {
-    throw ESockError(SockErrorMessage(Error, Operation));
+    throw ESockError(SockErrorMessage(Error, Operation), Error);
+}
+
+bool isPeerFault(int Error)
+{
+    using namespace SocketsLib;
+    return Error == WSAECONNRESET || Error == WSAECONNABORTED || Error == WSAESHUTDOWN
+        || Error == WSAENETRESET || Error == WSAENOTCONN;
 }
 
 void RaiseSockText(int Operation)

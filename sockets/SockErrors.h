@@ -1,19 +1,40 @@
 #pragma once
 
 #include "platform/ShortText.h"
+#include "platform/UserMessages.h"
 
 #include <cstdint>
 #include <stdexcept>
 
 // The socket layer's one exception: a finished English message of at most 255 bytes.
+// The error number it was built from rides along (0 for the texts without one),
+// so that a caller can tell what the peer did from what the user must act on.
 class ESockError : public std::runtime_error
 {
 public:
-    explicit ESockError(const ShortText &message)
+    explicit ESockError(const ShortText &message, int error = 0)
         : std::runtime_error(message.bytes().toStdString())
+        , m_error(error)
     { }
     ShortText message() const { return ShortText(what()); }
+    int error() const { return m_error; }
+
+private:
+    int m_error;
 };
+
+// An error of one connection that its peer caused: the guard writes it as a
+// notice, never as a box (a server expects clients to go away).
+class ESockPeerFault : public ESockError, public UserMessages::PeerFault
+{
+public:
+    explicit ESockPeerFault(const ESockError &error)
+        : ESockError(error.message(), error.error())
+    { }
+};
+
+// A reset, an abort, a send or a read after the peer closed.
+bool isPeerFault(int Error);
 
 // The text for an error or operation number: empty for 0, "Unknown Error n"
 // for a number without a text.

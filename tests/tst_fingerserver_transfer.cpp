@@ -14,6 +14,7 @@ private slots:
     void slowReaderGetsEveryByteOnce();
     void planDeletedWhileWaiting();
     void clientLeavesMidTransfer();
+    void resetsByClientsAreCountedNotShown();
     void restartLeavesTransfersRunning();
     void stalledTransferIsEnded();
 
@@ -114,6 +115,24 @@ void TestFingerServerTransfer::clientLeavesMidTransfer()
     next.send("nobody\r\n");
     QTRY_VERIFY_WITH_TIMEOUT(next.closed, 5000);
     QCOMPARE(next.received, QByteArray("Server is up. No file to send.\r\n"));
+}
+
+// Clients that reset their connection while the server sends are what a server
+// expects: each is counted when a send or read hits it, none becomes a message.
+void TestFingerServerTransfer::resetsByClientsAreCountedNotShown()
+{
+    for (int round = 0; round < 5; ++round) {
+        std::unique_ptr<SlowReader> reader = startStalledTransfer();
+        QVERIFY(m_fixture->anySendPending());
+        reader->readSome(100000);
+        // Closed with bytes unread: the server gets a reset.
+        reader->closeNow();
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture->server->ActiveConnections(), 0, 5000);
+    }
+    QVERIFY2(m_fixture->messages.isEmpty(), qPrintable(m_fixture->messages.join(u'\n')));
+    // A reset is met by the next send or read of that connection, if the
+    // close report does not come first.
+    QVERIFY(m_fixture->server->counters().PeerFaults >= 1);
 }
 
 void TestFingerServerTransfer::restartLeavesTransfersRunning()

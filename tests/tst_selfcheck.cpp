@@ -4,12 +4,16 @@
 #include "core/OwnServerCheck.h"
 #include "tst_fingerserver_support.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/socket.h>
 
@@ -20,28 +24,65 @@ namespace {
 
 constexpr int ProbeTimeOutMs = 1000;
 
-// A Finger server with one fault, on 127.0.0.1: it answers "joe" with a plan,
-// everything else with a line, as faithful servers do, except where its
-// fault says otherwise.
+// A Finger server with one fault, on 127.0.0.1 (and ::1 for the fault that
+// needs both): it answers "joe" with a plan, everything else with a line, as
+// faithful servers do, except where its fault says otherwise.
 class FaultyServer : public QObject
 {
 public:
-    enum class Fault { None, BareLf, NeverCloses, Resets, IgnoresVerbose, SilentToUnknown };
+    enum class Fault {
+        None,
+        BareLf,
+        NeverCloses,
+        Resets,
+        IgnoresVerbose,
+        SilentToUnknown,
+        SilentOnForwarding,
+        LateClose, // closes the plan's answer 1.5 s after its last byte
+        SameToAll, // "x" CR LF to every line
+        HugeWithoutLineEnd, // 3 MB without a line end to every line
+        Endless, // sends without end once connected
+        OtherAnswerOverIpv6,
+    };
 
     explicit FaultyServer(Fault fault)
         : m_fault(fault)
     {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *peer = m_server.nextPendingConnection()) {
+        listenOn(m_server, QHostAddress::LocalHost);
+        if (fault == Fault::OtherAnswerOverIpv6)
+            m_hasIpv6 = listenOn(m_server6, QHostAddress::LocalHostIPv6, m_server.serverPort());
+    }
+    uint16_t port() const { return m_server.serverPort(); }
+    bool hasIpv6() const { return m_hasIpv6; }
+
+private:
+    bool listenOn(QTcpServer &server, const QHostAddress &address, uint16_t port = 0)
+    {
+        if (!server.listen(address, port))
+            return false;
+        connect(&server, &QTcpServer::newConnection, this, [this, &server] {
+            while (QTcpSocket *peer = server.nextPendingConnection()) {
                 peer->setParent(this);
+                if (m_fault == Fault::Endless) {
+                    sendWithoutEnd(peer);
+                    continue;
+                }
                 connect(peer, &QTcpSocket::readyRead, peer, [this, peer] { answer(peer); });
             }
         });
+        return true;
     }
-    uint16_t port() const { return m_server.serverPort(); }
 
-private:
+    void sendWithoutEnd(QTcpSocket *peer)
+    {
+        const auto more = [peer] {
+            if (peer->bytesToWrite() < 256 * 1024)
+                peer->write(QByteArray(64 * 1024, 'x'));
+        };
+        connect(peer, &QTcpSocket::bytesWritten, peer, more);
+        more();
+    }
+
     void answer(QTcpSocket *peer)
     {
         QByteArray &request = m_requests[peer];
@@ -56,12 +97,21 @@ private:
             reply = "finger: /W: unknown option\r\n";
         else if (name.isEmpty())
             reply = "Login     Name\r\njoe       Joe\r\n";
-        else if (m_fault == Fault::SilentToUnknown)
+        else if (m_fault == Fault::SilentToUnknown && !name.contains('@'))
+            return;
+        else if (m_fault == Fault::SilentOnForwarding && name.contains('@'))
             return;
         else
             reply = "finger: " + name + ": no such user.\r\n";
         if (m_fault == Fault::BareLf)
             reply.replace("\r\n", "\n");
+        if (m_fault == Fault::SameToAll)
+            reply = "x\r\n";
+        if (m_fault == Fault::HugeWithoutLineEnd)
+            reply = QByteArray(3 * 1024 * 1024, 'x');
+        if (m_fault == Fault::OtherAnswerOverIpv6
+            && peer->localAddress().protocol() == QAbstractSocket::IPv6Protocol)
+            reply += "Served over IPv6.\r\n";
         peer->write(reply);
         peer->flush();
         if (m_fault == Fault::NeverCloses)
@@ -72,11 +122,17 @@ private:
             peer->abort();
             return;
         }
+        if (m_fault == Fault::LateClose && name == "joe") {
+            QTimer::singleShot(1500, peer, [peer] { peer->disconnectFromHost(); });
+            return;
+        }
         peer->disconnectFromHost();
     }
 
     Fault m_fault;
     QTcpServer m_server;
+    QTcpServer m_server6;
+    bool m_hasIpv6 = false;
     QHash<QTcpSocket *, QByteArray> m_requests;
 };
 
@@ -88,7 +144,7 @@ struct CheckResult
     QString rowOf(const QString &probe) const
     {
         for (const QString &line : lines) {
-            if (line.mid(6).startsWith(probe))
+            if (line.mid(6).startsWith(probe + QStringLiteral(" [")))
                 return line;
         }
         return QString();
@@ -105,7 +161,7 @@ void runCheck(const SelfCheckPlan &plan, CheckResult &result)
     SelfCheck check(plan);
     check.start([&](const SelfCheckRow &row) { result.lines.append(row.line()); },
         [&](int status) { result.status = status; });
-    QTRY_VERIFY_WITH_TIMEOUT(result.status.has_value(), 20 * ProbeTimeOutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(result.status.has_value(), 30 * plan.timeOutMs);
 }
 
 SelfCheckPlan planOf(QList<SelfCheckTarget> targets, const char *name)
@@ -133,6 +189,7 @@ class TestSelfCheck : public QObject
     Q_OBJECT
 
 private slots:
+    void ownServerPassesEveryProbe_data();
     void ownServerPassesEveryProbe();
     void faultyServerFailsItsProbe_data();
     void faultyServerFailsItsProbe();
@@ -141,7 +198,15 @@ private slots:
     void ownServerTargetsAndName_data();
     void ownServerTargetsAndName();
     void terminalModeExitStatus();
+    void terminalJsonIsTheListAlone();
 };
+
+void TestSelfCheck::ownServerPassesEveryProbe_data()
+{
+    QTest::addColumn<bool>("hostile");
+    QTest::newRow("default probes") << false;
+    QTest::newRow("hostile probes") << true;
+}
 
 void TestSelfCheck::ownServerPassesEveryProbe()
 {
@@ -152,17 +217,26 @@ void TestSelfCheck::ownServerPassesEveryProbe()
     SelfCheckPlan plan = OwnServerCheck::planFor(ShortText(), fixture.port,
         ShortText(QFile::encodeName(fixture.dir.path())), ProbeTimeOutMs);
     QCOMPARE(plan.name, ShortText("joe"));
+    QFETCH(bool, hostile);
+    plan.hostile = hostile;
     CheckResult result;
     runCheck(plan, result);
     if (QTest::currentTestFailed())
         return;
     QVERIFY2(result.failures().isEmpty(), qPrintable(result.lines.join(u'\n')));
-    for (const char *probe : {"plan:", "/W:", "empty query:", "unknown name:", "line ends:",
-             "six clients:", "address families:"})
-        QVERIFY2(!result.rowOf(QLatin1String(probe)).isEmpty(), probe);
+    QStringList probes {QStringLiteral("plan"), QStringLiteral("line-ends"),
+        QStringLiteral("w-prefix"), QStringLiteral("empty-query"), QStringLiteral("unknown-name"),
+        QStringLiteral("forwarding"), QStringLiteral("close-after-answer"),
+        QStringLiteral("distinct-answers"), QStringLiteral("sixth-client"),
+        QStringLiteral("families")};
+    if (hostile)
+        probes << QStringLiteral("long-line") << QStringLiteral("slow-request")
+               << QStringLiteral("path-escape") << QStringLiteral("nul-in-name");
+    for (const QString &probe : std::as_const(probes))
+        QVERIFY2(!result.rowOf(probe).isEmpty(), qPrintable(probe));
     QCOMPARE(result.status, SelfCheck::Passed);
     // The table makes room for the sixth by ending a silent client.
-    for (const char *probe : {"/W:", "six clients:"})
+    for (const char *probe : {"w-prefix", "sixth-client", "distinct-answers", "forwarding"})
         QVERIFY2(result.rowOf(QLatin1String(probe)).startsWith(QStringLiteral("PASS")), probe);
     QVERIFY(result.lines.last().startsWith(QStringLiteral("NOTE")));
     QVERIFY(result.lines.last().contains(QStringLiteral("finger joe@")));
@@ -171,34 +245,76 @@ void TestSelfCheck::ownServerPassesEveryProbe()
 void TestSelfCheck::faultyServerFailsItsProbe_data()
 {
     QTest::addColumn<FaultyServer::Fault>("fault");
-    QTest::addColumn<QString>("failedProbe");
+    QTest::addColumn<bool>("hostile");
+    QTest::addColumn<int>("timeOutMs");
+    QTest::addColumn<QString>("probe");
+    QTest::addColumn<QString>("verdict");
     QTest::addColumn<QString>("seen");
     using Fault = FaultyServer::Fault;
-    QTest::newRow("bare LF lines")
-        << Fault::BareLf << QStringLiteral("line ends:") << QStringLiteral("bare LF");
-    QTest::newRow("never closes") << Fault::NeverCloses << QStringLiteral("plan:")
-                                  << QStringLiteral("did not close");
-    QTest::newRow("resets") << Fault::Resets << QStringLiteral("plan:") << QStringLiteral("reset");
-    QTest::newRow("ignores /W") << Fault::IgnoresVerbose << QStringLiteral("/W:")
-                                << QStringLiteral("another answer");
+    const QString fail = QStringLiteral("FAIL");
+    const QString warn = QStringLiteral("WARN");
+    const int t = ProbeTimeOutMs;
+    QTest::newRow("bare LF lines") << Fault::BareLf << false << t << QStringLiteral("line-ends")
+                                   << fail << QStringLiteral("bare LF");
+    QTest::newRow("never closes") << Fault::NeverCloses << false << t << QStringLiteral("plan")
+                                  << fail << QStringLiteral("did not close");
+    QTest::newRow("resets") << Fault::Resets << false << t << QStringLiteral("plan") << fail
+                            << QStringLiteral("reset");
+    QTest::newRow("ignores /W") << Fault::IgnoresVerbose << false << t << QStringLiteral("w-prefix")
+                                << fail << QStringLiteral("another answer");
     QTest::newRow("silent to unknown names")
-        << Fault::SilentToUnknown << QStringLiteral("unknown name:") << QStringLiteral("silence");
+        << Fault::SilentToUnknown << false << t << QStringLiteral("unknown-name") << fail
+        << QStringLiteral("silence");
+    QTest::newRow("silent on forwarding")
+        << Fault::SilentOnForwarding << false << t << QStringLiteral("forwarding") << fail
+        << QStringLiteral("silence");
+    // The close comes within the time-out, but late.
+    QTest::newRow("late close") << Fault::LateClose << false << 3 * t
+                                << QStringLiteral("close-after-answer") << warn
+                                << QStringLiteral("after its last byte");
+    QTest::newRow("the same answer to all")
+        << Fault::SameToAll << false << t << QStringLiteral("distinct-answers") << warn
+        << QStringLiteral("the unknown name and the empty query");
+    QTest::newRow("3 MB without a line end")
+        << Fault::HugeWithoutLineEnd << false << 3 * t << QStringLiteral("distinct-answers") << fail
+        << QStringLiteral("without a line end");
+    QTest::newRow("endless answer") << Fault::Endless << false << t << QStringLiteral("plan")
+                                    << fail << QStringLiteral("without closing");
+    QTest::newRow("waits for ever on a line without LF")
+        << Fault::None << true << t << QStringLiteral("long-line") << warn
+        << QStringLiteral("without an answer or a close");
+    QTest::newRow("another answer over IPv6")
+        << Fault::OtherAnswerOverIpv6 << false << t << QStringLiteral("families") << fail
+        << QStringLiteral("another answer");
 }
 
 void TestSelfCheck::faultyServerFailsItsProbe()
 {
     QFETCH(FaultyServer::Fault, fault);
-    QFETCH(QString, failedProbe);
+    QFETCH(bool, hostile);
+    QFETCH(int, timeOutMs);
+    QFETCH(QString, probe);
+    QFETCH(QString, verdict);
     QFETCH(QString, seen);
     FaultyServer server(fault);
+    QList<SelfCheckTarget> targets {{ShortText("127.0.0.1"), server.port()}};
+    if (fault == FaultyServer::Fault::OtherAnswerOverIpv6) {
+        if (!server.hasIpv6())
+            QSKIP("no IPv6 loopback here");
+        targets.append({ShortText("::1"), server.port()});
+    }
+    SelfCheckPlan plan = planOf(targets, "joe");
+    plan.hostile = hostile;
+    plan.timeOutMs = timeOutMs;
     CheckResult result;
-    runCheck(planOf({{ShortText("127.0.0.1"), server.port()}}, "joe"), result);
+    runCheck(plan, result);
     if (QTest::currentTestFailed())
         return;
-    const QString row = result.rowOf(failedProbe);
-    QVERIFY2(row.startsWith(QStringLiteral("FAIL")), qPrintable(result.lines.join(u'\n')));
+    const QString row = result.rowOf(probe);
+    QVERIFY2(row.startsWith(verdict), qPrintable(result.lines.join(u'\n')));
     QVERIFY2(row.contains(seen), qPrintable(row));
-    QCOMPARE(result.status, SelfCheck::ProbeFailed);
+    QCOMPARE(result.status,
+        verdict == QLatin1String("FAIL") ? SelfCheck::ProbeFailed : SelfCheck::Passed);
 }
 
 void TestSelfCheck::closedPortAnswersNothing()
@@ -223,10 +339,10 @@ void TestSelfCheck::withoutANameWarns()
     runCheck(plan, result);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(result.rowOf(QStringLiteral("plan:")).startsWith(QStringLiteral("WARN")));
-    QVERIFY(result.rowOf(QStringLiteral("plan:")).contains(QStringLiteral("no name was given")));
-    QVERIFY(result.rowOf(QStringLiteral("/W:")).startsWith(QStringLiteral("WARN")));
-    QVERIFY(result.rowOf(QStringLiteral("six clients:")).startsWith(QStringLiteral("PASS")));
+    QVERIFY(result.rowOf(QStringLiteral("plan")).startsWith(QStringLiteral("WARN")));
+    QVERIFY(result.rowOf(QStringLiteral("plan")).contains(QStringLiteral("no name was given")));
+    QVERIFY(result.rowOf(QStringLiteral("w-prefix")).startsWith(QStringLiteral("WARN")));
+    QVERIFY(result.rowOf(QStringLiteral("sixth-client")).startsWith(QStringLiteral("PASS")));
     QCOMPARE(result.status, SelfCheck::Passed);
 }
 
@@ -279,7 +395,8 @@ void TestSelfCheck::terminalModeExitStatus()
         QString seen;
     };
     const QList<Case> cases {
-        {QStringLiteral("joe@127.0.0.1:%1").arg(server.port()), 0, QStringLiteral("PASS  /W:")},
+        {QStringLiteral("joe@127.0.0.1:%1").arg(server.port()), 0,
+            QStringLiteral("PASS  w-prefix [MUST, RFC 1288 2.5.4]: ")},
         {QStringLiteral("127.0.0.1:%1").arg(closed), 2, QStringLiteral("Connection refused")},
     };
     for (const Case &each : cases) {
@@ -292,6 +409,36 @@ void TestSelfCheck::terminalModeExitStatus()
         QVERIFY2(out.contains(each.seen), qPrintable(out));
         QCOMPARE(process.exitCode(), each.status);
     }
+}
+
+void TestSelfCheck::terminalJsonIsTheListAlone()
+{
+    FaultyServer server(FaultyServer::Fault::BareLf);
+    QProcess process;
+    process.start(QStringLiteral(TOLVANE_BINARY),
+        {QStringLiteral("--self-check"), QStringLiteral("joe@127.0.0.1:%1").arg(server.port()),
+            QStringLiteral("--timeout=1"), QStringLiteral("--format=json")});
+    QTRY_COMPARE_WITH_TIMEOUT(process.state(), QProcess::NotRunning, 20000);
+    QCOMPARE(process.exitCode(), SelfCheck::ProbeFailed);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(process.readAllStandardOutput(), &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QVERIFY(document.isArray());
+    QStringList names;
+    for (const QJsonValue &value : document.array()) {
+        const QJsonObject result = value.toObject();
+        QCOMPARE(QStringList(result.keys()),
+            (QStringList {QStringLiteral("detail"), QStringLiteral("level"), QStringLiteral("name"),
+                QStringLiteral("verdict")}));
+        names.append(result[QStringLiteral("name")].toString());
+        if (names.last() == QLatin1String("line-ends")) {
+            QCOMPARE(result[QStringLiteral("verdict")].toString(), QStringLiteral("FAIL"));
+            QCOMPARE(
+                result[QStringLiteral("level")].toString(), QStringLiteral("MUST, RFC 1288 2.2"));
+        }
+    }
+    QVERIFY2(names.contains(QStringLiteral("line-ends")), qPrintable(names.join(u' ')));
+    QCOMPARE(names.last(), QStringLiteral("reachability"));
 }
 
 QTEST_GUILESS_MAIN(TestSelfCheck)

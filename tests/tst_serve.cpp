@@ -5,14 +5,21 @@
 #include "tst_faults_support.h"
 #include "tst_servesupport.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 
 #include <csignal>
+#include <cstddef>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 class TestServe : public QObject
@@ -27,6 +34,8 @@ private slots:
     void closedStandardDescriptors();
     void unreadStandardErrorSurvivesResets();
     void secondInstanceAndRotationKeepTheLog();
+    void tellsTheServiceManager_data();
+    void tellsTheServiceManager();
 
 private:
     // Sends request once the server listens (refused connects are tried
@@ -57,6 +66,62 @@ uint16_t TestServe::freePort()
 {
     QTcpServer probe;
     return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+void TestServe::tellsTheServiceManager_data()
+{
+    QTest::addColumn<bool>("abstract");
+    QTest::newRow("socket file") << false;
+    QTest::newRow("abstract name") << true;
+}
+
+// A service manager of the test's own: a datagram socket named by NOTIFY_SOCKET.
+void TestServe::tellsTheServiceManager()
+{
+    QFETCH(bool, abstract);
+    const QByteArray name = abstract
+        ? "@tolvane-notify-" + QByteArray::number(::getpid()) + '-'
+            + QByteArray::number(QRandomGenerator::global()->generate())
+        : QFile::encodeName(m_root->filePath(QStringLiteral("notify")));
+    const int manager = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    QVERIFY(manager >= 0);
+    const auto closeManager = qScopeGuard([manager] { ::close(manager); });
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    if (abstract)
+        address.sun_path[0] = '\0';
+    const socklen_t length
+        = socklen_t(offsetof(sockaddr_un, sun_path) + size_t(name.size()) + (abstract ? 0 : 1));
+    QVERIFY(::bind(manager, reinterpret_cast<const sockaddr *>(&address), length) == 0);
+
+    const uint16_t port = freePort();
+    QVERIFY(port != 0);
+    QVERIFY(m_root->writeIni(port));
+    QProcess serve;
+    QProcessEnvironment env = m_root->environment();
+    env.insert(QStringLiteral("NOTIFY_SOCKET"), QString::fromLocal8Bit(name));
+    m_root->prepare(serve, env);
+    serve.start(QStringLiteral(TOLVANE_BINARY), {QStringLiteral("--serve")});
+    QVERIFY(serve.waitForStarted(5000));
+    QList<QByteArray> datagrams;
+    const auto receive = [&] {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::recv(manager, buffer, sizeof buffer, 0)) > 0)
+            datagrams.append(QByteArray(buffer, n));
+        return datagrams;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!receive().isEmpty(), 10000);
+    QVERIFY2(datagrams.first().startsWith("READY=1\nSTATUS=0 of 5 slots busy, 0 answered, "
+                                          "0 busy answers"),
+        datagrams.first().constData());
+    QCOMPARE(ask(port, "joe\r\n"), QByteArray("Joe is away.\r\n"));
+    // The status follows the server, a second later at the most.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        receive().last().startsWith("STATUS=0 of 5 slots busy, 1 answered"), 10000);
+    stopServe(serve);
+    QTRY_VERIFY_WITH_TIMEOUT(receive().last() == "STOPPING=1", 5000);
 }
 
 void TestServe::servesUntilSignal_data()

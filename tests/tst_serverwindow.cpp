@@ -1,9 +1,12 @@
 // The server window on a real server on port 0, offscreen: what loopback
 // clients do shows in its slots, counters and log lines.
+#include "client/SelfCheck.h"
 #include "core/ProgramState.h"
 #include "tst_fingerserver_support.h"
 #include "tst_savedenvironment.h"
+#include "window/RequestRateChart.h"
 #include "window/ServerWindow.h"
+#include "window/Translations.h"
 #include "window/Umain.h"
 
 #include <QDir>
@@ -12,6 +15,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+
+#include <algorithm>
 
 #include <memory>
 #include <vector>
@@ -31,11 +36,18 @@ private slots:
     void endedConnectionsCount_data();
     void endedConnectionsCount();
     void checkMyServerShowsTheRows();
+    void keyboardAndScreenReaders();
+    void rateAndKernelCountersShow();
+    void checkLinesInTheUsersLanguage();
     void shortcutOpensTheMainWindowsServer();
 
 private:
     QString cell(int row, int column) const { return window->Slots->item(row, column)->text(); }
-    QString counter(int column) const { return window->Counters->item(0, column)->text(); }
+    // The count since the start of a row of the counters; recent: of the last 10 minutes.
+    QString counter(int row, bool recent = false) const
+    {
+        return window->Counters->item(row, recent ? 2 : 1)->text();
+    }
     // The row of the slot that holds a client, or -1.
     int busyRow() const
     {
@@ -151,11 +163,10 @@ void TestServerWindow::endedConnectionsCount_data()
     QTest::addColumn<int>("idleSeconds");
     QTest::addColumn<int>("clients");
     QTest::addColumn<int>("column");
-    // Columns: 3 busy, 4 idle limit, 5 per-source limit, 6 reset. The silent
-    // client that makes room for a sixth is told the server is busy.
-    QTest::newRow("idle limit") << 0 << 1 << 1 << 4;
-    QTest::newRow("per-source limit") << 2 << 0 << 3 << 5;
-    QTest::newRow("room made for a sixth") << 0 << 0 << 6 << 3;
+    // The silent client that makes room for a sixth is told the server is busy.
+    QTest::newRow("idle limit") << 0 << 1 << 1 << int(TServerWindow::IdleRow);
+    QTest::newRow("per-source limit") << 2 << 0 << 3 << int(TServerWindow::PerSourceRow);
+    QTest::newRow("room made for a sixth") << 0 << 0 << 6 << int(TServerWindow::BusyRow);
 }
 
 void TestServerWindow::endedConnectionsCount()
@@ -175,10 +186,14 @@ void TestServerWindow::endedConnectionsCount()
             3000);
     }
     QTRY_COMPARE_WITH_TIMEOUT(counter(column), QStringLiteral("1"), 5000);
-    for (int other = 3; other <= 6; ++other) {
+    for (const int other : {TServerWindow::BusyRow, TServerWindow::IdleRow,
+             TServerWindow::PerSourceRow, TServerWindow::ResetRow}) {
         if (other != column)
             QCOMPARE(counter(other), QStringLiteral("0"));
     }
+    // Busy answers and refusals are counted for the last minutes as well.
+    if (column == TServerWindow::BusyRow || column == TServerWindow::PerSourceRow)
+        QCOMPARE(counter(column, true), QStringLiteral("1"));
 }
 
 void TestServerWindow::checkMyServerShowsTheRows()
@@ -188,8 +203,83 @@ void TestServerWindow::checkMyServerShowsTheRows()
         window->CheckView->toPlainText().contains(QStringLiteral("NOTE  reachability")), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(window->BCheck->isEnabled(), 2000);
     const QString rows = window->CheckView->toPlainText();
-    QVERIFY2(rows.contains(QStringLiteral("PASS  plan: \"joe\"")), qPrintable(rows));
-    QVERIFY2(rows.contains(QStringLiteral("PASS  /W:")), qPrintable(rows));
+    QVERIFY2(rows.contains(QStringLiteral("PASS  plan [MUST, RFC 1288 2.5.2]: \"joe\"")),
+        qPrintable(rows));
+    QVERIFY2(rows.contains(QStringLiteral("PASS  w-prefix [")), qPrintable(rows));
+}
+
+void TestServerWindow::keyboardAndScreenReaders()
+{
+    // Tab leaves the tables; the arrow keys move within them.
+    for (QTableWidget *table : {window->Slots, window->Counters})
+        QVERIFY(!table->tabKeyNavigation());
+    // Every view has a name for screen readers, and the label before it is tied to it.
+    const QList<QLabel *> labels = window->findChildren<QLabel *>();
+    const QList<QWidget *> views {
+        window->Slots, window->Counters, window->LogView, window->CheckView, window->RequestRate};
+    for (QWidget *view : views) {
+        QVERIFY2(!view->accessibleName().isEmpty(), qPrintable(view->objectName()));
+        QVERIFY2(std::any_of(labels.begin(), labels.end(),
+                     [view](const QLabel *label) { return label->buddy() == view; }),
+            qPrintable(view->objectName()));
+    }
+    QCOMPARE(QKeySequence::mnemonic(window->BCheck->text()), QKeySequence(Qt::ALT | Qt::Key_M));
+    // The key of the shortcuts list starts the check, from the event loop.
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->activateWindow();
+    QTest::keyClick(window.get(), Qt::Key_K, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        window->checkRunning() || !window->CheckView->toPlainText().isEmpty(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->BCheck->isEnabled(), 30000);
+}
+
+void TestServerWindow::rateAndKernelCountersShow()
+{
+    for (int i = 0; i < 3; ++i) {
+        Client client(fixture->port);
+        client.send("joe\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(client.closed, 3000);
+    }
+    // This minute's bar, at the right.
+    QTRY_COMPARE_WITH_TIMEOUT(window->RequestRate->perMinute().back(), 3, 2000);
+    QVERIFY(window->RequestRate->accessibleDescription().contains(QStringLiteral("3")));
+    // Read from the kernel where it has the counters, else said so.
+    for (const int row : {TServerWindow::ListenOverflowsRow, TServerWindow::ListenDropsRow}) {
+        bool number = false;
+        counter(row).toLongLong(&number);
+        QVERIFY2(number || counter(row) == QStringLiteral("unknown"), qPrintable(counter(row)));
+    }
+
+    // A client that resets while it is sent a plan is a count, not a message.
+    fixture->writePlan(QStringLiteral("big.pln"), patternPlan(8 * 1024 * 1024));
+    for (int round = 0; round < 3; ++round) {
+        SlowReader reader(fixture->port);
+        reader.send("big\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(fixture->anySendPending(), 5000);
+        reader.readSome(100000);
+        reader.closeNow();
+        QTRY_COMPARE_WITH_TIMEOUT(fixture->server->ActiveConnections(), 0, 5000);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(counter(TServerWindow::PeerFaultsRow),
+        QString::number(fixture->server->counters().PeerFaults), 2000);
+    QVERIFY(fixture->messages.isEmpty());
+}
+
+void TestServerWindow::checkLinesInTheUsersLanguage()
+{
+    const auto row = [] {
+        return SelfCheckRow {SelfCheckRow::Verdict::Fail, QStringLiteral("line-ends"),
+            SelfCheckRow::Level::Must, QStringLiteral("2.2"),
+            QCoreApplication::translate("SelfCheck", "no answer held a line end at all")};
+    };
+    installTranslations(QLocale(QStringLiteral("de_DE")));
+    const QString german = TServerWindow::checkLine(row());
+    installTranslations(QLocale::c());
+    QCOMPARE(german,
+        QStringLiteral("FEHLER  line-ends [MUST, RFC 1288 2.2]: keine Antwort enthielt "
+                       "überhaupt ein Zeilenende"));
+    // The terminal's line, and the window's without a translation, stay English.
+    QCOMPARE(TServerWindow::checkLine(row()), row().line());
 }
 
 void TestServerWindow::shortcutOpensTheMainWindowsServer()

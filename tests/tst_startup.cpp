@@ -571,6 +571,13 @@ void TestStartup::commandLine_data()
         "b"} << int(Mode::Error) << QList<QByteArray> {"a", "b"};
     QTest::newRow("--raw with --self-check")
         << QList<QByteArray> {"--self-check", "--raw"} << int(Mode::Error) << QList<QByteArray>();
+    QTest::newRow("hostile self-check as JSON")
+        << QList<QByteArray> {"--self-check", "--hostile", "--timeout", "2", "--format", "json"}
+        << int(Mode::SelfCheck) << QList<QByteArray>();
+    QTest::newRow("--hostile without --self-check")
+        << QList<QByteArray> {"--serve", "--hostile"} << int(Mode::Error) << QList<QByteArray>();
+    QTest::newRow("--format of another kind") << QList<QByteArray> {"--self-check", "--format=xml"}
+                                              << int(Mode::Error) << QList<QByteArray>();
 }
 
 void TestStartup::commandLine()
@@ -590,6 +597,8 @@ void TestStartup::commandLine()
         QCOMPARE(line.timeoutSeconds, std::optional<int>(2));
         QCOMPARE(line.checkAddress,
             arguments.contains("ann@gate:7979") ? QByteArray("ann@gate:7979") : QByteArray());
+        QCOMPARE(line.hostile, arguments.contains("--hostile"));
+        QCOMPARE(line.json, arguments.contains("json"));
     }
 }
 

@@ -38,6 +38,221 @@
     </message>
 </context>
 <context>
+    <name>SelfCheck</name>
+    <message>
+        <source>no address to check</source>
+        <translation>keine Adresse zu prüfen</translation>
+    </message>
+    <message>
+        <source>out of memory: the check ends here</source>
+        <translation>kein Speicher mehr: die Prüfung endet hier</translation>
+    </message>
+    <message>
+        <source>%1 (%2) </source>
+        <translation>%1 (%2) </translation>
+    </message>
+    <message>
+        <source>got the same answer as %1</source>
+        <translation>bekam dieselbe Antwort wie %1</translation>
+    </message>
+    <message>
+        <source>got another answer than %1: %2 %3 against %4 %5</source>
+        <translation>bekam eine andere Antwort als %1: %2 %3 gegen %4 %5</translation>
+    </message>
+    <message>
+        <source>no known name could be tried (%1); give one as NAME@host</source>
+        <translation>kein bekannter Name ließ sich versuchen (%1); geben Sie einen als NAME@host an</translation>
+    </message>
+    <message>
+        <source>not tried: %1</source>
+        <translation>nicht versucht: %1</translation>
+    </message>
+    <message>
+        <source> (served or refused)</source>
+        <translation> (bedient oder abgelehnt)</translation>
+    </message>
+    <message>
+        <source>was closed without a word: a refusal should say so</source>
+        <translation>wurde wortlos geschlossen: eine Ablehnung sollte das sagen</translation>
+    </message>
+    <message>
+        <source>first in the answer to %1, line %2</source>
+        <translation>zuerst in der Antwort auf %1, Zeile %2</translation>
+    </message>
+    <message>
+        <source>%1 of %2 reply lines end in a bare LF instead of CR LF (%3)</source>
+        <translation>%1 von %2 Antwortzeilen enden mit einem bloßen LF statt CR LF (%3)</translation>
+    </message>
+    <message>
+        <source>no answer held a line end at all</source>
+        <translation>keine Antwort enthielt überhaupt ein Zeilenende</translation>
+    </message>
+    <message>
+        <source>all %1 reply lines end in CR LF</source>
+        <translation>alle %1 Antwortzeilen enden mit CR LF</translation>
+    </message>
+    <message>
+        <source>the answer to %1 is %2 without a line end: no plan is that</source>
+        <translation>die Antwort auf %1 hat %2 ohne Zeilenende: das ist kein Plan</translation>
+    </message>
+    <message>
+        <source>the unknown name</source>
+        <translation>der unbekannte Name</translation>
+    </message>
+    <message>
+        <source>the empty query</source>
+        <translation>die leere Anfrage</translation>
+    </message>
+    <message>
+        <source>%1 got the very bytes of the plan of %2: the server seems to send every request the same answer</source>
+        <translation>%1 bekam genau die Bytes des Plans von %2: der Server scheint jeder Anfrage dieselbe Antwort zu senden</translation>
+    </message>
+    <message>
+        <source> and </source>
+        <translation> und </translation>
+    </message>
+    <message>
+        <source>no plan to compare the other answers with</source>
+        <translation>kein Plan, mit dem sich die anderen Antworten vergleichen lassen</translation>
+    </message>
+    <message>
+        <source>the unknown name and the empty query got answers of their own</source>
+        <translation>der unbekannte Name und die leere Anfrage bekamen eigene Antworten</translation>
+    </message>
+    <message>
+        <source>no answer was closed</source>
+        <translation>keine Antwort wurde geschlossen</translation>
+    </message>
+    <message>
+        <source>the server closed the answer to %1 %2 after its last byte</source>
+        <translation>der Server schloss die Antwort auf %1 %2 nach ihrem letzten Byte</translation>
+    </message>
+    <message>
+        <source>every answer was closed within %1 ms of its last byte</source>
+        <translation>jede Antwort wurde binnen %1 ms nach ihrem letzten Byte geschlossen</translation>
+    </message>
+    <message>
+        <source>%1 without a line feed </source>
+        <translation>%1 ohne Zeilenvorschub </translation>
+    </message>
+    <message>
+        <source>was ended by the server in %1 ms (%2)</source>
+        <translation>wurden vom Server in %1 ms beendet (%2)</translation>
+    </message>
+    <message>
+        <source>answered, %1</source>
+        <translation>beantwortet, %1</translation>
+    </message>
+    <message>
+        <source>closed</source>
+        <translation>geschlossen</translation>
+    </message>
+    <message>
+        <source>was held by the server for more than %1 without an answer or a close</source>
+        <translation>wurden vom Server länger als %1 ohne Antwort oder Schließen gehalten</translation>
+    </message>
+    <message>
+        <source>%1 a byte at a time </source>
+        <translation>%1 Byte für Byte </translation>
+    </message>
+    <message>
+        <source>got another answer than the whole line: %1 against %2</source>
+        <translation>bekam eine andere Antwort als die ganze Zeile: %1 gegen %2</translation>
+    </message>
+    <message>
+        <source>was answered with a passwd file</source>
+        <translation>wurde mit einer passwd-Datei beantwortet</translation>
+    </message>
+    <message>
+        <source>%1 and %2 got no file from outside the plans</source>
+        <translation>%1 und %2 bekamen keine Datei von außerhalb der Pläne</translation>
+    </message>
+    <message>
+        <source>was closed without an answer</source>
+        <translation>wurde ohne Antwort geschlossen</translation>
+    </message>
+    <message>
+        <source>silent client %1 could not connect: %2</source>
+        <translation>der stumme Client %1 konnte sich nicht verbinden: %2</translation>
+    </message>
+    <message>
+        <source>with five silent clients connected, %1 </source>
+        <translation>mit fünf verbundenen stummen Clients: %1 </translation>
+    </message>
+    <message>
+        <source>; the server ended %1 of the silent clients</source>
+        <translation>; der Server beendete %1 der stummen Clients</translation>
+    </message>
+    <message>
+        <source>got a busy line %1: a fixed table that silent clients can fill</source>
+        <translation>bekam eine Besetzt-Zeile %1: eine feste Tabelle, die stumme Clients füllen können</translation>
+    </message>
+    <message>
+        <source>%1 answers; it is the only address tried</source>
+        <translation>%1 antwortet; es ist die einzige versuchte Adresse</translation>
+    </message>
+    <message>
+        <source>%1 give the same answer</source>
+        <translation>%1 geben dieselbe Antwort</translation>
+    </message>
+    <message>
+        <source> (the server may listen on one family only)</source>
+        <translation> (der Server lauscht vielleicht nur auf einer Familie)</translation>
+    </message>
+    <message>
+        <source> (which asks port 79; this server is on port %1)</source>
+        <translation> (das fragt Port 79; dieser Server ist auf Port %1)</translation>
+    </message>
+    <message>
+        <source>reachability from the internet cannot be proven from this machine: ask someone on another network to run &quot;finger %1@%2&quot;%3</source>
+        <translation>die Erreichbarkeit aus dem Internet lässt sich von diesem Rechner aus nicht beweisen: bitten Sie jemanden in einem anderen Netz, „finger %1@%2“ auszuführen%3</translation>
+    </message>
+    <message>
+        <source>1 byte</source>
+        <translation>1 Byte</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 Bytes</translation>
+    </message>
+    <message>
+        <source>was closed by the server without an answer</source>
+        <translation>wurde vom Server ohne Antwort geschlossen</translation>
+    </message>
+    <message>
+        <source>got no answer within %1 (silence)</source>
+        <translation>bekam binnen %1 keine Antwort (Stille)</translation>
+    </message>
+    <message>
+        <source>was answered (%1) but the server did not close the connection within %2</source>
+        <translation>wurde beantwortet (%1), aber der Server schloss die Verbindung nicht binnen %2</translation>
+    </message>
+    <message>
+        <source>was reset by the server after %1: %2</source>
+        <translation>wurde vom Server nach %1 zurückgesetzt: %2</translation>
+    </message>
+    <message>
+        <source>could not connect: %1</source>
+        <translation>konnte sich nicht verbinden: %1</translation>
+    </message>
+    <message>
+        <source>answered more than %1 without closing</source>
+        <translation>antwortete mit mehr als %1, ohne zu schließen</translation>
+    </message>
+    <message>
+        <source>could not be kept: out of memory</source>
+        <translation>ließ sich nicht aufbewahren: kein Speicher mehr</translation>
+    </message>
+    <message>
+        <source>did not end</source>
+        <translation>endete nicht</translation>
+    </message>
+    <message>
+        <source>answered (%1, %2) and closed by the server in %3 ms</source>
+        <translation>beantwortet (%1, %2) und vom Server in %3 ms geschlossen</translation>
+    </message>
+</context>
+<context>
     <name>Settings</name>
     <message>
         <source>I can not save the changes</source>
@@ -501,6 +716,26 @@
         <source>In the plan editor: close, asking about unsaved changes</source>
         <translation>Im Plan-Editor: schließen, mit Rückfrage bei ungespeicherten Änderungen</translation>
     </message>
+    <message>
+        <source>In the server window: the slots</source>
+        <translation>Im Server-Fenster: die Plätze</translation>
+    </message>
+    <message>
+        <source>In the server window: the counters</source>
+        <translation>Im Server-Fenster: die Zähler</translation>
+    </message>
+    <message>
+        <source>In the server window: the requests as they are logged</source>
+        <translation>Im Server-Fenster: die Anfragen, wie sie protokolliert werden</translation>
+    </message>
+    <message>
+        <source>In the server window: Check My Server</source>
+        <translation>Im Server-Fenster: Meinen Server prüfen</translation>
+    </message>
+    <message>
+        <source>In the server window: the results of Check My Server</source>
+        <translation>Im Server-Fenster: die Ergebnisse von „Meinen Server prüfen“</translation>
+    </message>
 </context>
 <context>
     <name>TPlanEditor</name>
@@ -827,6 +1062,17 @@
     </message>
 </context>
 <context>
+    <name>TRequestRateChart</name>
+    <message>
+        <source>Requests per minute over the last hour</source>
+        <translation>Anfragen pro Minute in der letzten Stunde</translation>
+    </message>
+    <message>
+        <source>This minute %1, the highest minute %2, the last hour %3</source>
+        <translation>Diese Minute %1, die höchste Minute %2, die letzte Stunde %3</translation>
+    </message>
+</context>
+<context>
     <name>TServerWindow</name>
     <message>
         <source>Finger server</source>
@@ -853,14 +1099,6 @@
         <translation>Anfrage</translation>
     </message>
     <message>
-        <source>Plan</source>
-        <translation>Plan</translation>
-    </message>
-    <message>
-        <source>defaults.pln</source>
-        <translation>defaults.pln</translation>
-    </message>
-    <message>
         <source>No file</source>
         <translation>Keine Datei</translation>
     </message>
@@ -879,14 +1117,6 @@
     <message>
         <source>Reset</source>
         <translation>Zurückgesetzt</translation>
-    </message>
-    <message>
-        <source>Requests as they are logged:</source>
-        <translation>Anfragen, wie sie protokolliert werden:</translation>
-    </message>
-    <message>
-        <source>Check My Server</source>
-        <translation>Meinen Server prüfen</translation>
     </message>
     <message>
         <source>The server is down: the program is closing.</source>
@@ -971,6 +1201,102 @@
     <message>
         <source>Nothing answers.</source>
         <translation>Nichts antwortet.</translation>
+    </message>
+    <message>
+        <source>&amp;Slots:</source>
+        <translation>&amp;Plätze:</translation>
+    </message>
+    <message>
+        <source>Slots</source>
+        <translation>Plätze</translation>
+    </message>
+    <message>
+        <source>Requests per minute over the last hour:</source>
+        <translation>Anfragen pro Minute in der letzten Stunde:</translation>
+    </message>
+    <message>
+        <source>Counter</source>
+        <translation>Zähler</translation>
+    </message>
+    <message>
+        <source>Since the start</source>
+        <translation>Seit dem Start</translation>
+    </message>
+    <message>
+        <source>Last %1 minutes</source>
+        <translation>Letzte %1 Minuten</translation>
+    </message>
+    <message>
+        <source>Counters</source>
+        <translation>Zähler</translation>
+    </message>
+    <message>
+        <source>Answered with a plan</source>
+        <translation>Mit einem Plan beantwortet</translation>
+    </message>
+    <message>
+        <source>Answered with defaults.pln</source>
+        <translation>Mit defaults.pln beantwortet</translation>
+    </message>
+    <message>
+        <source>Listen queue overflows (kernel, this network namespace)</source>
+        <translation>Überläufe der Warteschlange (Kernel, dieser Netzwerk-Namensraum)</translation>
+    </message>
+    <message>
+        <source>Listen queue drops (kernel, this network namespace)</source>
+        <translation>Verworfene der Warteschlange (Kernel, dieser Netzwerk-Namensraum)</translation>
+    </message>
+    <message>
+        <source>Peer faults (resets, closes by clients)</source>
+        <translation>Fehler der Gegenstelle (Resets, Schließen durch Clients)</translation>
+    </message>
+    <message>
+        <source>C&amp;ounters:</source>
+        <translation>&amp;Zähler:</translation>
+    </message>
+    <message>
+        <source>Requests as they are logged</source>
+        <translation>Anfragen, wie sie protokolliert werden</translation>
+    </message>
+    <message>
+        <source>Requests as they are &amp;logged:</source>
+        <translation>Anfragen, wie sie pro&amp;tokolliert werden:</translation>
+    </message>
+    <message>
+        <source>Check &amp;My Server</source>
+        <translation>&amp;Meinen Server prüfen</translation>
+    </message>
+    <message>
+        <source>Results of Check My Server</source>
+        <translation>Ergebnisse von „Meinen Server prüfen“</translation>
+    </message>
+    <message>
+        <source>Check &amp;results:</source>
+        <translation>Prüf&amp;ergebnisse:</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
+    </message>
+    <message>
+        <source>PASS</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>WARN</source>
+        <translation>WARNUNG</translation>
+    </message>
+    <message>
+        <source>FAIL</source>
+        <translation>FEHLER</translation>
+    </message>
+    <message>
+        <source>NOTE</source>
+        <translation>HINWEIS</translation>
+    </message>
+    <message>
+        <source>%1  %2 [%3]: %4</source>
+        <translation>%1  %2 [%3]: %4</translation>
     </message>
 </context>
 <context>

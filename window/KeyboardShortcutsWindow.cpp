@@ -3,6 +3,7 @@
 #include "platform/UserMessages.h"
 #include "window/CenterOnScreen.h"
 #include "window/FitOnScreen.h"
+#include "window/ServerWindow.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -69,6 +70,14 @@ QList<TKeyboardShortcuts::Shortcut> TKeyboardShortcuts::shortcuts()
         altKey("TFOptions", "Server &Window",
             tr("In Setup: Server Window (while the server listens)")),
         key(Qt::Key_Escape, tr("In the server window: close it")),
+        altKey("TServerWindow", "&Slots:", tr("In the server window: the slots")),
+        altKey("TServerWindow", "C&ounters:", tr("In the server window: the counters")),
+        altKey("TServerWindow", "Requests as they are &logged:",
+            tr("In the server window: the requests as they are logged")),
+        altKey("TServerWindow", "Check &My Server", tr("In the server window: Check My Server")),
+        altKey("TServerWindow",
+            "Check &results:", tr("In the server window: the results of Check My Server")),
+        key(TServerWindow::CheckShortcut, tr("In the server window: Check My Server")),
         altKey("TPlanEditor",
             "&Plans of the server directory:", tr("In the plan editor: the list of plans")),
         altKey(

@@ -4,8 +4,10 @@
 #include "core/OwnServerCheck.h"
 #include "core/ProgramState.h"
 #include "platform/ControlNotation.h"
+#include "platform/ListenQueueCounters.h"
 #include "platform/UserMessages.h"
 #include "server/FingerServer.h"
+#include "window/RequestRateChart.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -36,6 +39,8 @@ QTableWidget *makeTable(QWidget *parent, const char *name, int rows, const QStri
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->verticalHeader()->setVisible(false);
+    // Tab leaves the table; the arrow keys move within it.
+    table->setTabKeyNavigation(false);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -80,7 +85,7 @@ TServerWindow::TServerWindow(FingerServer *server, QWidget *parent)
     closeAction->setShortcutContext(Qt::WindowShortcut);
     addAction(closeAction);
     connect(closeAction, &QAction::triggered, this, &QWidget::close, Qt::QueuedConnection);
-    resize(720, 600);
+    resize(720, 720);
 }
 
 TServerWindow::~TServerWindow()
@@ -91,49 +96,98 @@ TServerWindow::~TServerWindow()
 
 void TServerWindow::createControls()
 {
-    auto *layout = new QVBoxLayout(this);
-    Listening = new QLabel(this);
+    // Everything scrolls when the screen is smaller than the window at its
+    // least, as at twice the scale on a small screen: nothing is cut.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto *content = new QWidget(scroll);
+    scroll->setWidget(content);
+    auto *layout = new QVBoxLayout(content);
+    const auto label = [&](const QString &text, QWidget *buddy) {
+        auto *caption = new QLabel(text, content);
+        caption->setBuddy(buddy);
+        layout->addWidget(caption);
+        return caption;
+    };
+
+    Listening = new QLabel(content);
     Listening->setObjectName(QStringLiteral("Listening"));
     Listening->setTextFormat(Qt::PlainText);
+    Listening->setWordWrap(true);
     layout->addWidget(Listening);
 
-    Slots = makeTable(this, "Slots", ConnectionTable::SlotCount,
+    Slots = makeTable(content, "Slots", ConnectionTable::SlotCount,
         {tr("Peer"), tr("State"), tr("Age"), tr("Sent"), tr("Request")});
+    Slots->setAccessibleName(tr("Slots"));
     Slots->setFixedHeight(Slots->horizontalHeader()->sizeHint().height()
         + ConnectionTable::SlotCount * Slots->verticalHeader()->defaultSectionSize()
         + 2 * Slots->frameWidth());
+    label(tr("&Slots:"), Slots);
     layout->addWidget(Slots);
 
-    Counters = makeTable(this, "Counters", 1,
-        {tr("Plan"), tr("defaults.pln"), tr("No file"), tr("Busy"), tr("Idle limit"),
-            tr("Per-source limit"), tr("Reset")});
-    // Exactly the header and the one row.
+    RequestRate = new TRequestRateChart(content);
+    label(tr("Requests per minute over the last hour:"), RequestRate);
+    layout->addWidget(RequestRate);
+
+    Counters = makeTable(content, "Counters", CounterRows,
+        {tr("Counter"), tr("Since the start"), tr("Last %1 minutes").arg(RecentMinutes)});
+    Counters->setAccessibleName(tr("Counters"));
+    Counters->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    const QStringList captions {tr("Answered with a plan"), tr("Answered with defaults.pln"),
+        tr("No file"), tr("Busy"), tr("Listen queue overflows (kernel, this network namespace)"),
+        tr("Listen queue drops (kernel, this network namespace)"), tr("Idle limit"),
+        tr("Per-source limit"), tr("Reset"), tr("Peer faults (resets, closes by clients)")};
+    for (int row = 0; row < CounterRows; ++row)
+        Counters->item(row, 0)->setText(captions[row]);
+    Counters->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Exactly the header and the rows.
     Counters->setFixedHeight(Counters->horizontalHeader()->sizeHint().height()
-        + Counters->verticalHeader()->defaultSectionSize() + 2 * Counters->frameWidth());
+        + CounterRows * Counters->verticalHeader()->defaultSectionSize()
+        + 2 * Counters->frameWidth());
+    label(tr("C&ounters:"), Counters);
     layout->addWidget(Counters);
 
-    LogView = new QPlainTextEdit(this);
+    LogView = new QPlainTextEdit(content);
     LogView->setObjectName(QStringLiteral("LogView"));
+    LogView->setAccessibleName(tr("Requests as they are logged"));
     LogView->setReadOnly(true);
     LogView->setMaximumBlockCount(LogLines);
     LogView->setLineWrapMode(QPlainTextEdit::NoWrap);
-    layout->addWidget(new QLabel(tr("Requests as they are logged:"), this));
+    LogView->setMinimumHeight(LogView->fontMetrics().lineSpacing() * 6);
+    label(tr("Requests as they are &logged:"), LogView);
     layout->addWidget(LogView, 2);
 
-    BCheck = new QPushButton(tr("Check My Server"), this);
+    BCheck = new QPushButton(tr("Check &My Server"), content);
     BCheck->setObjectName(QStringLiteral("BCheck"));
     BCheck->setAutoDefault(false);
     layout->addWidget(BCheck, 0, Qt::AlignLeft);
-    CheckView = new QPlainTextEdit(this);
+    CheckView = new QPlainTextEdit(content);
     CheckView->setObjectName(QStringLiteral("CheckView"));
+    CheckView->setAccessibleName(tr("Results of Check My Server"));
     CheckView->setReadOnly(true);
     CheckView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    CheckView->setMinimumHeight(CheckView->fontMetrics().lineSpacing() * 6);
+    label(tr("Check &results:"), CheckView);
     layout->addWidget(CheckView, 1);
-    // Never from inside the click: the check starts on the next turn of the loop.
-    connect(BCheck, &QPushButton::clicked, this, [this] {
+    // Never from inside the click or the key: the check starts on the next turn of the loop.
+    const auto queueCheck = [this] {
         QMetaObject::invokeMethod(
             this, [this] { UserMessages::guarded([&] { CheckMyServer(); }); },
             Qt::QueuedConnection);
+    };
+    connect(BCheck, &QPushButton::clicked, this, queueCheck);
+    auto *checkAction = new QAction(this);
+    checkAction->setObjectName(QStringLiteral("CheckMyServerAction"));
+    checkAction->setShortcut(CheckShortcut);
+    checkAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(checkAction);
+    connect(checkAction, &QAction::triggered, this, [this, queueCheck] {
+        if (BCheck->isEnabled())
+            queueCheck();
     });
 }
 
@@ -180,6 +234,7 @@ void TServerWindow::refresh()
     showListening();
     showSlots();
     showCounters();
+    showKernelCounters();
     showLoggedRequests();
 }
 
@@ -249,11 +304,35 @@ void TServerWindow::showSlots()
 void TServerWindow::showCounters()
 {
     const ServerCounters counters = m_server ? m_server->counters() : ServerCounters {};
-    const std::array<qint64, 7> values {counters.PlanAnswers, counters.DefaultsAnswers,
-        counters.NoFileAnswers, counters.BusyAnswers, counters.IdleEnded, counters.PerSourceRefused,
-        counters.Resets};
-    for (int column = 0; column < int(values.size()); ++column)
-        setCell(Counters, 0, column, QString::number(values[size_t(column)]));
+    const std::array<std::pair<int, qint64>, 8> values {
+        {{PlanRow, counters.PlanAnswers}, {DefaultsRow, counters.DefaultsAnswers},
+            {NoFileRow, counters.NoFileAnswers}, {BusyRow, counters.BusyAnswers},
+            {IdleRow, counters.IdleEnded}, {PerSourceRow, counters.PerSourceRefused},
+            {ResetRow, counters.Resets}, {PeerFaultsRow, counters.PeerFaults}}};
+    for (const auto &[row, value] : values)
+        setCell(Counters, row, 1, QString::number(value));
+    if (!m_server)
+        return;
+    const qint64 now = m_server->clockMs();
+    const RecentCounts &recent = m_server->recentCounts();
+    setCell(Counters, BusyRow, 2,
+        QString::number(recent.inLastMinutes(RecentCounts::Kind::Busy, RecentMinutes, now)));
+    setCell(Counters, PerSourceRow, 2,
+        QString::number(recent.inLastMinutes(RecentCounts::Kind::Refused, RecentMinutes, now)));
+    RequestRate->setPerMinute(recent.answeredPerMinute(now));
+}
+
+void TServerWindow::showKernelCounters()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (m_kernelReadMs >= 0 && now - m_kernelReadMs < 1000 && now >= m_kernelReadMs)
+        return;
+    m_kernelReadMs = now;
+    // Since the namespace came up, for all its listening sockets: said in the caption.
+    const std::optional<ListenQueueCounters> kernel = ListenQueueCounters::read();
+    setCell(Counters, ListenOverflowsRow, 1,
+        kernel ? QString::number(kernel->overflows) : tr("unknown"));
+    setCell(Counters, ListenDropsRow, 1, kernel ? QString::number(kernel->drops) : tr("unknown"));
 }
 
 void TServerWindow::showLoggedRequests()
@@ -293,6 +372,27 @@ QString TServerWindow::logLine(const LoggedRequest &request) const
             visible(request.Peer.bytes()), visible(request.Request.bytes()), outcome);
 }
 
+QString TServerWindow::checkLine(const SelfCheckRow &row)
+{
+    QString verdict;
+    switch (row.verdict) {
+    case SelfCheckRow::Verdict::Pass:
+        verdict = tr("PASS");
+        break;
+    case SelfCheckRow::Verdict::Warn:
+        verdict = tr("WARN");
+        break;
+    case SelfCheckRow::Verdict::Fail:
+        verdict = tr("FAIL");
+        break;
+    case SelfCheckRow::Verdict::Note:
+        verdict = tr("NOTE");
+        break;
+    }
+    // The probe's name and its level are the same in every language.
+    return tr("%1  %2 [%3]: %4").arg(verdict, row.name, row.levelText(), row.text);
+}
+
 bool TServerWindow::checkRunning() const
 {
     return m_check && m_check->running();
@@ -310,7 +410,7 @@ void TServerWindow::CheckMyServer()
             Program().ServerPath, std::max(Program().TimeOutMs, 1000));
     m_check = new SelfCheck(plan, this);
     BCheck->setEnabled(false);
-    m_check->start([this](const SelfCheckRow &row) { CheckView->appendPlainText(row.line()); },
+    m_check->start([this](const SelfCheckRow &row) { CheckView->appendPlainText(checkLine(row)); },
         [this](int status) {
             CheckView->appendPlainText(status == SelfCheck::Passed ? tr("Nothing failed.")
                     : status == SelfCheck::ProbeFailed             ? tr("A probe failed.")
