@@ -40,6 +40,9 @@ struct CommandLine
     QueryFamily family = QueryFamily::Any;
     // for SelfCheck: [name@]host[:port] or a finger:// address; empty: our own server
     QByteArray checkAddress;
+    // for LintPlan: --format=json (a JSON list instead of lines) and --fix
+    bool lintJson = false;
+    bool lintFix = false;
 
     // arguments: without the program's name, after Qt took its own.
     static CommandLine parse(const QList<QByteArray> &arguments);

@@ -51,7 +51,7 @@ void typeAtEnd(QPlainTextEdit *edit, const QString &text)
 bool anyFinding(const TPlanEditor &editor, qsizetype line, const QString &text)
 {
     for (const PlanFinding &finding : editor.findings())
-        if (finding.line == line && finding.text.contains(text))
+        if (finding.line == line && finding.text().contains(text))
             return true;
     return false;
 }
@@ -417,9 +417,9 @@ void TestPlanEditor::tabReachesEveryControlInPlaceOrderAndEachIsNamed()
     QVERIFY(QTest::qWaitForWindowActive(m_editor.get()));
     const QList<QWidget *> expected {m_editor->PlanList, m_editor->NameEdit, m_editor->BNew,
         m_editor->BRename, m_editor->BDelete, m_editor->LineEndBox, m_editor->EncodingBox,
-        m_editor->BSave, m_editor->TextEdit, m_editor->FindingList,
-        m_editor->Preview->fingerButton(), m_editor->Preview->replyView(),
-        m_editor->Preview->terminalView()};
+        m_editor->BSave, m_editor->TextEdit, m_editor->FindingList, m_editor->BFix,
+        m_editor->BToday, m_editor->Preview->fingerButton(), m_editor->Preview->replyView(),
+        m_editor->Preview->fingerView(), m_editor->Preview->terminalView()};
     QList<QWidget *> reached;
     QWidget *widget = m_editor->PlanList;
     for (int step = 0; step < 200 && reached.size() < expected.size(); ++step) {

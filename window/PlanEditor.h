@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -17,6 +18,7 @@ class QListWidget;
 class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
+class QTextBlock;
 class TPlanPreview;
 
 // The plan editor: the plans of the server directory, one of them in a
@@ -63,7 +65,16 @@ public:
     void deletePlan();
     void savePlan();
     void setLineEnds(PlanLineEnds::Kind kind);
+    // The bytes read in the other encoding (they stay as they are); text that
+    // the old one cannot store is kept as text.
     void setEncoding(Encoding encoding);
+    // The fixes of the Fix button: every line end CR LF; every stray byte
+    // read as Latin-1 (the plan is then UTF-8).
+    void fixLineEnds();
+    void fixStrayBytes();
+    // Starts an entry at the top of the plan: today's date, a line for the
+    // entry, and a blank line before the older ones.
+    void startTodaysEntry();
 
     // Brings the preview and the marks up to date now (they follow the text
     // after a short pause).
@@ -75,6 +86,10 @@ public:
     QPushButton *BRename = nullptr;
     QPushButton *BDelete = nullptr;
     QPushButton *BSave = nullptr;
+    QPushButton *BFix = nullptr;
+    QPushButton *BToday = nullptr;
+    QAction *FixLineEndsAction = nullptr;
+    QAction *FixStrayBytesAction = nullptr;
     QComboBox *LineEndBox = nullptr;
     QComboBox *EncodingBox = nullptr;
     QPlainTextEdit *TextEdit = nullptr;
@@ -100,6 +115,10 @@ private:
     void load(const QString &fileName);
     void showNoPlan();
     void showPlanText(const QByteArray &bytes);
+    // Shows bytes in the chosen encoding and line ends, keeping the modified state.
+    void showBytes(const QByteArray &bytes);
+    // The position in block of a byte column (from 1) of its saved line.
+    int positionOfColumn(const QTextBlock &block, int column) const;
     void markFindings();
     void refreshServingFinding();
     void fillLineEndBox();
@@ -122,6 +141,7 @@ private:
     QList<PlanFinding> m_findings;
     std::optional<PlanFinding> m_servingFinding;
     QString m_loadNote;
+    QString m_contentNote; // what the text box does with the plan's bytes
     QTimer m_previewTimer;
     std::function<void()> m_afterClose;
 };
