@@ -26,7 +26,8 @@ QString filled(QStringView text, const QStringList &args)
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype index = i + 1 < text.size() && text[i] == u'%' ? text[i + 1].digitValue() : -1;
+        const qsizetype index
+            = i + 1 < text.size() && text[i] == u'%' ? text[i + 1].digitValue() : -1;
         if (index >= 1 && index <= args.size()) {
             out += args[index - 1];
             ++i;
@@ -122,7 +123,8 @@ void checkCharacters(QByteArrayView line, qsizetype number, QList<PlanFinding> &
                 ++control->more;
             else if (code < 0xA0)
                 control = finding(number, i + 1, Error, ControlCharacter,
-                    QT_TRANSLATE_NOOP("PlanLint", "control character %1 (%2) at column %3: shown as %2"),
+                    QT_TRANSLATE_NOOP(
+                        "PlanLint", "control character %1 (%2) at column %3: shown as %2"),
                     {characterName(code), controlName(code), QString::number(i + 1)});
             else
                 control = finding(number, i + 1, Error, InvisibleCharacter,
@@ -190,11 +192,11 @@ void checkLineEnds(QByteArrayView content, QList<PlanFinding> &findings)
         for (qsizetype i = 0; i < lines.size(); ++i) {
             findings.append(finding(lines[i], columns[i], Error, MixedLineEnds,
                 bare ? QT_TRANSLATE_NOOP("PlanLint",
-                           "mixed line ends: this line ends in a bare LF, %1 lines end in CR LF "
-                           "and %2 in a bare LF")
+                    "mixed line ends: this line ends in a bare LF, %1 lines end in CR LF "
+                    "and %2 in a bare LF")
                      : QT_TRANSLATE_NOOP("PlanLint",
-                           "mixed line ends: this line ends in CR LF, %1 lines end in CR LF and "
-                           "%2 in a bare LF"),
+                         "mixed line ends: this line ends in CR LF, %1 lines end in CR LF and "
+                         "%2 in a bare LF"),
                 {QString::number(ends.crLf), QString::number(ends.lf)}));
         }
         break;
@@ -209,8 +211,9 @@ const char *refusalReason(const QByteArray &path)
 {
     struct stat info = {};
     if (::lstat(path.constData(), &info) != 0)
-        return QT_TRANSLATE_NOOP("PlanLint", "the server would not send this file: it cannot be "
-                                             "looked at");
+        return QT_TRANSLATE_NOOP("PlanLint",
+            "the server would not send this file: it cannot be "
+            "looked at");
     if (S_ISLNK(info.st_mode))
         return QT_TRANSLATE_NOOP("PlanLint",
             "the server would not send this file: it is a symbolic link, and the server follows "
@@ -222,8 +225,9 @@ const char *refusalReason(const QByteArray &path)
         return QT_TRANSLATE_NOOP("PlanLint",
             "the server would not send this file: it belongs to root, and a file of root's is "
             "served only under one name, in a directory that root owns");
-    return QT_TRANSLATE_NOOP("PlanLint", "the server would not send this file: the server "
-                                         "cannot open it");
+    return QT_TRANSLATE_NOOP("PlanLint",
+        "the server would not send this file: the server "
+        "cannot open it");
 }
 
 } // namespace
@@ -255,8 +259,9 @@ QList<PlanFinding> checkContent(QByteArrayView content)
     checkLineEnds(content, findings);
     if (content.size() > LargePlanBytes)
         findings.append(finding(1, 1, Warning, LargePlan,
-            QT_TRANSLATE_NOOP("PlanLint", "%1 bytes: many clients show a plan of more than 64 KB "
-                                          "badly"),
+            QT_TRANSLATE_NOOP("PlanLint",
+                "%1 bytes: many clients show a plan of more than 64 KB "
+                "badly"),
             {QString::number(content.size())}));
     std::stable_sort(findings.begin(), findings.end(),
         [](const PlanFinding &a, const PlanFinding &b) { return a.line < b.line; });
@@ -288,8 +293,8 @@ std::optional<PlanFinding> checkServing(const QString &filePath, const ShortText
 
 PlanFinding notRead(const QString &error)
 {
-    return finding(1, 1, Error, NotRead, QT_TRANSLATE_NOOP("PlanLint", "cannot be read: %1"),
-        {error});
+    return finding(
+        1, 1, Error, NotRead, QT_TRANSLATE_NOOP("PlanLint", "cannot be read: %1"), {error});
 }
 
 QByteArray fixMechanical(QByteArrayView content, QStringList &fixed)

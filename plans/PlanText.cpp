@@ -27,10 +27,6 @@ Encoding chooseEncoding(QByteArrayView bytes)
         }
         const Utf8Sequence sequence = Utf8Sequence::at(bytes.sliced(i));
         if (sequence.kind == Utf8Sequence::Kind::Character) {
-            // The plan's own stand-in characters would come back as bytes.
-            if (isStrayByte(sequence.code) || sequence.code == SeparatorBase + 0x28
-                || sequence.code == SeparatorBase + 0x29)
-                return Encoding::Latin1;
             character = true;
             i += sequence.length;
         } else {
@@ -56,6 +52,17 @@ QString decode(QByteArrayView bytes, Encoding encoding)
         }
         const Utf8Sequence sequence = Utf8Sequence::at(bytes.sliced(i));
         const bool character = sequence.kind == Utf8Sequence::Kind::Character;
+        // A character of the stand-ins' own range is kept as its bytes.
+        const bool standIn = character
+            && (isStrayByte(sequence.code) || sequence.code == SeparatorBase + 0x28
+                || sequence.code == SeparatorBase + 0x29);
+        if (standIn) {
+            for (int k = 0; k < sequence.length; ++k)
+                text += QStringView(
+                    QChar::fromUcs4(strayCode(static_cast<unsigned char>(bytes[i + k]))));
+            i += sequence.length;
+            continue;
+        }
         char32_t code = character ? sequence.code : strayCode(byte);
         if (code == 0x2028 || code == 0x2029)
             code = SeparatorBase + (code & 0xFF);
@@ -89,8 +96,9 @@ std::optional<QByteArray> encode(QStringView text, Encoding encoding)
         } else if (code == SeparatorBase + 0x28 || code == SeparatorBase + 0x29) {
             flush(at);
             run = i + 1;
-            bytes += encoding == Encoding::Utf8 ? QByteArray(code == SeparatorBase + 0x28 ? "\xE2\x80\xA8" : "\xE2\x80\xA9")
-                                                : QByteArray();
+            bytes += encoding == Encoding::Utf8
+                ? QByteArray(code == SeparatorBase + 0x28 ? "\xE2\x80\xA8" : "\xE2\x80\xA9")
+                : QByteArray();
             if (encoding == Encoding::Latin1)
                 return std::nullopt;
         } else if (encoding == Encoding::Latin1) {

@@ -86,8 +86,8 @@ int TestPlanLint::lint(const QStringList &files, const QStringList &options)
     QProcess process;
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(m_root->path());
-    process.start(
-        QStringLiteral(TOLVANE_BINARY), QStringList {QStringLiteral("--lint-plan")} + options + files);
+    process.start(QStringLiteral(TOLVANE_BINARY),
+        QStringList {QStringLiteral("--lint-plan")} + options + files);
     if (!process.waitForFinished(20000)) {
         process.kill();
         process.waitForFinished();
@@ -106,40 +106,45 @@ void TestPlanLint::namesEachFault_data()
     QTest::newRow("clean") << QByteArray("Back on Monday.\r\n\tTab and caf\xc3\xa9 are fine.\r\n")
                            << QString();
     QTest::newRow("empty") << QByteArray() << QString();
-    QTest::newRow("stray escape") << QByteArray("Hello\r\n\x1b[31mred\r\n")
-                                  << QStringLiteral(
-                                         "2:1: error: control character 0x1B (^[) at column 1: shown as ^[ [TLV002]");
+    QTest::newRow("stray escape")
+        << QByteArray("Hello\r\n\x1b[31mred\r\n")
+        << QStringLiteral(
+               "2:1: error: control character 0x1B (^[) at column 1: shown as ^[ [TLV002]");
     QTest::newRow("two controls on a line")
         << QByteArray("a\x07\x07\r\n")
-        << QStringLiteral(
-               "1:2: error: control character 0x07 (^G) at column 2: shown as ^G (and 1 more on this line) "
-               "[TLV002]");
-    QTest::newRow("carriage return inside a line")
-        << QByteArray("a\rb\r\n") << QStringLiteral("1:2: error: control character 0x0D (^M) at column 2");
+        << QStringLiteral("1:2: error: control character 0x07 (^G) at column 2: shown as ^G (and 1 "
+                          "more on this line) "
+                          "[TLV002]");
+    QTest::newRow("carriage return inside a line") << QByteArray(
+        "a\rb\r\n") << QStringLiteral("1:2: error: control character 0x0D (^M) at column 2");
     QTest::newRow("C1 control in UTF-8")
         << QByteArray("ok\r\n\xc2\x9b\x32J\r\n")
         << QStringLiteral("2:1: error: control character U+009B (\\x9B) at column 1");
     QTest::newRow("right-to-left override")
         << QByteArray("gnp.\xe2\x80\xae"
                       "exe\r\n")
-        << QStringLiteral("1:5: error: invisible or bidirectional character U+202E (<U+202E>) at column 5");
+        << QStringLiteral(
+               "1:5: error: invisible or bidirectional character U+202E (<U+202E>) at column 5");
     QTest::newRow("Latin-1") << QByteArray("ok\r\nCaf\xe9\r\n")
-                             << QStringLiteral("2:4: error: invalid UTF-8: byte 0xE9 at column 4 [TLV001]");
-    QTest::newRow("overlong form")
-        << QByteArray("\xc0\xaf\r\n") << QStringLiteral("1:1: error: invalid UTF-8: byte 0xC0 at column 1");
-    QTest::newRow("cut sequence at the end")
-        << QByteArray("x\xe2\x82") << QStringLiteral("1:2: error: invalid UTF-8: byte 0xE2 at column 2");
+                             << QStringLiteral(
+                                    "2:4: error: invalid UTF-8: byte 0xE9 at column 4 [TLV001]");
+    QTest::newRow("overlong form") << QByteArray(
+        "\xc0\xaf\r\n") << QStringLiteral("1:1: error: invalid UTF-8: byte 0xC0 at column 1");
+    QTest::newRow("cut sequence at the end") << QByteArray(
+        "x\xe2\x82") << QStringLiteral("1:2: error: invalid UTF-8: byte 0xE2 at column 2");
     QTest::newRow("bare LF") << QByteArray("one\ntwo\n")
                              << QStringLiteral("1:4: error: lines end in a bare LF");
     QTest::newRow("mixed line ends")
         << QByteArray("one\r\ntwo\nthree\r\n")
-        << QStringLiteral("2:4: error: mixed line ends: this line ends in a bare LF, 2 lines end in "
-                          "CR LF and 1 in a bare LF [TLV007]");
+        << QStringLiteral(
+               "2:4: error: mixed line ends: this line ends in a bare LF, 2 lines end in "
+               "CR LF and 1 in a bare LF [TLV007]");
     // The odd one out is named, also when it is the first line.
     QTest::newRow("mixed, the first line odd")
         << QByteArray("a bare\nb\r\nc\r\nd\r\n")
-        << QStringLiteral("1:7: error: mixed line ends: this line ends in a bare LF, 3 lines end in "
-                          "CR LF and 1 in a bare LF [TLV007]");
+        << QStringLiteral(
+               "1:7: error: mixed line ends: this line ends in a bare LF, 3 lines end in "
+               "CR LF and 1 in a bare LF [TLV007]");
     QTest::newRow("mixed, mostly bare")
         << QByteArray("a\nb\nc\r\nd\n")
         << QStringLiteral("3:2: error: mixed line ends: this line ends in CR LF, 1 lines end in CR "
@@ -147,13 +152,13 @@ void TestPlanLint::namesEachFault_data()
     QTest::newRow("254 bytes and CR") << QByteArray(254, 'x') + "\r\n" << QString();
     QTest::newRow("255 bytes and CR")
         << QByteArray(255, 'x') + "\r\n"
-        << QStringLiteral(
-               "1:256: error: line of 256 bytes with its CR: the reply view keeps 255 bytes a line");
+        << QStringLiteral("1:256: error: line of 256 bytes with its CR: the reply view keeps 255 "
+                          "bytes a line");
     QTest::newRow("long line") << "short\r\n" + QByteArray(300, 'x') + "\r\n"
                                << QStringLiteral("2:256: error: line of 301 bytes with its CR");
     QTest::newRow("200 lines") << lines(200, "x\r\n") << QString();
-    QTest::newRow("201 lines") << lines(
-        201, "x\r\n") << QStringLiteral("201:1: error: more than 200 lines: the reply view holds 200");
+    QTest::newRow("201 lines") << lines(201,
+        "x\r\n") << QStringLiteral("201:1: error: more than 200 lines: the reply view holds 200");
     QTest::newRow("over 64 KB") << lines(200, QByteArray(400, 'x') + "\r\n").left(70000)
                                 << QStringLiteral(
                                        "1:1: warning: 70000 bytes: many clients show a plan");
@@ -243,8 +248,8 @@ void TestPlanLint::serverDirectoryRule_data()
     QTest::newRow("another user's link")
         << QStringLiteral("foreign link")
         << QStringLiteral("1:1: error: the server would not send this file: it is a symbolic link");
-    QTest::newRow("no request names it")
-        << QStringLiteral("not .pln") << QStringLiteral("1:1: error: no Finger request names this file");
+    QTest::newRow("no request names it") << QStringLiteral(
+        "not .pln") << QStringLiteral("1:1: error: no Finger request names this file");
 }
 
 void TestPlanLint::serverDirectoryRule()
@@ -333,8 +338,8 @@ void TestPlanLint::fixTwice()
     QFETCH(int, statusLeft);
     QFETCH(QString, left);
     const QString file = write(QStringLiteral("elsewhere/ann.pln"), content);
-    QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-            | QFileDevice::ReadGroup));
+    QVERIFY(QFile::setPermissions(
+        file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
     QCOMPARE(lint({file}, {QStringLiteral("--fix")}), statusLeft);
     QFile read(file);
     QVERIFY(read.open(QIODevice::ReadOnly));
@@ -344,7 +349,8 @@ void TestPlanLint::fixTwice()
     QCOMPARE(info.st_mode & 07777, mode_t(0640));
     QCOMPARE(m_err.contains(QStringLiteral(": fixed: ")), content != fixed);
     QVERIFY2(left.isEmpty() ? m_out.isEmpty() : m_out.contains(left), qPrintable(m_out));
-    QVERIFY(!m_out.contains(QStringLiteral("[TLV006]")) && !m_out.contains(QStringLiteral("[TLV007]")));
+    QVERIFY(
+        !m_out.contains(QStringLiteral("[TLV006]")) && !m_out.contains(QStringLiteral("[TLV007]")));
 
     // A second run finds nothing to fix and changes nothing.
     QCOMPARE(lint({file}, {QStringLiteral("--fix")}), statusLeft);
@@ -361,8 +367,9 @@ void TestPlanLint::largeFileNotRead()
     QVERIFY(QFile::resize(file, qint64(2) * 1024 * 1024 * 1024));
     QCOMPARE(lint({file}, {QStringLiteral("--fix")}), 2);
     QCOMPARE(m_out,
-        file + QStringLiteral(":1:1: error: cannot be read: larger than 4194304 bytes; not read "
-                              "[TLV011]\n"));
+        file
+            + QStringLiteral(":1:1: error: cannot be read: larger than 4194304 bytes; not read "
+                             "[TLV011]\n"));
 }
 
 void TestPlanLint::terminalIsNotSteeredByNames()
@@ -380,8 +387,8 @@ void TestPlanLint::terminalIsNotSteeredByNames()
     QVERIFY(process.waitForFinished(20000));
     const QByteArray out = process.readAllStandardOutput();
     QVERIFY2(!out.contains('\x1b') && !out.contains('\x07'), out.constData());
-    QVERIFY2(out.contains("x^[]0;OWNED^G^[[2J.pln:1:2: error: control character 0x1B"),
-        out.constData());
+    QVERIFY2(
+        out.contains("x^[]0;OWNED^G^[[2J.pln:1:2: error: control character 0x1B"), out.constData());
 }
 
 QTEST_GUILESS_MAIN(TestPlanLint)

@@ -18,8 +18,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLayout>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -278,7 +278,8 @@ void TPlanEditor::connectControls()
         if (!block.isValid())
             return;
         QTextCursor cursor(block);
-        cursor.setPosition(block.position() + positionOfColumn(block, item->data(ColumnRole).toInt()));
+        cursor.setPosition(
+            block.position() + positionOfColumn(block, item->data(ColumnRole).toInt()));
         TextEdit->setTextCursor(cursor);
         TextEdit->setFocus();
     });
@@ -360,8 +361,8 @@ QByteArray TPlanEditor::contentBytes() const
         // Text Latin-1 cannot store is shown as UTF-8 until it is chosen (a
         // save refuses it).
         bytes += PlanText::encode(text, planEncoding(m_encoding))
-                     .value_or(PlanText::encode(text, PlanText::Encoding::Utf8)
-                             .value_or(text.toUtf8()));
+                     .value_or(
+                         PlanText::encode(text, PlanText::Encoding::Utf8).value_or(text.toUtf8()));
         if (!block.next().isValid())
             break;
         const bool crLf = m_lineEnds == PlanLineEnds::Kind::Mixed
@@ -607,8 +608,8 @@ int TPlanEditor::positionOfColumn(const QTextBlock &block, int column) const
     int position = 0;
     while (position < text.size() && bytes + 1 < column) {
         const int length = text[position].isHighSurrogate() && position + 1 < text.size() ? 2 : 1;
-        bytes += PlanText::encode(QStringView(text).sliced(position, length),
-            planEncoding(m_encoding))
+        bytes += PlanText::encode(
+            QStringView(text).sliced(position, length), planEncoding(m_encoding))
                      .value_or(QByteArray(1, ' '))
                      .size();
         position += length;
@@ -674,9 +675,8 @@ void TPlanEditor::markFindings()
             form = tr("%1:%2: note: %3");
             break;
         }
-        auto *item = new QListWidgetItem(form.arg(finding.line)
-                                             .arg(finding.column)
-                                             .arg(finding.translatedText())
+        auto *item = new QListWidgetItem(
+            form.arg(finding.line).arg(finding.column).arg(finding.translatedText())
                 + QStringLiteral(" [") + PlanLint::codeName(finding.code) + u']',
             FindingList);
         item->setData(Qt::UserRole, int(finding.line));
