@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStringDecoder>
@@ -192,14 +193,23 @@ void TPlanEditor::createControls()
     middleLayout->addLayout(fixRow);
     middleLayout->addWidget(StatusLabel);
 
+    m_workSplitter = new QSplitter(Qt::Horizontal, this);
+    m_workSplitter->setObjectName(QStringLiteral("WorkSplitter"));
+    m_workSplitter->addWidget(middle);
+    m_workSplitter->addWidget(Preview);
+    m_workSplitter->setChildrenCollapsible(false);
+    m_sideSplitter = new QSplitter(Qt::Vertical, this);
+    m_sideSplitter->setObjectName(QStringLiteral("SideSplitter"));
+    m_sideSplitter->addWidget(left);
+    m_sideSplitter->setChildrenCollapsible(false);
     auto *splitter = new QSplitter(Qt::Horizontal, this);
-    splitter->addWidget(left);
-    splitter->addWidget(middle);
-    splitter->addWidget(Preview);
-    splitter->setStretchFactor(1, 2);
-    splitter->setStretchFactor(2, 2);
+    splitter->addWidget(m_sideSplitter);
+    splitter->addWidget(m_workSplitter);
+    splitter->setStretchFactor(1, 4);
+    splitter->setChildrenCollapsible(false);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(splitter);
+    m_wideMargins = layout->contentsMargins();
 
     auto *saveAction = new QAction(this);
     saveAction->setObjectName(QStringLiteral("SavePlanAction"));
@@ -309,8 +319,7 @@ void TPlanEditor::open()
         // Placed on the size the layout gives, not on the size before it
         // was in force (which put a corner in the middle of the screen).
         ensurePolished();
-        if (layout())
-            layout()->activate();
+        arrangeForScreen();
         FitOnScreen(this);
         CenterOnScreen(this);
     }
@@ -320,6 +329,40 @@ void TPlanEditor::open()
     // The list to choose a plan from; with none yet, the name of the first one.
     if (opening)
         (PlanList->count() > 0 ? static_cast<QWidget *>(PlanList) : NameEdit)->setFocus();
+}
+
+// On a narrow screen (a small one, or twice the scale) the previews go under
+// the list of plans, in views of fewer lines, before the window would need a
+// scroll area.
+// The splitters learn of a pane moved between them only with a layout
+// request on the event loop; the placing that follows needs the sizes now.
+void TPlanEditor::relayout()
+{
+    for (QSplitter *splitter : {m_sideSplitter, m_workSplitter}) {
+        splitter->refresh();
+        splitter->updateGeometry();
+    }
+    m_sideSplitter->parentWidget()->updateGeometry();
+    layout()->invalidate();
+    layout()->activate();
+}
+
+void TPlanEditor::arrangeForScreen()
+{
+    const QScreen *shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shown)
+        return;
+    const QSize room = shown->availableGeometry().size().shrunkBy(estimatedFrameMargins(this));
+    m_workSplitter->addWidget(Preview);
+    Preview->setCompact(false);
+    layout()->setContentsMargins(m_wideMargins);
+    relayout();
+    if (minimumSizeHint().width() <= room.width())
+        return;
+    m_sideSplitter->addWidget(Preview);
+    Preview->setCompact(true);
+    layout()->setContentsMargins(QMargins(3, 3, 3, 3));
+    relayout();
 }
 
 void TPlanEditor::refreshList()

@@ -4,6 +4,7 @@
 #include "plans/PlanLineEnds.h"
 #include "plans/PlanLint.h"
 
+#include <QMargins>
 #include <QTimer>
 #include <QWidget>
 
@@ -18,6 +19,7 @@ class QListWidget;
 class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
+class QSplitter;
 class QTextBlock;
 class TPlanPreview;
 
@@ -108,6 +110,8 @@ private:
     void createControls();
     QLabel *buddyLabel(const QString &text, QWidget *buddy);
     void setTabOrderByPlace();
+    void arrangeForScreen();
+    void relayout();
     void connectControls();
     // Asks about unsaved changes and then runs next, unless the user cancels.
     void afterChangesSettled(const std::function<void()> &next);
@@ -129,6 +133,9 @@ private:
     // A text of the box as a save writes it (before the encoding).
     QString savedText(QString text) const;
 
+    QSplitter *m_workSplitter = nullptr; // the text, and beside it the previews
+    QSplitter *m_sideSplitter = nullptr; // the list, and under it the previews on a narrow screen
+    QMargins m_wideMargins;
     PlanDirectory m_directory;
     QString m_current;
     bool m_readOnly = false;

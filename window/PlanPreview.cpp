@@ -108,9 +108,7 @@ TPlanPreview::TPlanPreview(std::function<uint16_t()> serverPort, QWidget *parent
     terminalLabel->setBuddy(m_terminal);
     layout->addWidget(terminalLabel);
     layout->addWidget(m_terminal, 1);
-    // Small panes rather than a window too large for its screen.
-    for (QPlainTextEdit *view : {static_cast<QPlainTextEdit *>(m_reply), m_fingerView, m_terminal})
-        view->setMinimumHeight(view->fontMetrics().height() * 3);
+    setCompact(false);
 
     connect(m_finger, &QPushButton::clicked, this, [this] { fingerSaved(); });
     updateCaption();
@@ -128,6 +126,13 @@ void TPlanPreview::setViewFont(const QFont &font)
     m_reply->setFont(font);
     m_fingerView->setFont(font);
     m_terminal->setFont(font);
+}
+
+void TPlanPreview::setCompact(bool compact)
+{
+    // Small panes rather than a window too large for its screen.
+    for (QPlainTextEdit *view : {static_cast<QPlainTextEdit *>(m_reply), m_fingerView, m_terminal})
+        view->setMinimumHeight(view->fontMetrics().height() * (compact ? 2 : 3));
 }
 
 void TPlanPreview::scrollToLine(int line)

@@ -38,8 +38,10 @@ public:
     // Fingers user at the running server over loopback (queued; nothing when it is off).
     void fingerSaved();
 
-    // The reply font, for both views.
+    // The reply font, for every view.
     void setViewFont(const QFont &font);
+    // Views of two lines at least rather than three, for a small screen.
+    void setCompact(bool compact);
 
     // Scrolls each view so that the line (from 0) of the text is at its top.
     void scrollToLine(int line);
