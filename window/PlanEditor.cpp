@@ -130,6 +130,9 @@ void TPlanEditor::createControls()
     BToday = new QPushButton(tr("T&oday"), this);
     BToday->setObjectName(QStringLiteral("TodayButton"));
     BToday->setToolTip(tr("Starts an entry with today's date at the top of the plan (Ctrl+T)"));
+    BNew->setToolTip(tr("Makes an empty plan of the name typed below the list"));
+    BRename->setToolTip(tr("Gives the plan selected in the list the name typed below it"));
+    BDelete->setToolTip(tr("Deletes the plan selected in the list, after asking"));
     for (QPushButton *button : {BNew, BRename, BDelete, BSave, BFix, BToday})
         button->setAutoDefault(false);
     LineEndBox = new QComboBox(this);
