@@ -1,6 +1,8 @@
 // The plan editor at twice the scale on a 1280x800 screen, that is on a
 // screen of 640x400: the previews go under the list of plans, in shorter views, so
 // that the window fits whole without a scroll area.
+#include "tst_screensupport.h"
+
 #include "platform/UserMessages.h"
 #include "window/CenterOnScreen.h"
 #include "window/PlanEditor.h"
@@ -69,18 +71,7 @@ void TestPlanEditorScaled::previewsStackUnderTheText()
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir directory;
-    const QString config = directory.filePath(QStringLiteral("screen.json"));
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly))
-        return 2;
-    file.write(R"({"windowFrameMargins": true, "screens": [{"name": "scaled",
-        "x": 0, "y": 0, "width": 640, "height": 400, "logicalDpi": 96, "logicalBaseDpi": 96}]})");
-    file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
-    QApplication application(argc, argv);
-    TestPlanEditorScaled test;
-    return QTest::qExec(&test, argc, argv);
+    return runOnScreenOf<TestPlanEditorScaled>(640, 400, argc, argv);
 }
 
 #include "tst_planeditorscaled.moc"
