@@ -341,6 +341,11 @@ void TestPlanEditor::tabStopsAndScrollingFollowTheText()
     QCOMPARE(m_editor->Preview->terminalView()->verticalScrollBar()->value(), 107);
     QVERIFY(m_editor->Preview->terminalView()->toPlainText().contains(
         QString(80, u'x') + QChar(0x21A9) + u'\n'));
+    // A change of the text keeps the views where the text is.
+    typeAtEnd(m_editor->TextEdit, QStringLiteral("z"));
+    m_editor->TextEdit->verticalScrollBar()->setValue(0);
+    m_editor->updatePreview();
+    QCOMPARE(m_editor->Preview->replyView()->verticalScrollBar()->value(), 0);
 }
 
 void TestPlanEditor::marksTakeThePalettesColours()

@@ -137,6 +137,7 @@ void TPlanPreview::setCompact(bool compact)
 
 void TPlanPreview::scrollToLine(int line)
 {
+    m_topLine = line;
     const auto scroll = [line](QPlainTextEdit *view, const QList<int> &rows) {
         if (!rows.isEmpty())
             view->verticalScrollBar()->setValue(rows[qBound(0, line, int(rows.size()) - 1)]);
@@ -169,6 +170,8 @@ void TPlanPreview::endShowing()
 {
     m_reply->refresh();
     showReaders();
+    // The reply view follows the end of what arrives; the preview follows the text.
+    scrollToLine(m_topLine);
     updateCaption();
 }
 

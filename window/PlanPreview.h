@@ -83,6 +83,7 @@ private:
     QList<int> m_replyRows;
     QList<int> m_fingerRows;
     QList<int> m_terminalRows;
+    int m_topLine = 0; // the line of the text at the top of the views
     ShortText m_user;
     bool m_fingerEnabled = true;
     bool m_showsFinger = false; // the views hold what the server sent
