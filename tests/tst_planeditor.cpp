@@ -323,6 +323,10 @@ void TestPlanEditor::tabStopsAndScrollingFollowTheText()
     m_server->writePlan(QStringLiteral("ann.pln"), file);
     openEditor();
     QVERIFY(QTest::qWaitForWindowExposed(m_editor.get()));
+    // Opened, every view starts at the top, as the text does.
+    QTRY_COMPARE(m_editor->Preview->replyView()->verticalScrollBar()->value(), 0);
+    QTest::qWait(100);
+    QCOMPARE(m_editor->Preview->replyView()->verticalScrollBar()->value(), 0);
     QFont font = m_editor->TextEdit->font();
     font.setPointSize(font.pointSize() + 7);
     m_editor->TextEdit->setFont(font);

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,7 +35,7 @@ void TestPlanEditorScaled::previewsStackUnderTheText()
     QTemporaryDir directory;
     QFile plan(directory.filePath(QStringLiteral("ann.pln")));
     QVERIFY(plan.open(QIODevice::WriteOnly));
-    plan.write("Hello\r\n");
+    plan.write("Hello\r\nsecond\r\nthird\r\nfourth\r\nfifth\r\n");
     plan.close();
     // Another window of the program, whose frame stands in for the editor's.
     QWidget main;
@@ -66,6 +67,9 @@ void TestPlanEditorScaled::previewsStackUnderTheText()
         QVERIFY2(control->isVisible() && control->height() >= least,
             qPrintable(control->objectName() + u' ' + QString::number(control->height())));
     }
+    // The views start at the top, as the text does.
+    QTest::qWait(50);
+    QCOMPARE(editor.Preview->replyView()->verticalScrollBar()->value(), 0);
     UserMessages::setMessageSink({});
 }
 
