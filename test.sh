@@ -7,7 +7,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # window tests also run on a private X desktop with a window manager, and
 # natively on a private headless weston; the plan preview of Debian's finger is
 # compared with the real finger.
-"$here/scripts/install-deps.sh" lintian xvfb openbox x11-utils weston finger
+"$here/scripts/install-deps.sh" lintian xvfb openbox x11-utils weston finger iproute2
 "$here/scripts/build.sh" "$here/build" -DTOLVANE_WERROR=ON
 (cd "$here/build" && cpack -G DEB >cpack.log 2>&1) || { cat "$here/build/cpack.log" >&2; exit 1; }
 "$here/scripts/check-format.sh"

@@ -116,6 +116,7 @@ qsizetype strayCount(QStringView text)
     qsizetype count = 0;
     for (qsizetype i = 0; i + 1 < text.size(); ++i) {
         if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate()
+            && QChar::surrogateToUcs4(text[i], text[i + 1]) >= strayCode(0x80)
             && isStrayByte(QChar::surrogateToUcs4(text[i], text[i + 1])))
             ++count;
     }
@@ -129,7 +130,7 @@ QString straysAsLatin1(QStringView text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (i + 1 < text.size() && text[i].isHighSurrogate() && text[i + 1].isLowSurrogate()) {
             const char32_t code = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            if (isStrayByte(code)) {
+            if (isStrayByte(code) && code >= strayCode(0x80)) {
                 out += QChar(char16_t(code - StrayBase));
                 ++i;
                 continue;

@@ -37,11 +37,12 @@ QString decode(QByteArrayView bytes, Encoding encoding);
 // cannot be stored (above U+00FF in Latin-1, or a lone surrogate).
 std::optional<QByteArray> encode(QStringView text, Encoding encoding);
 
-// The number of stray-byte stand-ins in text.
+// The number of stand-ins in text of bytes above 127 (the editor may let a
+// stand-in hold an ASCII byte, a carriage return inside a line).
 qsizetype strayCount(QStringView text);
 
-// Every stand-in made the character its byte is in Latin-1: the fix for a
-// UTF-8 plan with a Latin-1 character or two in it.
+// Every stand-in of a byte above 127 made the character its byte is in
+// Latin-1: the fix for a UTF-8 plan with a Latin-1 character or two in it.
 QString straysAsLatin1(QStringView text);
 
 } // namespace PlanText

@@ -241,6 +241,8 @@ void TestPlanEditor::openAndSaveKeepEveryByte_data()
     QTest::newRow("mixed line ends") << QByteArray("a\nb\r\nc\r\n");
     QTest::newRow("no final line end") << QByteArray("a\r\nb");
     QTest::newRow("carriage returns inside lines") << QByteArray("a\rb\r\r\n");
+    QTest::newRow("carriage return inside a line beside the symbol for one")
+        << QByteArray("\xe2\x90\x8d a\rb\r\n");
     QTest::newRow("line separator") << QByteArray("a\xe2\x80\xa8"
                                                   "b\xe2\x80\xa9\r\n");
     QTest::newRow("a private-use character of the stand-ins")
@@ -293,6 +295,7 @@ void TestPlanEditor::strayBytesAreMarkedKeptAndFixed()
         QByteArray("caf\xc3\xa9 and caf\xc3\xa9\r\n\xc3\xbc"));
 
     m_server->writePlan(QStringLiteral("bob.pln"), "a\nb\r\n");
+    m_editor->refreshList();
     m_editor->selectPlan(QStringLiteral("bob.pln"));
     QTRY_COMPARE(m_editor->currentPlan(), QStringLiteral("bob.pln"));
     QVERIFY(anyFinding(*m_editor, 1, QStringLiteral("mixed line ends")));

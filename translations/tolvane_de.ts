@@ -668,8 +668,8 @@
         <translation>%1 kann nicht gelesen werden: %2</translation>
     </message>
     <message>
-        <source>This plan holds carriage returns inside lines; the editor shows them as line breaks, and a save writes them as line ends.</source>
-        <translation>Dieser Plan enthält Wagenrückläufe innerhalb von Zeilen; der Editor zeigt sie als Zeilenumbrüche, und Speichern schreibt sie als Zeilenenden.</translation>
+        <source>This plan holds the symbol ␍ itself: a carriage return inside a line is shown marked instead, and saved as the carriage return it is.</source>
+        <translation>Dieser Plan enthält das Zeichen ␍ selbst: ein Wagenrücklauf innerhalb einer Zeile wird stattdessen markiert gezeigt und als der Wagenrücklauf gespeichert, der er ist.</translation>
     </message>
     <message>
         <source>CR LF, as Finger sends them</source>

@@ -533,9 +533,13 @@ void TPlanEditor::showBytes(const QByteArray &bytes)
     };
     if (m_carriageReturnSymbol)
         text.replace(u'\r', QChar(CarriageReturnSymbol));
-    else if (text.contains(u'\r'))
-        addNote(tr("This plan holds carriage returns inside lines; the editor shows them as line "
-                   "breaks, and a save writes them as line ends."));
+    else if (text.contains(u'\r')) {
+        // The carriage return stands in as the byte it is, as a stray byte does.
+        text.replace(
+            QChar(u'\r'), QStringView(QChar::fromUcs4(PlanText::strayCode('\r'))).toString());
+        addNote(tr("This plan holds the symbol \u240D itself: a carriage return inside a line is "
+                   "shown marked instead, and saved as the carriage return it is."));
+    }
     if (m_encoding == Encoding::Latin1)
         addNote(tr("This plan is not UTF-8: it is shown as Latin-1 and saved byte for byte."));
     if (const qsizetype strays = PlanText::strayCount(text))
