@@ -97,7 +97,7 @@ void TestDebianFinger::previewIsWhatFingerPrints_data()
     QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9 \xe2\x9c\x93 \xe2\x80\xae rtl\r\n");
     QTest::newRow("Latin-1") << QByteArray("caf\xe9, na\xefve, \xff\xa0\r\n");
     QTest::newRow("mixed") << QByteArray("caf\xc3\xa9 and caf\xe9\r\n");
-    QTest::newRow("controls") << QByteArray("a\x1b[2Jb\x07\x00\x7f\x9b\x8a\x8d\x89z\r\n", 19);
+    QTest::newRow("controls") << QByteArrayLiteral("a\x1b[2Jb\x07\x00\x7f\x9b\x8a\x8d\x89z\r\n");
     QTest::newRow("every byte") << [] {
         QByteArray bytes;
         for (int byte = 0; byte < 256; ++byte)

@@ -235,7 +235,7 @@ void TestPlanEditor::openAndSaveKeepEveryByte_data()
     QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9 \xe2\x9c\x93\r\n");
     QTest::newRow("Latin-1") << QByteArray("caf\xe9 na\xefve\r\n");
     QTest::newRow("mixed") << QByteArray("caf\xc3\xa9 and caf\xe9\r\n");
-    QTest::newRow("controls") << QByteArray("a\x00\x1b[2J\x7f\xc2\x9b\x07\r\n", 13);
+    QTest::newRow("controls") << QByteArrayLiteral("a\x00\x1b[2J\x7f\xc2\x9b\x07\r\n");
     QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n");
     QTest::newRow("LF") << QByteArray("a\nb\n");
     QTest::newRow("mixed line ends") << QByteArray("a\nb\r\nc\r\n");
