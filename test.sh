@@ -6,7 +6,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # lintian judges the Debian package, which is made right after the build; the
 # window tests also run on a private X desktop with a window manager, and
 # natively on a private headless weston. The shared host's test asks the server
-# with Debian's finger, in a private network namespace that ip brings up.
+# with Debian's finger, in a private network namespace that ip brings up, and the
+# plan preview of Debian's finger is compared with the real finger there too.
 "$here/scripts/install-deps.sh" lintian xvfb openbox x11-utils weston finger iproute2
 "$here/scripts/build.sh" "$here/build" -DTOLVANE_WERROR=ON
 (cd "$here/build" && cpack -G DEB >cpack.log 2>&1) || { cat "$here/build/cpack.log" >&2; exit 1; }

@@ -92,9 +92,15 @@ bool takesQueryOptions(CommandLine::Mode mode, const QString &option)
 
 // After the arguments are read: the address of a --query (--watch, --unwatch)
 // given after its options, and the arguments that do not go with the mode chosen.
-void checkModeArguments(CommandLine &line, bool addressAfterOptions, const QString &queryOption)
+void checkModeArguments(CommandLine &line, bool addressAfterOptions, const QString &queryOption,
+    const QString &lintOption)
 {
     using Mode = CommandLine::Mode;
+    if (!lintOption.isEmpty() && line.mode != Mode::LintPlan) {
+        line.mode = Mode::Error;
+        line.error = lintOption + QStringLiteral(" goes with --lint-plan");
+        return;
+    }
     const bool takesAddress
         = line.mode == Mode::Query || line.mode == Mode::Watch || line.mode == Mode::Unwatch;
     if (takesAddress && addressAfterOptions) {
@@ -145,8 +151,10 @@ CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
     CommandLine line;
     bool optionsEnded = false;
     QString queryOption; // the last option that only a query takes
+    QString lintOption; // the last option that only --lint-plan takes
     bool addressAfterOptions = false; // --query was followed by options: the address comes later
     QString checkOption; // the last option that only a self-check takes
+    bool formatOption = false; // --format, which a self-check and a lint take
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QByteArray &argument = arguments[i];
         if (optionsEnded) {
@@ -206,17 +214,23 @@ CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
             checkOption = QStringLiteral("--hostile");
             continue;
         }
+        if (argument == "--fix") {
+            line.lintFix = true;
+            lintOption = QStringLiteral("--fix");
+            continue;
+        }
         if (argument == "--format" || argument.startsWith("--format=")) {
-            const QByteArray format = argument.startsWith("--format=") ? argument.sliced(9)
-                : i + 1 < arguments.size()                             ? arguments[++i]
-                                                                       : QByteArray();
+            const bool joined = argument.startsWith("--format=");
+            const QByteArray format = joined ? argument.sliced(9)
+                : i + 1 < arguments.size()   ? arguments[++i]
+                                             : QByteArray();
             if (format != "json" && format != "text") {
                 line.mode = Mode::Error;
-                line.error = QStringLiteral("--format takes json or text");
+                line.error = QStringLiteral("--format takes text or json");
                 return line;
             }
             line.json = format == "json";
-            checkOption = QStringLiteral("--format");
+            formatOption = true;
             continue;
         }
         if (argument == "--raw") {
@@ -237,10 +251,15 @@ CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
         }
         line.positional.append(argument);
     }
-    checkModeArguments(line, addressAfterOptions, queryOption);
-    if (!checkOption.isEmpty() && line.mode != Mode::SelfCheck && line.mode != Mode::Error) {
+    checkModeArguments(line, addressAfterOptions, queryOption, lintOption);
+    if (line.mode == Mode::Error)
+        return line;
+    if (!checkOption.isEmpty() && line.mode != Mode::SelfCheck) {
         line.mode = Mode::Error;
         line.error = checkOption + QStringLiteral(" goes with --self-check");
+    } else if (formatOption && line.mode != Mode::SelfCheck && line.mode != Mode::LintPlan) {
+        line.mode = Mode::Error;
+        line.error = QStringLiteral("--format goes with --self-check or --lint-plan");
     }
     return line;
 }
@@ -256,7 +275,7 @@ QString CommandLine::usage()
         "       tolvane --self-check [ADDRESS] [--timeout SECONDS] [--hostile]\n"
         "                            [--format=json]\n"
         "       tolvane --init | --settings-file\n"
-        "       tolvane --lint-plan FILE...\n"
+        "       tolvane --lint-plan [--format=json] [--fix] FILE...\n"
         "\n"
         "A Finger client and server in one window. With user@host (or a finger://\n"
         "address) the query runs at once.\n"
@@ -331,9 +350,16 @@ QString CommandLine::usage()
         "                     when there is none\n"
         "  --lint-plan FILE...\n"
         "                     check plan files as a client would show them and as\n"
-        "                     the server would send them: a line FILE:LINE: text for\n"
-        "                     each finding; status 0 when all are clean (nothing is\n"
-        "                     printed), 1 with findings, 2 when a file cannot be read\n"
+        "                     the server would send them: a line\n"
+        "                     FILE:LINE:COLUMN: error|warning|note: text [TLVnnn]\n"
+        "                     for each finding; status 0 when all are clean (nothing\n"
+        "                     is printed), 1 with findings, 2 when a file cannot be\n"
+        "                     read (or is larger than 4 MB)\n"
+        "  --format=json      with --lint-plan: the findings as one JSON list of\n"
+        "                     {file, line, column, severity, code, message}\n"
+        "  --fix              with --lint-plan: make bare and mixed line ends CR LF\n"
+        "                     (an atomic replace, mode and owner kept), say what was\n"
+        "                     fixed and report what is left; status as for the rest\n"
         "  --help, -h         show this text\n"
         "  --version          show the version\n");
 }

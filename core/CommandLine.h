@@ -42,8 +42,10 @@ struct CommandLine
     QByteArray checkAddress;
     // --hostile, for SelfCheck: the probes of how the server treats abuse as well
     bool hostile = false;
-    // --format=json, for SelfCheck: the results as a JSON list
+    // --format=json, for SelfCheck and LintPlan: the results as a JSON list
     bool json = false;
+    // --fix, for LintPlan: the mechanical findings fixed in place
+    bool lintFix = false;
 
     // arguments: without the program's name, after Qt took its own.
     static CommandLine parse(const QList<QByteArray> &arguments);

@@ -1,5 +1,6 @@
 #include "plans/PlanDirectory.h"
 
+#include "plans/PlanLint.h"
 #include "platform/AtomicReplace.h"
 #include "platform/FileSystem.h"
 #include "server/PlanFile.h"
@@ -75,10 +76,14 @@ bool PlanDirectory::isLink(const QString &fileName) const
 std::optional<QByteArray> PlanDirectory::read(const QString &fileName, QString &error) const
 {
     if (!isLink(fileName))
-        return ReadRegularFile(pathOf(fileName), false, error);
+        return ReadRegularFile(pathOf(fileName), false, error, PlanLint::MaxReadBytes);
     PlanFile plan;
     if (!plan.open(ShortText(pathOf(fileName)))) {
         error = QStringLiteral("the server would not send it");
+        return std::nullopt;
+    }
+    if (plan.size() > PlanLint::MaxReadBytes) {
+        error = tooLargeText(PlanLint::MaxReadBytes);
         return std::nullopt;
     }
     QByteArray content(plan.size(), '\0');

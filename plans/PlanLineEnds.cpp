@@ -5,20 +5,30 @@ namespace PlanLineEnds {
 Count count(QByteArrayView bytes)
 {
     Count result;
-    bool firstWasCrLf = false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n')
+            ++(i > 0 && bytes[i - 1] == '\r' ? result.crLf : result.lf);
+    }
+    return result;
+}
+
+QList<qsizetype> oddLines(QByteArrayView bytes)
+{
+    const Count ends = count(bytes);
+    QList<qsizetype> lines;
+    if (kindOf(ends) != Kind::Mixed)
+        return lines;
+    // On a tie the bare LF is the odd one out: Finger sends CR LF.
+    const bool oddIsCrLf = ends.lf > ends.crLf;
     qsizetype line = 1;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         if (bytes[i] != '\n')
             continue;
-        const bool crLf = i > 0 && bytes[i - 1] == '\r';
-        if (result.crLf + result.lf == 0)
-            firstWasCrLf = crLf;
-        else if (crLf != firstWasCrLf && result.firstDiffering == 0)
-            result.firstDiffering = line;
-        ++(crLf ? result.crLf : result.lf);
+        if ((i > 0 && bytes[i - 1] == '\r') == oddIsCrLf)
+            lines.append(line);
         ++line;
     }
-    return result;
+    return lines;
 }
 
 Kind kindOf(const Count &count)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 
 // The line ends of a plan. Finger sends lines ending in CR LF; many editors
 // write a bare LF. A file keeps the ends it has until its writer picks others.
@@ -18,9 +19,12 @@ struct Count
 {
     qsizetype crLf = 0;
     qsizetype lf = 0;
-    // The first line (from 1) whose end differs from the first line's end; 0 when none does.
-    qsizetype firstDiffering = 0;
 };
+
+// The lines (from 1) whose end differs from most lines' end, in order: those
+// that end in a bare LF when most (or half) end in CR LF, else those that end
+// in CR LF. Empty unless the ends are mixed.
+QList<qsizetype> oddLines(QByteArrayView bytes);
 
 Count count(QByteArrayView bytes);
 Kind kindOf(const Count &count);

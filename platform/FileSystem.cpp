@@ -103,7 +103,13 @@ NewFileResult CreateNewFile(const QString &path, const QByteArray &contents, QSt
     return NewFileResult::Created;
 }
 
-std::optional<QByteArray> ReadRegularFile(const QByteArray &path, bool followLinks, QString &error)
+QString tooLargeText(qint64 maxBytes)
+{
+    return QStringLiteral("larger than %1 bytes; not read").arg(maxBytes);
+}
+
+std::optional<QByteArray> ReadRegularFile(
+    const QByteArray &path, bool followLinks, QString &error, qint64 maxBytes)
 {
     const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLinks ? 0 : O_NOFOLLOW);
     const int fd = retryOnInterrupt([&] { return ::open(path.constData(), flags); });
@@ -114,6 +120,11 @@ std::optional<QByteArray> ReadRegularFile(const QByteArray &path, bool followLin
     struct stat info = {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         error = QStringLiteral("not a regular file");
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (maxBytes >= 0 && info.st_size > maxBytes) {
+        error = tooLargeText(maxBytes);
         ::close(fd);
         return std::nullopt;
     }
@@ -128,6 +139,12 @@ std::optional<QByteArray> ReadRegularFile(const QByteArray &path, bool followLin
         }
         if (count == 0)
             break;
+        // A file that grows while it is read is held to the bound too.
+        if (maxBytes >= 0 && content.size() + count > maxBytes) {
+            error = tooLargeText(maxBytes);
+            ::close(fd);
+            return std::nullopt;
+        }
         content.append(buffer, count);
     }
     ::close(fd);

@@ -26,5 +26,11 @@ NewFileResult CreateNewFile(const QString &path, const QByteArray &contents, QSt
 // saying why. The file is opened without waiting, and judged on what was
 // opened, so that a pipe or a device named by mistake neither hangs the read
 // nor acts on being opened. With followLinks false, a symbolic link at path
-// is not read through ("Too many levels of symbolic links").
-std::optional<QByteArray> ReadRegularFile(const QByteArray &path, bool followLinks, QString &error);
+// is not read through ("Too many levels of symbolic links"). A file of more
+// than maxBytes (when not negative) is not read at all: "larger than N bytes;
+// not read", whatever its size on disk (a sparse file takes none).
+std::optional<QByteArray> ReadRegularFile(
+    const QByteArray &path, bool followLinks, QString &error, qint64 maxBytes = -1);
+
+// The error text for a file of more than maxBytes.
+QString tooLargeText(qint64 maxBytes);

@@ -20,6 +20,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -27,6 +29,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
 
@@ -51,7 +54,7 @@ void typeAtEnd(QPlainTextEdit *edit, const QString &text)
 bool anyFinding(const TPlanEditor &editor, qsizetype line, const QString &text)
 {
     for (const PlanFinding &finding : editor.findings())
-        if (finding.line == line && finding.text.contains(text))
+        if (finding.line == line && finding.text().contains(text))
             return true;
     return false;
 }
@@ -69,6 +72,12 @@ private slots:
     void fingerItShowsWhatTheServerSends();
     void savesKeepingOrConvertingLineEnds_data();
     void savesKeepingOrConvertingLineEnds();
+    void openAndSaveKeepEveryByte_data();
+    void openAndSaveKeepEveryByte();
+    void strayBytesAreMarkedKeptAndFixed();
+    void todayStartsAnEntryAtTheTop();
+    void tabStopsAndScrollingFollowTheText();
+    void marksTakeThePalettesColours();
     void newPlanAndRefusedNames_data();
     void newPlanAndRefusedNames();
     void linkIsNotWrittenThrough();
@@ -218,6 +227,147 @@ void TestPlanEditor::savesKeepingOrConvertingLineEnds()
     m_editor->savePlan();
     QTRY_VERIFY2(!m_editor->isModified(), qPrintable(m_messages.join(u'\n')));
     QCOMPARE(contentOf(plan(QStringLiteral("ann.pln"))), saved);
+}
+
+void TestPlanEditor::openAndSaveKeepEveryByte_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9 \xe2\x9c\x93\r\n");
+    QTest::newRow("Latin-1") << QByteArray("caf\xe9 na\xefve\r\n");
+    QTest::newRow("mixed") << QByteArray("caf\xc3\xa9 and caf\xe9\r\n");
+    QTest::newRow("controls") << QByteArrayLiteral("a\x00\x1b[2J\x7f\xc2\x9b\x07\r\n");
+    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("LF") << QByteArray("a\nb\n");
+    QTest::newRow("mixed line ends") << QByteArray("a\nb\r\nc\r\n");
+    QTest::newRow("no final line end") << QByteArray("a\r\nb");
+    QTest::newRow("carriage returns inside lines") << QByteArray("a\rb\r\r\n");
+    QTest::newRow("carriage return inside a line beside the symbol for one")
+        << QByteArray("\xe2\x90\x8d a\rb\r\n");
+    QTest::newRow("line separator") << QByteArray("a\xe2\x80\xa8"
+                                                  "b\xe2\x80\xa9\r\n");
+    QTest::newRow("a private-use character of the stand-ins")
+        << QByteArray("\xf4\x8f\xbd\x81 and \xe9\r\n");
+    QTest::newRow("empty") << QByteArray();
+}
+
+void TestPlanEditor::openAndSaveKeepEveryByte()
+{
+    QFETCH(QByteArray, file);
+    m_server->writePlan(QStringLiteral("ann.pln"), file);
+    openEditor();
+    QCOMPARE(m_editor->contentBytes(), file);
+    QVERIFY(!m_editor->isModified());
+    m_editor->savePlan();
+    QTRY_COMPARE(contentOf(plan(QStringLiteral("ann.pln"))), file);
+    QVERIFY(m_messages.isEmpty());
+    // Choosing the other encoding and back reads the same bytes.
+    const TPlanEditor::Encoding chosen = m_editor->encoding();
+    const TPlanEditor::Encoding other = chosen == TPlanEditor::Encoding::Utf8
+        ? TPlanEditor::Encoding::Latin1
+        : TPlanEditor::Encoding::Utf8;
+    m_editor->setEncoding(other);
+    QCOMPARE(m_editor->contentBytes(), file);
+    m_editor->setEncoding(chosen);
+    QCOMPARE(m_editor->contentBytes(), file);
+}
+
+void TestPlanEditor::strayBytesAreMarkedKeptAndFixed()
+{
+    m_server->writePlan(QStringLiteral("ann.pln"), "caf\xc3\xa9 and caf\xe9\r\n");
+    openEditor();
+    // As the reply view shows it: UTF-8, the stray byte marked.
+    QCOMPARE(m_editor->encoding(), TPlanEditor::Encoding::Utf8);
+    QVERIFY(m_editor->TextEdit->toPlainText().startsWith(QStringLiteral("caf\u00e9 and caf")));
+    QVERIFY2(anyFinding(*m_editor, 1, QStringLiteral("invalid UTF-8: byte 0xE9 at column 14")),
+        qPrintable(m_editor->FindingList->item(0)->text()));
+    QCOMPARE(m_editor->TextEdit->extraSelections().size(), 2); // the line, the byte
+    QVERIFY(m_editor->StatusLabel->text().contains(QStringLiteral("stray byte")));
+
+    typeAtEnd(m_editor->TextEdit, QStringLiteral("\u00fc"));
+    QCOMPARE(m_editor->contentBytes(), QByteArray("caf\xc3\xa9 and caf\xe9\r\n\xc3\xbc"));
+    // Read as Latin-1, the stray byte becomes the character it is there.
+    m_editor->FixStrayBytesAction->trigger();
+    QTRY_COMPARE(m_editor->contentBytes(), QByteArray("caf\xc3\xa9 and caf\xc3\xa9\r\n\xc3\xbc"));
+    QTRY_VERIFY(!anyFinding(*m_editor, 1, QStringLiteral("invalid UTF-8")));
+    m_editor->savePlan();
+    QTRY_VERIFY(!m_editor->isModified());
+    QCOMPARE(contentOf(plan(QStringLiteral("ann.pln"))),
+        QByteArray("caf\xc3\xa9 and caf\xc3\xa9\r\n\xc3\xbc"));
+
+    m_server->writePlan(QStringLiteral("bob.pln"), "a\nb\r\n");
+    m_editor->refreshList();
+    m_editor->selectPlan(QStringLiteral("bob.pln"));
+    QTRY_COMPARE(m_editor->currentPlan(), QStringLiteral("bob.pln"));
+    QVERIFY(anyFinding(*m_editor, 1, QStringLiteral("mixed line ends")));
+    m_editor->FixLineEndsAction->trigger();
+    QTRY_COMPARE(m_editor->contentBytes(), QByteArray("a\r\nb\r\n"));
+    QVERIFY(m_editor->findings().isEmpty());
+}
+
+void TestPlanEditor::todayStartsAnEntryAtTheTop()
+{
+    m_server->writePlan(QStringLiteral("ann.pln"), "Older entry.\r\n");
+    openEditor();
+    QVERIFY(QTest::qWaitForWindowActive(m_editor.get()));
+    m_editor->TextEdit->setFocus();
+    QTest::keyClick(m_editor->TextEdit, Qt::Key_T, Qt::ControlModifier);
+    const QString date = QDate::currentDate().toString(Qt::ISODate);
+    QTRY_COMPARE(m_editor->TextEdit->toPlainText(), date + QStringLiteral("\n\n\nOlder entry.\n"));
+    QCOMPARE(m_editor->TextEdit->textCursor().blockNumber(), 1);
+    typeAtEnd(m_editor->TextEdit, QString());
+    QVERIFY(m_editor->isModified());
+}
+
+void TestPlanEditor::tabStopsAndScrollingFollowTheText()
+{
+    QByteArray file;
+    for (int line = 0; line < 300; ++line)
+        file += (line == 5 ? QByteArray(600, 'x') : "line " + QByteArray::number(line)) + "\r\n";
+    m_server->writePlan(QStringLiteral("ann.pln"), file);
+    openEditor();
+    QVERIFY(QTest::qWaitForWindowExposed(m_editor.get()));
+    // Opened, every view starts at the top, as the text does.
+    QTRY_COMPARE(m_editor->Preview->replyView()->verticalScrollBar()->value(), 0);
+    QTest::qWait(100);
+    QCOMPARE(m_editor->Preview->replyView()->verticalScrollBar()->value(), 0);
+    QFont font = m_editor->TextEdit->font();
+    font.setPointSize(font.pointSize() + 7);
+    m_editor->TextEdit->setFont(font);
+    m_editor->Preview->setViewFont(font);
+    for (QPlainTextEdit *edit :
+        {m_editor->TextEdit, static_cast<QPlainTextEdit *>(m_editor->Preview->replyView()),
+            m_editor->Preview->fingerView(), m_editor->Preview->terminalView()}) {
+        QCOMPARE(edit->tabStopDistance(),
+            QFontMetricsF(edit->font()).horizontalAdvance(QStringLiteral("        ")));
+    }
+    // Line 100 of the text is at the top of each view: the long line 6 takes
+    // three rows in the reply view and eight on the terminal.
+    m_editor->TextEdit->verticalScrollBar()->setValue(100);
+    QCOMPARE(m_editor->Preview->replyView()->verticalScrollBar()->value(), 102);
+    QCOMPARE(m_editor->Preview->fingerView()->verticalScrollBar()->value(), 100);
+    QCOMPARE(m_editor->Preview->terminalView()->verticalScrollBar()->value(), 107);
+    QVERIFY(m_editor->Preview->terminalView()->toPlainText().contains(
+        QString(80, u'x') + QChar(0x21A9) + u'\n'));
+    // A change of the text keeps the views where the text is.
+    typeAtEnd(m_editor->TextEdit, QStringLiteral("z"));
+    m_editor->TextEdit->verticalScrollBar()->setValue(0);
+    m_editor->updatePreview();
+    QCOMPARE(m_editor->Preview->replyView()->verticalScrollBar()->value(), 0);
+}
+
+void TestPlanEditor::marksTakeThePalettesColours()
+{
+    m_server->writePlan(QStringLiteral("ann.pln"), "\x1b[2J\r\n");
+    openEditor();
+    QPalette dark = m_editor->TextEdit->palette();
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    m_editor->TextEdit->setPalette(dark);
+    m_editor->updatePreview();
+    const QList<QTextEdit::ExtraSelection> marks = m_editor->TextEdit->extraSelections();
+    QCOMPARE(marks.size(), 1);
+    QVERIFY(marks[0].format.background().color().lightness() < 128);
+    QCOMPARE(marks[0].format.foreground().color(), QColor(230, 230, 230));
 }
 
 void TestPlanEditor::newPlanAndRefusedNames_data()
@@ -417,9 +567,9 @@ void TestPlanEditor::tabReachesEveryControlInPlaceOrderAndEachIsNamed()
     QVERIFY(QTest::qWaitForWindowActive(m_editor.get()));
     const QList<QWidget *> expected {m_editor->PlanList, m_editor->NameEdit, m_editor->BNew,
         m_editor->BRename, m_editor->BDelete, m_editor->LineEndBox, m_editor->EncodingBox,
-        m_editor->BSave, m_editor->TextEdit, m_editor->FindingList,
-        m_editor->Preview->fingerButton(), m_editor->Preview->replyView(),
-        m_editor->Preview->terminalView()};
+        m_editor->BSave, m_editor->TextEdit, m_editor->FindingList, m_editor->BFix,
+        m_editor->BToday, m_editor->Preview->fingerButton(), m_editor->Preview->replyView(),
+        m_editor->Preview->fingerView(), m_editor->Preview->terminalView()};
     QList<QWidget *> reached;
     QWidget *widget = m_editor->PlanList;
     for (int step = 0; step < 200 && reached.size() < expected.size(); ++step) {

@@ -1,3 +1,5 @@
+#include "tst_screensupport.h"
+
 #include "client/ReplyRecord.h"
 #include "platform/UserMessages.h"
 #include "window/Aboutdlg.h"
@@ -175,21 +177,7 @@ void TestScreenFit::fixedDialogScrollsToItsLastControl()
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir directory;
-    const QString config = directory.filePath(QStringLiteral("screen.json"));
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly))
-        return 2;
-    file.write(QStringLiteral(R"({"windowFrameMargins": true, "screens": [{"name": "small",
-        "x": 0, "y": 0, "width": %1, "height": %2, "logicalDpi": 96, "logicalBaseDpi": 96}]})")
-                   .arg(ScreenWidth)
-                   .arg(ScreenHeight)
-                   .toUtf8());
-    file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
-    QApplication application(argc, argv);
-    TestScreenFit test;
-    return QTest::qExec(&test, argc, argv);
+    return runOnScreenOf<TestScreenFit>(ScreenWidth, ScreenHeight, argc, argv);
 }
 
 #include "tst_screenfit.moc"

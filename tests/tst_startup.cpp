@@ -578,6 +578,13 @@ void TestStartup::commandLine_data()
         << QList<QByteArray> {"--serve", "--hostile"} << int(Mode::Error) << QList<QByteArray>();
     QTest::newRow("--format of another kind") << QList<QByteArray> {"--self-check", "--format=xml"}
                                               << int(Mode::Error) << QList<QByteArray>();
+    QTest::newRow("lint fixed, as JSON")
+        << QList<QByteArray> {"--lint-plan", "--fix", "--format=json", "a.pln"}
+        << int(Mode::LintPlan) << QList<QByteArray> {"a.pln"};
+    QTest::newRow("--fix without --lint-plan")
+        << QList<QByteArray> {"--self-check", "--fix"} << int(Mode::Error) << QList<QByteArray>();
+    QTest::newRow("--format with --serve") << QList<QByteArray> {"--serve", "--format=json"}
+                                           << int(Mode::Error) << QList<QByteArray>();
 }
 
 void TestStartup::commandLine()
@@ -599,6 +606,10 @@ void TestStartup::commandLine()
             arguments.contains("ann@gate:7979") ? QByteArray("ann@gate:7979") : QByteArray());
         QCOMPARE(line.hostile, arguments.contains("--hostile"));
         QCOMPARE(line.json, arguments.contains("json"));
+    }
+    if (line.mode == CommandLine::Mode::LintPlan) {
+        QVERIFY(line.lintFix);
+        QVERIFY(line.json);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "window/Aboutdlg.h"
+#include "window/PlanEditor.h"
 #include "window/RawBytesDialog.h"
 #include "window/Translations.h"
 #include "window/Umain.h"
@@ -9,8 +10,11 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 // The window's texts in the user's language: exactly the program's own in an
@@ -26,6 +30,7 @@ private slots:
     void texts();
     void germanTranslationIsComplete();
     void germanTextsFitTheirControls();
+    void germanPlanFindings();
 
 private:
     // A few key texts, as the window shows them.
@@ -120,6 +125,37 @@ void TestTranslation::germanTextsFitTheirControls()
             QVERIFY2(needed <= button->width(), qPrintable(text + QStringLiteral(" is cut off")));
         }
     }
+    // The about box's captions ("Freier Plattenplatz:") are laid out by hand.
+    for (const QLabel *label : about.findChildren<QLabel *>()) {
+        if (label->text().isEmpty() || label->wordWrap() || !label->pixmap().isNull())
+            continue;
+        QVERIFY2(label->sizeHint().width() <= label->width()
+                && label->geometry().right() < label->parentWidget()->width(),
+            qPrintable(label->text() + QStringLiteral(" is cut off")));
+    }
+}
+
+// The plan editor shows its findings in German; the lint itself (the
+// terminal, JSON) stays English.
+void TestTranslation::germanPlanFindings()
+{
+    QVERIFY(installTranslations(QLocale(QStringLiteral("de_DE"))));
+    QTemporaryDir directory;
+    QFile plan(directory.filePath(QStringLiteral("ann.pln")));
+    QVERIFY(plan.open(QIODevice::WriteOnly));
+    plan.write("a\x1b[2J\nb\r\nc\r\n");
+    plan.close();
+    TPlanEditor editor(directory.path(), [] { return uint16_t(0); });
+    editor.open();
+    QCOMPARE(editor.FindingList->count(), 2);
+    QCOMPARE(editor.FindingList->item(0)->text(),
+        QStringLiteral(
+            "1:2: Fehler: Steuerzeichen 0x1B (^[) in Spalte 2: gezeigt als ^[ [TLV002]"));
+    QVERIFY2(editor.FindingList->item(1)->text().startsWith(
+                 QStringLiteral("1:6: Fehler: gemischte Zeilenenden: diese Zeile endet")),
+        qPrintable(editor.FindingList->item(1)->text()));
+    QCOMPARE(editor.findings().front().text(),
+        QStringLiteral("control character 0x1B (^[) at column 2: shown as ^["));
 }
 
 QTEST_MAIN(TestTranslation)

@@ -31,6 +31,85 @@
     </message>
 </context>
 <context>
+    <name>PlanLint</name>
+    <message>
+        <source> (and %1 more on this line)</source>
+        <translation> (und %1 weitere in dieser Zeile)</translation>
+    </message>
+    <message>
+        <source>invalid UTF-8: byte %1 at column %2</source>
+        <translation>ungültiges UTF-8: Byte %1 in Spalte %2</translation>
+    </message>
+    <message>
+        <source>control character %1 (%2) at column %3: shown as %2</source>
+        <translation>Steuerzeichen %1 (%2) in Spalte %3: gezeigt als %2</translation>
+    </message>
+    <message>
+        <source>invisible or bidirectional character %1 (%2) at column %3: shown as %2</source>
+        <translation>unsichtbares oder bidirektionales Zeichen %1 (%2) in Spalte %3: gezeigt als %2</translation>
+    </message>
+    <message>
+        <source>line of %1 bytes with its CR: the reply view keeps %2 bytes a line and shows the rest as a line of its own</source>
+        <translation>Zeile von %1 Bytes mit ihrem CR: die Antwortansicht behält %2 Bytes je Zeile und zeigt den Rest als eigene Zeile</translation>
+    </message>
+    <message>
+        <source>line of %1 bytes: the reply view keeps %2 bytes a line and shows the rest as a line of its own</source>
+        <translation>Zeile von %1 Bytes: die Antwortansicht behält %2 Bytes je Zeile und zeigt den Rest als eigene Zeile</translation>
+    </message>
+    <message>
+        <source>lines end in a bare LF; Finger sends CR LF, and some clients run such lines together</source>
+        <translation>Zeilen enden in einem bloßen LF; Finger sendet CR LF, und manche Clients ziehen solche Zeilen zusammen</translation>
+    </message>
+    <message>
+        <source>mixed line ends: this line ends in a bare LF, %1 lines end in CR LF and %2 in a bare LF</source>
+        <translation>gemischte Zeilenenden: diese Zeile endet in einem bloßen LF, %1 Zeilen enden in CR LF und %2 in einem bloßen LF</translation>
+    </message>
+    <message>
+        <source>mixed line ends: this line ends in CR LF, %1 lines end in CR LF and %2 in a bare LF</source>
+        <translation>gemischte Zeilenenden: diese Zeile endet in CR LF, %1 Zeilen enden in CR LF und %2 in einem bloßen LF</translation>
+    </message>
+    <message>
+        <source>the server would not send this file: it cannot be looked at</source>
+        <translation>der Server würde diese Datei nicht senden: sie lässt sich nicht ansehen</translation>
+    </message>
+    <message>
+        <source>the server would not send this file: it is a symbolic link, and the server follows a link only to a regular file of the link&apos;s own owner, never to a file of root&apos;s</source>
+        <translation>der Server würde diese Datei nicht senden: sie ist ein symbolischer Link, und der Server folgt einem Link nur zu einer regulären Datei des Eigentümers des Links, nie zu einer Datei von root</translation>
+    </message>
+    <message>
+        <source>the server would not send this file: it is not a regular file</source>
+        <translation>der Server würde diese Datei nicht senden: sie ist keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>the server would not send this file: it belongs to root, and a file of root&apos;s is served only under one name, in a directory that root owns</source>
+        <translation>der Server würde diese Datei nicht senden: sie gehört root, und eine Datei von root wird nur unter einem Namen gesendet, in einem Verzeichnis, das root gehört</translation>
+    </message>
+    <message>
+        <source>the server would not send this file: the server cannot open it</source>
+        <translation>der Server würde diese Datei nicht senden: der Server kann sie nicht öffnen</translation>
+    </message>
+    <message>
+        <source>more than %1 lines: the reply view holds %1 and empties itself when more arrive, with the notice &quot;Warning: Buffer cleared !!!&quot;</source>
+        <translation>mehr als %1 Zeilen: die Antwortansicht hält %1 und leert sich, wenn mehr ankommen, mit dem Hinweis &quot;Warning: Buffer cleared !!!&quot;</translation>
+    </message>
+    <message>
+        <source>%1 bytes: many clients show a plan of more than 64 KB badly</source>
+        <translation>%1 Bytes: viele Clients zeigen einen Plan von mehr als 64 KB schlecht</translation>
+    </message>
+    <message>
+        <source>no Finger request names this file: the server answers a name with the file of that name and .pln, in its directory</source>
+        <translation>keine Finger-Anfrage nennt diese Datei: der Server beantwortet einen Namen mit der Datei dieses Namens und .pln in seinem Verzeichnis</translation>
+    </message>
+    <message>
+        <source>cannot be read: %1</source>
+        <translation>kann nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>the saved file: %1</source>
+        <translation>die gespeicherte Datei: %1</translation>
+    </message>
+</context>
+<context>
     <name>SearchFile</name>
     <message>
         <source>Settings file %1 ignored: %2</source>
@@ -327,6 +406,14 @@
     <message>
         <source>Not Present</source>
         <translation>Nicht vorhanden</translation>
+    </message>
+    <message>
+        <source>Finger client and server for the Linux desktop</source>
+        <translation>Finger-Client und -Server für den Linux-Desktop</translation>
+    </message>
+    <message>
+        <source>Bug reports and ideas are welcome</source>
+        <translation>Fehlerberichte und Ideen sind willkommen</translation>
     </message>
 </context>
 <context>
@@ -709,10 +796,6 @@
         <translation>Im Plan-Editor: die Vorschau in der Antwortansicht von Tolvane</translation>
     </message>
     <message>
-        <source>In the plan editor: the preview in a plain terminal client</source>
-        <translation>Im Plan-Editor: die Vorschau in einem einfachen Terminal-Client</translation>
-    </message>
-    <message>
         <source>In the plan editor: close, asking about unsaved changes</source>
         <translation>Im Plan-Editor: schließen, mit Rückfrage bei ungespeicherten Änderungen</translation>
     </message>
@@ -735,6 +818,26 @@
     <message>
         <source>In the server window: the results of Check My Server</source>
         <translation>Im Server-Fenster: die Ergebnisse von „Meinen Server prüfen“</translation>
+    </message>
+    <message>
+        <source>In the plan editor: the preview in Debian&apos;s finger</source>
+        <translation>Im Plan-Editor: die Vorschau in Debians finger</translation>
+    </message>
+    <message>
+        <source>In the plan editor: the preview in a plain terminal client of 80 columns</source>
+        <translation>Im Plan-Editor: die Vorschau in einem einfachen Terminal-Client mit 80 Spalten</translation>
+    </message>
+    <message>
+        <source>In the plan editor: Fix (line ends to CR LF, stray bytes read as Latin-1)</source>
+        <translation>Im Plan-Editor: Beheben (Zeilenenden zu CR LF, verirrte Bytes als Latin-1 gelesen)</translation>
+    </message>
+    <message>
+        <source>In the plan editor: Today</source>
+        <translation>Im Plan-Editor: Heute</translation>
+    </message>
+    <message>
+        <source>In the plan editor: Today, an entry with today&apos;s date at the top of the plan</source>
+        <translation>Im Plan-Editor: Heute, ein Eintrag mit dem heutigen Datum oben im Plan</translation>
     </message>
 </context>
 <context>
@@ -800,16 +903,8 @@
         <translation>%1 kann nicht gelesen werden: %2</translation>
     </message>
     <message>
-        <source>This plan holds carriage returns inside lines; the editor shows them as line breaks, and a save writes them as line ends.</source>
-        <translation>Dieser Plan enthält Wagenrückläufe innerhalb von Zeilen; der Editor zeigt sie als Zeilenumbrüche, und Speichern schreibt sie als Zeilenenden.</translation>
-    </message>
-    <message>
-        <source>This plan holds line or paragraph separators; the editor shows them as line breaks, and a save writes them as line ends.</source>
-        <translation>Dieser Plan enthält Zeilen- oder Absatztrenner; der Editor zeigt sie als Zeilenumbrüche, und Speichern schreibt sie als Zeilenenden.</translation>
-    </message>
-    <message>
-        <source>This plan is not UTF-8: it is shown as Latin-1 and saved so unless UTF-8 is chosen.</source>
-        <translation>Dieser Plan ist kein UTF-8: er wird als Latin-1 gezeigt und so gespeichert, sofern nicht UTF-8 gewählt wird.</translation>
+        <source>This plan holds the symbol ␍ itself: a carriage return inside a line is shown marked instead, and saved as the carriage return it is.</source>
+        <translation>Dieser Plan enthält das Zeichen ␍ selbst: ein Wagenrücklauf innerhalb einer Zeile wird stattdessen markiert gezeigt und als der Wagenrücklauf gespeichert, der er ist.</translation>
     </message>
     <message>
         <source>CR LF, as Finger sends them</source>
@@ -824,20 +919,8 @@
         <translation>Gemischt, wie in der Datei</translation>
     </message>
     <message>
-        <source>the saved file: %1</source>
-        <translation>die gespeicherte Datei: %1</translation>
-    </message>
-    <message>
         <source>The text holds characters that Latin-1 cannot store: choose UTF-8 to save it.</source>
         <translation>Der Text enthält Zeichen, die Latin-1 nicht speichern kann: wählen Sie UTF-8, um ihn zu speichern.</translation>
-    </message>
-    <message>
-        <source>%1: warning: %2</source>
-        <translation>%1: Warnung: %2</translation>
-    </message>
-    <message>
-        <source>%1: %2</source>
-        <translation>%1: %2</translation>
     </message>
     <message>
         <source>%1 was not saved: the text holds characters that Latin-1 cannot store; choose UTF-8.</source>
@@ -927,6 +1010,65 @@
         <source>No plan is open: choose one from the list, or type a name below it and press New.</source>
         <translation>Kein Plan ist offen: wählen Sie einen aus der Liste, oder geben Sie darunter einen Namen ein und drücken Sie Neu.</translation>
     </message>
+    <message>
+        <source>Fi&amp;x</source>
+        <translation>&amp;Beheben</translation>
+    </message>
+    <message>
+        <source>Make every line end CR LF</source>
+        <translation>Jedes Zeilenende zu CR LF machen</translation>
+    </message>
+    <message>
+        <source>Read the stray bytes as Latin-1 (UTF-8 then)</source>
+        <translation>Die verirrten Bytes als Latin-1 lesen (dann UTF-8)</translation>
+    </message>
+    <message>
+        <source>Fixes what is mechanical in the plan; the rest stays for you</source>
+        <translation>Behebt, was im Plan mechanisch ist; der Rest bleibt Ihnen</translation>
+    </message>
+    <message>
+        <source>T&amp;oday</source>
+        <translation>&amp;Heute</translation>
+    </message>
+    <message>
+        <source>Starts an entry with today&apos;s date at the top of the plan (Ctrl+T)</source>
+        <translation>Beginnt oben im Plan einen Eintrag mit dem heutigen Datum (Strg+T)</translation>
+    </message>
+    <message>
+        <source>Makes an empty plan of the name typed below the list</source>
+        <translation>Legt einen leeren Plan mit dem unter der Liste eingegebenen Namen an</translation>
+    </message>
+    <message>
+        <source>Gives the plan selected in the list the name typed below it</source>
+        <translation>Gibt dem in der Liste gewählten Plan den darunter eingegebenen Namen</translation>
+    </message>
+    <message>
+        <source>Deletes the plan selected in the list, after asking</source>
+        <translation>Löscht den in der Liste gewählten Plan, nach Rückfrage</translation>
+    </message>
+    <message>
+        <source>This plan is not UTF-8: it is shown as Latin-1 and saved byte for byte.</source>
+        <translation>Dieser Plan ist kein UTF-8: er wird als Latin-1 gezeigt und Byte für Byte gespeichert.</translation>
+    </message>
+    <message numerus="yes">
+        <source>This plan is UTF-8 with %n stray byte(s) in it, marked: a save keeps them as they are; Fix reads them as Latin-1.</source>
+        <translation>
+            <numerusform>Dieser Plan ist UTF-8 mit %n verirrten Byte darin, markiert: Speichern lässt es, wie es ist; Beheben liest es als Latin-1.</numerusform>
+            <numerusform>Dieser Plan ist UTF-8 mit %n verirrten Bytes darin, markiert: Speichern lässt sie, wie sie sind; Beheben liest sie als Latin-1.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1:%2: error: %3</source>
+        <translation>%1:%2: Fehler: %3</translation>
+    </message>
+    <message>
+        <source>%1:%2: warning: %3</source>
+        <translation>%1:%2: Warnung: %3</translation>
+    </message>
+    <message>
+        <source>%1:%2: note: %3</source>
+        <translation>%1:%2: Hinweis: %3</translation>
+    </message>
 </context>
 <context>
     <name>TPlanPreview</name>
@@ -959,12 +1101,20 @@
         <translation>In der Antwortansicht von Tolvane</translation>
     </message>
     <message>
-        <source>In a plain terminal client</source>
-        <translation>In einem einfachen Terminal-Client</translation>
+        <source>In Debian&apos;s finger</source>
+        <translation>In Debians finger</translation>
     </message>
     <message>
-        <source>In a plain &amp;terminal client:</source>
-        <translation>In einem einfachen &amp;Terminal-Client:</translation>
+        <source>In a plain terminal client of 80 columns</source>
+        <translation>In einem einfachen Terminal-Client mit 80 Spalten</translation>
+    </message>
+    <message>
+        <source>In Debian&apos;s fin&amp;ger:</source>
+        <translation>In Debians fin&amp;ger:</translation>
+    </message>
+    <message>
+        <source>In a plain &amp;terminal client, 80 columns:</source>
+        <translation>In einem einfachen &amp;Terminal-Client, 80 Spalten:</translation>
     </message>
 </context>
 <context>

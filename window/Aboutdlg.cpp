@@ -86,6 +86,7 @@ TAboutBox::TAboutBox(QWidget *parent)
     Button1->setGeometry(118, 328, 62, 26);
     Button1->setDefault(true);
     connect(Button1, &QPushButton::clicked, this, &TAboutBox::Button1Click);
+    fitCaptions();
 }
 
 void TAboutBox::Button1Click()
@@ -95,15 +96,38 @@ void TAboutBox::Button1Click()
 
 QLabel *TAboutBox::caption(const char *name, const QString &text, int top)
 {
-    QLabel *label = makeLabel(this, name, {12, top, 112, 13}, true);
+    QLabel *label = makeLabel(this, name, {12, top, CaptionWidth, 13}, true);
     label->setText(text);
+    m_captions.append(label);
     return label;
+}
+
+// A caption in another language may be longer than the column it was drawn
+// for: the captions take their text's width, and the values (and the box, if
+// need be) move right by as much.
+void TAboutBox::fitCaptions()
+{
+    int widest = CaptionWidth;
+    for (const QLabel *label : std::as_const(m_captions))
+        widest = qMax(widest, label->sizeHint().width());
+    const int shift = widest - CaptionWidth;
+    if (shift == 0)
+        return;
+    for (QLabel *label : std::as_const(m_captions))
+        label->resize(widest, label->height());
+    for (QLabel *label : std::as_const(m_values))
+        label->move(label->x() + shift, label->y());
+    setFixedSize(width() + shift, height());
+    Panel1->resize(Panel1->width() + shift, Panel1->height());
+    IFoto->move(IFoto->x() + shift, IFoto->y());
+    Button1->move(Button1->x() + shift / 2, Button1->y());
 }
 
 QLabel *TAboutBox::value(const char *name, int top, int width)
 {
     QLabel *label = makeLabel(this, name, {128, top, width, 13}, false);
     label->setWordWrap(true);
+    m_values.append(label);
     return label;
 }
 
@@ -117,8 +141,11 @@ std::unique_ptr<TAboutBox> TAboutBoxDlg::CreateBox() const
     auto box = std::make_unique<TAboutBox>();
     box->ProductName->setText(ProductName.toDisplayString());
     box->Version->setText(Version.toDisplayString());
-    box->Copyright->setText(Copyright.toDisplayString());
-    box->Comments->setText(Comments.toDisplayString());
+    const auto inLanguage = [](const ShortText &text, const char *defaultText) {
+        return text == ShortText(defaultText) ? TAboutBox::tr(defaultText) : text.toDisplayString();
+    };
+    box->Copyright->setText(inLanguage(Copyright, DefaultCopyright));
+    box->Comments->setText(inLanguage(Comments, DefaultComments));
     box->setWindowTitle(TAboutBox::tr("About %1").arg(ProductName.toDisplayString()));
 
     const MachineFacts facts = m_facts ? m_facts() : MachineFacts();

@@ -5,6 +5,7 @@
 #include "platform/ShortText.h"
 
 #include <QDialog>
+#include <QList>
 #include <QObject>
 
 #include <functional>
@@ -44,8 +45,14 @@ public:
     void Button1Click();
 
 private:
+    static constexpr int CaptionWidth = 112;
+
     QLabel *caption(const char *name, const QString &text, int top);
     QLabel *value(const char *name, int top, int width);
+    void fitCaptions();
+
+    QList<QLabel *> m_captions;
+    QList<QLabel *> m_values;
 };
 
 // The main window's about-box component: it holds the four texts and, at
@@ -61,8 +68,13 @@ public:
 
     ShortText ProductName = "tolvane";
     ShortText Version = TOLVANE_VERSION;
-    ShortText Copyright = "Finger client and server for the Linux desktop";
-    ShortText Comments = "Bug reports and ideas are welcome";
+    // Shown in the user's language while they are these defaults.
+    ShortText Copyright = DefaultCopyright;
+    ShortText Comments = DefaultComments;
+    static constexpr const char *DefaultCopyright
+        = QT_TRANSLATE_NOOP("TAboutBox", "Finger client and server for the Linux desktop");
+    static constexpr const char *DefaultComments
+        = QT_TRANSLATE_NOOP("TAboutBox", "Bug reports and ideas are welcome");
 
     // Shows the box modally; true when it ended with OK.
     bool Execute();

@@ -5,6 +5,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <optional>
+
 namespace {
 
 QMargins frameOf(const QWidget *window)
@@ -15,19 +17,29 @@ QMargins frameOf(const QWidget *window)
         outer.right() - inner.right(), outer.bottom() - inner.bottom());
 }
 
+// A frame the window manager has added. While it adds one, Qt may report an
+// outer rectangle that is not around the window yet (of no size, say): no
+// side of a frame is negative.
 bool hasFrame(const QMargins &margins)
 {
-    return !margins.isNull();
+    return !margins.isNull() && margins.left() >= 0 && margins.top() >= 0 && margins.right() >= 0
+        && margins.bottom() >= 0;
+}
+
+// Where the outer window goes, frame included; nothing without a screen.
+std::optional<QPoint> centredOuterPosition(const QWidget *window, const QMargins &frame)
+{
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return std::nullopt;
+    return centredPosition(screen->geometry(), window->size().grownBy(frame));
 }
 
 void placeWithFrame(QWidget *window, const QMargins &frame)
 {
-    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QSize outer = window->size().grownBy(frame);
     // move() places the outer window, frame included.
-    window->move(centredPosition(screen->geometry(), outer));
+    if (const std::optional<QPoint> position = centredOuterPosition(window, frame))
+        window->move(*position);
 }
 
 const QString FrameWatchName = QStringLiteral("CenterOnScreenFrameWatch");
@@ -78,8 +90,13 @@ private:
         m_window->removeEventFilter(this);
         setObjectName(QString());
         deleteLater();
-        if (frame != m_assumed)
+        // Also when the window manager mapped the window somewhere of its own
+        // choosing (now and then on a window shown again soon after it was
+        // hidden, with its corner where the pointer was).
+        if (frame != m_assumed
+            || centredOuterPosition(m_window, frame) != m_window->frameGeometry().topLeft()) {
             placeWithFrame(m_window, frame);
+        }
     }
 
     QWidget *m_window;

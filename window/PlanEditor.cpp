@@ -1,24 +1,31 @@
 #include "window/PlanEditor.h"
 
+#include "plans/PlanText.h"
 #include "platform/UserMessages.h"
 #include "window/CenterOnScreen.h"
 #include "window/FitOnScreen.h"
 #include "window/PlanPreview.h"
 #include "window/ReplyMemo.h"
+#include "window/TabStops.h"
 #include "window/TextFont.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDate>
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStringDecoder>
 #include <QTextBlock>
@@ -33,6 +40,8 @@ constexpr int PreviewDelayMs = 150;
 // A block's user state in a plan of mixed line ends: how the file ended that line.
 constexpr int EndsInLf = 0;
 constexpr int EndsInCrLf = 1;
+// A finding's column, beside its line in Qt::UserRole.
+constexpr int ColumnRole = Qt::UserRole + 1;
 
 QString nameWithoutSuffix(const QString &fileName)
 {
@@ -43,7 +52,6 @@ QString nameWithoutSuffix(const QString &fileName)
 // of its own; it stands there as the symbol for one, and a save writes it back.
 constexpr char16_t CarriageReturnSymbol = 0x240D;
 
-// The line and paragraph separators, which the text box also breaks lines at.
 // A finding is a sentence, and a plan's mark ("the answer to an empty query")
 // one too: they wrap rather than run off the list's edge.
 void wrapItems(QListWidget *list)
@@ -53,9 +61,33 @@ void wrapItems(QListWidget *list)
     list->setResizeMode(QListView::Adjust);
 }
 
-bool holdsSeparators(const QString &text)
+PlanText::Encoding planEncoding(TPlanEditor::Encoding encoding)
 {
-    return text.contains(QChar(0x2028)) || text.contains(QChar(0x2029));
+    return encoding == TPlanEditor::Encoding::Utf8 ? PlanText::Encoding::Utf8
+                                                   : PlanText::Encoding::Latin1;
+}
+
+// A mark's background: the palette's base tinted toward the colour, so that
+// the palette's text stays readable on it in a light theme and a dark one.
+QColor markColour(const QPalette &palette, const QColor &tint)
+{
+    const QColor base = palette.color(QPalette::Base);
+    const auto mix = [](int a, int b) { return (a * 3 + b * 2) / 5; };
+    return QColor(mix(base.red(), tint.red()), mix(base.green(), tint.green()),
+        mix(base.blue(), tint.blue()));
+}
+
+QColor severityTint(PlanFinding::Severity severity)
+{
+    switch (severity) {
+    case PlanFinding::Severity::Error:
+        break;
+    case PlanFinding::Severity::Warning:
+        return QColor(230, 170, 0);
+    case PlanFinding::Severity::Note:
+        return QColor(80, 140, 230);
+    }
+    return QColor(220, 40, 40);
 }
 
 } // namespace
@@ -88,7 +120,20 @@ void TPlanEditor::createControls()
     BRename = new QPushButton(tr("&Rename"), this);
     BDelete = new QPushButton(tr("&Delete"), this);
     BSave = new QPushButton(tr("&Save"), this);
-    for (QPushButton *button : {BNew, BRename, BDelete, BSave})
+    BFix = new QPushButton(tr("Fi&x"), this);
+    BFix->setObjectName(QStringLiteral("FixButton"));
+    auto *fixMenu = new QMenu(BFix);
+    FixLineEndsAction = fixMenu->addAction(tr("Make every line end CR LF"));
+    FixStrayBytesAction = fixMenu->addAction(tr("Read the stray bytes as Latin-1 (UTF-8 then)"));
+    BFix->setMenu(fixMenu);
+    BFix->setToolTip(tr("Fixes what is mechanical in the plan; the rest stays for you"));
+    BToday = new QPushButton(tr("T&oday"), this);
+    BToday->setObjectName(QStringLiteral("TodayButton"));
+    BToday->setToolTip(tr("Starts an entry with today's date at the top of the plan (Ctrl+T)"));
+    BNew->setToolTip(tr("Makes an empty plan of the name typed below the list"));
+    BRename->setToolTip(tr("Gives the plan selected in the list the name typed below it"));
+    BDelete->setToolTip(tr("Deletes the plan selected in the list, after asking"));
+    for (QPushButton *button : {BNew, BRename, BDelete, BSave, BFix, BToday})
         button->setAutoDefault(false);
     LineEndBox = new QComboBox(this);
     LineEndBox->setObjectName(QStringLiteral("LineEndBox"));
@@ -101,6 +146,7 @@ void TPlanEditor::createControls()
     TextEdit->setObjectName(QStringLiteral("TextEdit"));
     TextEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
     TextEdit->setFont(TextFont());
+    keepEightColumnTabStops(TextEdit);
     TextEdit->setAccessibleName(tr("Plan text"));
     FindingList = new QListWidget(this);
     FindingList->setObjectName(QStringLiteral("FindingList"));
@@ -143,16 +189,30 @@ void TPlanEditor::createControls()
     middleLayout->addWidget(TextEdit, 1);
     middleLayout->addWidget(buddyLabel(tr("F&indings:"), FindingList));
     middleLayout->addWidget(FindingList);
+    auto *fixRow = new QHBoxLayout;
+    fixRow->addWidget(BFix);
+    fixRow->addWidget(BToday);
+    fixRow->addStretch();
+    middleLayout->addLayout(fixRow);
     middleLayout->addWidget(StatusLabel);
 
+    m_workSplitter = new QSplitter(Qt::Horizontal, this);
+    m_workSplitter->setObjectName(QStringLiteral("WorkSplitter"));
+    m_workSplitter->addWidget(middle);
+    m_workSplitter->addWidget(Preview);
+    m_workSplitter->setChildrenCollapsible(false);
+    m_sideSplitter = new QSplitter(Qt::Vertical, this);
+    m_sideSplitter->setObjectName(QStringLiteral("SideSplitter"));
+    m_sideSplitter->addWidget(left);
+    m_sideSplitter->setChildrenCollapsible(false);
     auto *splitter = new QSplitter(Qt::Horizontal, this);
-    splitter->addWidget(left);
-    splitter->addWidget(middle);
-    splitter->addWidget(Preview);
-    splitter->setStretchFactor(1, 2);
-    splitter->setStretchFactor(2, 2);
+    splitter->addWidget(m_sideSplitter);
+    splitter->addWidget(m_workSplitter);
+    splitter->setStretchFactor(1, 4);
+    splitter->setChildrenCollapsible(false);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(splitter);
+    m_wideMargins = layout->contentsMargins();
 
     auto *saveAction = new QAction(this);
     saveAction->setObjectName(QStringLiteral("SavePlanAction"));
@@ -166,6 +226,12 @@ void TPlanEditor::createControls()
     closeAction->setShortcutContext(Qt::WindowShortcut);
     addAction(closeAction);
     connect(closeAction, &QAction::triggered, this, [this] { queue([this] { close(); }); });
+    auto *todayAction = new QAction(this);
+    todayAction->setObjectName(QStringLiteral("TodayAction"));
+    todayAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    todayAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(todayAction);
+    connect(todayAction, &QAction::triggered, this, [this] { startTodaysEntry(); });
     fillLineEndBox();
     setTabOrderByPlace();
 }
@@ -188,8 +254,8 @@ QLabel *TPlanEditor::buddyLabel(const QString &text, QWidget *buddy)
 void TPlanEditor::setTabOrderByPlace()
 {
     const QList<QWidget *> order {PlanList, NameEdit, BNew, BRename, BDelete, LineEndBox,
-        EncodingBox, BSave, TextEdit, FindingList, Preview->fingerButton(), Preview->replyView(),
-        Preview->terminalView()};
+        EncodingBox, BSave, TextEdit, FindingList, BFix, BToday, Preview->fingerButton(),
+        Preview->replyView(), Preview->fingerView(), Preview->terminalView()};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -204,6 +270,11 @@ void TPlanEditor::connectControls()
     connect(BRename, &QPushButton::clicked, this, [this] { renamePlan(); });
     connect(BDelete, &QPushButton::clicked, this, [this] { deletePlan(); });
     connect(BSave, &QPushButton::clicked, this, [this] { savePlan(); });
+    connect(BToday, &QPushButton::clicked, this, [this] { startTodaysEntry(); });
+    connect(FixLineEndsAction, &QAction::triggered, this, [this] { fixLineEnds(); });
+    connect(FixStrayBytesAction, &QAction::triggered, this, [this] { fixStrayBytes(); });
+    connect(TextEdit->verticalScrollBar(), &QScrollBar::valueChanged, Preview,
+        &TPlanPreview::scrollToLine);
     connect(LineEndBox, &QComboBox::activated, this, [this](int index) {
         setLineEnds(PlanLineEnds::Kind(LineEndBox->itemData(index).toInt()));
     });
@@ -219,7 +290,10 @@ void TPlanEditor::connectControls()
             = TextEdit->document()->findBlockByNumber(item->data(Qt::UserRole).toInt() - 1);
         if (!block.isValid())
             return;
-        TextEdit->setTextCursor(QTextCursor(block));
+        QTextCursor cursor(block);
+        cursor.setPosition(
+            block.position() + positionOfColumn(block, item->data(ColumnRole).toInt()));
+        TextEdit->setTextCursor(cursor);
         TextEdit->setFocus();
     });
 }
@@ -245,6 +319,10 @@ void TPlanEditor::open()
         load(PlanList->item(0)->data(Qt::UserRole).toString());
     const bool opening = !isVisible();
     if (opening) {
+        // Placed on the size the layout gives, not on the size before it
+        // was in force (which put a corner in the middle of the screen).
+        ensurePolished();
+        arrangeForScreen();
         FitOnScreen(this);
         CenterOnScreen(this);
     }
@@ -254,6 +332,40 @@ void TPlanEditor::open()
     // The list to choose a plan from; with none yet, the name of the first one.
     if (opening)
         (PlanList->count() > 0 ? static_cast<QWidget *>(PlanList) : NameEdit)->setFocus();
+}
+
+// On a narrow screen (a small one, or twice the scale) the previews go under
+// the list of plans, in views of fewer lines, before the window would need a
+// scroll area.
+// The splitters learn of a pane moved between them only with a layout
+// request on the event loop; the placing that follows needs the sizes now.
+void TPlanEditor::relayout()
+{
+    for (QSplitter *splitter : {m_sideSplitter, m_workSplitter}) {
+        splitter->refresh();
+        splitter->updateGeometry();
+    }
+    m_sideSplitter->parentWidget()->updateGeometry();
+    layout()->invalidate();
+    layout()->activate();
+}
+
+void TPlanEditor::arrangeForScreen()
+{
+    const QScreen *shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shown)
+        return;
+    const QSize room = shown->availableGeometry().size().shrunkBy(estimatedFrameMargins(this));
+    m_workSplitter->addWidget(Preview);
+    Preview->setCompact(false);
+    layout()->setContentsMargins(m_wideMargins);
+    relayout();
+    if (minimumSizeHint().width() <= room.width())
+        return;
+    m_sideSplitter->addWidget(Preview);
+    Preview->setCompact(true);
+    layout()->setContentsMargins(QMargins(3, 3, 3, 3));
+    relayout();
 }
 
 void TPlanEditor::refreshList()
@@ -292,7 +404,11 @@ QByteArray TPlanEditor::contentBytes() const
     QByteArray bytes;
     for (QTextBlock block = TextEdit->document()->begin(); block.isValid(); block = block.next()) {
         const QString text = savedText(block.text());
-        bytes += m_encoding == Encoding::Utf8 ? text.toUtf8() : text.toLatin1();
+        // Text Latin-1 cannot store is shown as UTF-8 until it is chosen (a
+        // save refuses it).
+        bytes += PlanText::encode(text, planEncoding(m_encoding))
+                     .value_or(
+                         PlanText::encode(text, PlanText::Encoding::Utf8).value_or(text.toUtf8()));
         if (!block.next().isValid())
             break;
         const bool crLf = m_lineEnds == PlanLineEnds::Kind::Mixed
@@ -377,13 +493,19 @@ void TPlanEditor::showPlanText(const QByteArray &bytes)
     const PlanLineEnds::Kind kind = PlanLineEnds::kindOf(bytes);
     // A plan without a line end yet takes those that Finger sends.
     m_lineEnds = kind == PlanLineEnds::Kind::None ? PlanLineEnds::Kind::CrLf : kind;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString probe = utf8.decode(bytes);
-    Q_UNUSED(probe);
-    // Latin-1 gives every byte a character of its own, so a plan that is no
-    // UTF-8 is written back byte for byte until another encoding is chosen.
-    m_encoding = utf8.hasError() ? Encoding::Latin1 : Encoding::Utf8;
+    // As the reply view reads it: UTF-8 with its stray bytes marked when it
+    // holds any UTF-8 character, else Latin-1. Either way it is written back
+    // byte for byte.
+    m_encoding = PlanText::chooseEncoding(bytes) == PlanText::Encoding::Utf8 ? Encoding::Utf8
+                                                                             : Encoding::Latin1;
+    showBytes(bytes);
+    TextEdit->document()->setModified(false);
+    setWindowModified(false);
+}
 
+void TPlanEditor::showBytes(const QByteArray &bytes)
+{
+    const bool modified = isModified();
     QList<bool> endsInCrLf;
     QString text;
     qsizetype start = 0;
@@ -396,7 +518,7 @@ void TPlanEditor::showPlanText(const QByteArray &bytes)
                 line.chop(1);
             endsInCrLf.append(crLf);
         }
-        text += m_encoding == Encoding::Utf8 ? QString::fromUtf8(line) : QString::fromLatin1(line);
+        text += PlanText::decode(line, planEncoding(m_encoding));
         if (end < 0)
             break;
         text += u'\n';
@@ -405,20 +527,25 @@ void TPlanEditor::showPlanText(const QByteArray &bytes)
     // Unless the plan holds the symbol itself, which would then come back as a
     // carriage return.
     m_carriageReturnSymbol = !text.contains(QChar(CarriageReturnSymbol));
+    m_contentNote.clear();
     const auto addNote = [this](const QString &note) {
-        m_loadNote += (m_loadNote.isEmpty() ? QString() : QStringLiteral(" ")) + note;
+        m_contentNote += (m_contentNote.isEmpty() ? QString() : QStringLiteral(" ")) + note;
     };
     if (m_carriageReturnSymbol)
         text.replace(u'\r', QChar(CarriageReturnSymbol));
-    else if (text.contains(u'\r'))
-        addNote(tr("This plan holds carriage returns inside lines; the editor shows them as line "
-                   "breaks, and a save writes them as line ends."));
-    if (holdsSeparators(text))
-        addNote(tr("This plan holds line or paragraph separators; the editor shows them as line "
-                   "breaks, and a save writes them as line ends."));
+    else if (text.contains(u'\r')) {
+        // The carriage return stands in as the byte it is, as a stray byte does.
+        text.replace(
+            QChar(u'\r'), QStringView(QChar::fromUcs4(PlanText::strayCode('\r'))).toString());
+        addNote(tr("This plan holds the symbol \u240D itself: a carriage return inside a line is "
+                   "shown marked instead, and saved as the carriage return it is."));
+    }
     if (m_encoding == Encoding::Latin1)
-        addNote(tr("This plan is not UTF-8: it is shown as Latin-1 and saved so unless UTF-8 is "
-                   "chosen."));
+        addNote(tr("This plan is not UTF-8: it is shown as Latin-1 and saved byte for byte."));
+    if (const qsizetype strays = PlanText::strayCount(text))
+        addNote(tr("This plan is UTF-8 with %n stray byte(s) in it, marked: a save keeps them as "
+                   "they are; Fix reads them as Latin-1.",
+            nullptr, int(strays)));
 
     const QSignalBlocker blocker(TextEdit);
     TextEdit->setPlainText(text);
@@ -431,8 +558,8 @@ void TPlanEditor::showPlanText(const QByteArray &bytes)
             block = block.next();
         }
     }
-    TextEdit->document()->setModified(false);
-    setWindowModified(false);
+    TextEdit->document()->setModified(modified);
+    setWindowModified(modified);
     EncodingBox->setCurrentIndex(EncodingBox->findData(int(m_encoding)));
     fillLineEndBox();
     refreshServingFinding();
@@ -468,10 +595,76 @@ void TPlanEditor::setEncoding(Encoding encoding)
 {
     if (encoding == m_encoding || m_readOnly)
         return;
+    if (PlanText::encode(savedText(TextEdit->toPlainText()), planEncoding(m_encoding))) {
+        const QByteArray bytes = contentBytes();
+        m_encoding = encoding;
+        showBytes(bytes);
+        return;
+    }
     m_encoding = encoding;
     TextEdit->document()->setModified(true);
     EncodingBox->setCurrentIndex(EncodingBox->findData(int(m_encoding)));
     updatePreview();
+}
+
+void TPlanEditor::fixLineEnds()
+{
+    queue([this] { setLineEnds(PlanLineEnds::Kind::CrLf); });
+}
+
+void TPlanEditor::fixStrayBytes()
+{
+    queue([this] {
+        if (m_readOnly)
+            return;
+        QTextCursor cursor(TextEdit->document());
+        cursor.beginEditBlock();
+        for (QTextBlock block = TextEdit->document()->begin(); block.isValid();
+             block = block.next()) {
+            if (PlanText::strayCount(block.text()) == 0)
+                continue;
+            // Within the block, so that its line end stays its own.
+            cursor.setPosition(block.position());
+            cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+            cursor.insertText(PlanText::straysAsLatin1(block.text()));
+        }
+        cursor.endEditBlock();
+        m_encoding = Encoding::Utf8;
+        EncodingBox->setCurrentIndex(EncodingBox->findData(int(m_encoding)));
+        m_contentNote.clear();
+        updatePreview();
+    });
+}
+
+void TPlanEditor::startTodaysEntry()
+{
+    queue([this] {
+        if (m_readOnly)
+            return;
+        const bool empty = TextEdit->document()->isEmpty();
+        const QString date = QDate::currentDate().toString(Qt::ISODate);
+        QTextCursor cursor(TextEdit->document());
+        cursor.insertText(date + u'\n' + (empty ? QString() : QStringLiteral("\n\n")));
+        cursor.setPosition(int(date.size()) + 1);
+        TextEdit->setTextCursor(cursor);
+        TextEdit->setFocus();
+    });
+}
+
+int TPlanEditor::positionOfColumn(const QTextBlock &block, int column) const
+{
+    const QString text = savedText(block.text());
+    qsizetype bytes = 0;
+    int position = 0;
+    while (position < text.size() && bytes + 1 < column) {
+        const int length = text[position].isHighSurrogate() && position + 1 < text.size() ? 2 : 1;
+        bytes += PlanText::encode(
+            QStringView(text).sliced(position, length), planEncoding(m_encoding))
+                     .value_or(QByteArray(1, ' '))
+                     .size();
+        position += length;
+    }
+    return position;
 }
 
 void TPlanEditor::refreshServingFinding()
@@ -493,7 +686,8 @@ void TPlanEditor::updatePreview()
     m_findings = PlanLint::checkContent(bytes);
     if (m_servingFinding) {
         PlanFinding saved = *m_servingFinding;
-        saved.text = tr("the saved file: %1").arg(saved.text);
+        saved.source = QT_TRANSLATE_NOOP("PlanLint", "the saved file: %1");
+        saved.args = {m_servingFinding->translatedText()};
         m_findings.prepend(saved);
     }
     markFindings();
@@ -504,6 +698,8 @@ void TPlanEditor::updatePreview()
     QStringList status;
     if (!m_loadNote.isEmpty())
         status.append(m_loadNote);
+    if (!m_contentNote.isEmpty())
+        status.append(m_contentNote);
     if (m_unencodable)
         status.append(tr("The text holds characters that Latin-1 cannot store: choose UTF-8 "
                          "to save it."));
@@ -514,13 +710,27 @@ void TPlanEditor::markFindings()
 {
     FindingList->clear();
     QList<QTextEdit::ExtraSelection> marks;
+    const QPalette colours = TextEdit->palette();
     qsizetype lastMarked = -1;
     for (const PlanFinding &finding : std::as_const(m_findings)) {
-        auto *item = new QListWidgetItem((finding.warning ? tr("%1: warning: %2") : tr("%1: %2"))
-                                             .arg(finding.line)
-                                             .arg(finding.text),
+        QString form;
+        switch (finding.severity) {
+        case PlanFinding::Severity::Error:
+            form = tr("%1:%2: error: %3");
+            break;
+        case PlanFinding::Severity::Warning:
+            form = tr("%1:%2: warning: %3");
+            break;
+        case PlanFinding::Severity::Note:
+            form = tr("%1:%2: note: %3");
+            break;
+        }
+        auto *item = new QListWidgetItem(
+            form.arg(finding.line).arg(finding.column).arg(finding.translatedText())
+                + QStringLiteral(" [") + PlanLint::codeName(finding.code) + u']',
             FindingList);
         item->setData(Qt::UserRole, int(finding.line));
+        item->setData(ColumnRole, int(finding.column));
         if (finding.line == lastMarked)
             continue;
         lastMarked = finding.line;
@@ -529,9 +739,25 @@ void TPlanEditor::markFindings()
             continue;
         QTextEdit::ExtraSelection mark;
         mark.cursor = QTextCursor(block);
-        mark.format.setBackground(finding.warning ? QColor(255, 240, 180) : QColor(255, 205, 205));
+        mark.format.setBackground(markColour(colours, severityTint(finding.severity)));
+        mark.format.setForeground(colours.color(QPalette::Text));
         mark.format.setProperty(QTextFormat::FullWidthSelection, true);
         marks.append(mark);
+    }
+    // Each stray byte stands out from the line's mark.
+    const QString text = TextEdit->toPlainText();
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (!text[i].isHighSurrogate() || !text[i + 1].isLowSurrogate()
+            || !PlanText::isStrayByte(QChar::surrogateToUcs4(text[i], text[i + 1])))
+            continue;
+        QTextEdit::ExtraSelection mark;
+        mark.cursor = QTextCursor(TextEdit->document());
+        mark.cursor.setPosition(int(i));
+        mark.cursor.setPosition(int(i) + 2, QTextCursor::KeepAnchor);
+        mark.format.setBackground(colours.color(QPalette::Highlight));
+        mark.format.setForeground(colours.color(QPalette::HighlightedText));
+        marks.append(mark);
+        ++i;
     }
     TextEdit->setExtraSelections(marks);
 }

@@ -4,12 +4,14 @@
 #include "plans/PlanLineEnds.h"
 #include "plans/PlanLint.h"
 
+#include <QMargins>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -17,6 +19,8 @@ class QListWidget;
 class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
+class QSplitter;
+class QTextBlock;
 class TPlanPreview;
 
 // The plan editor: the plans of the server directory, one of them in a
@@ -63,7 +67,16 @@ public:
     void deletePlan();
     void savePlan();
     void setLineEnds(PlanLineEnds::Kind kind);
+    // The bytes read in the other encoding (they stay as they are); text that
+    // the old one cannot store is kept as text.
     void setEncoding(Encoding encoding);
+    // The fixes of the Fix button: every line end CR LF; every stray byte
+    // read as Latin-1 (the plan is then UTF-8).
+    void fixLineEnds();
+    void fixStrayBytes();
+    // Starts an entry at the top of the plan: today's date, a line for the
+    // entry, and a blank line before the older ones.
+    void startTodaysEntry();
 
     // Brings the preview and the marks up to date now (they follow the text
     // after a short pause).
@@ -75,6 +88,10 @@ public:
     QPushButton *BRename = nullptr;
     QPushButton *BDelete = nullptr;
     QPushButton *BSave = nullptr;
+    QPushButton *BFix = nullptr;
+    QPushButton *BToday = nullptr;
+    QAction *FixLineEndsAction = nullptr;
+    QAction *FixStrayBytesAction = nullptr;
     QComboBox *LineEndBox = nullptr;
     QComboBox *EncodingBox = nullptr;
     QPlainTextEdit *TextEdit = nullptr;
@@ -93,6 +110,8 @@ private:
     void createControls();
     QLabel *buddyLabel(const QString &text, QWidget *buddy);
     void setTabOrderByPlace();
+    void arrangeForScreen();
+    void relayout();
     void connectControls();
     // Asks about unsaved changes and then runs next, unless the user cancels.
     void afterChangesSettled(const std::function<void()> &next);
@@ -100,6 +119,10 @@ private:
     void load(const QString &fileName);
     void showNoPlan();
     void showPlanText(const QByteArray &bytes);
+    // Shows bytes in the chosen encoding and line ends, keeping the modified state.
+    void showBytes(const QByteArray &bytes);
+    // The position in block of a byte column (from 1) of its saved line.
+    int positionOfColumn(const QTextBlock &block, int column) const;
     void markFindings();
     void refreshServingFinding();
     void fillLineEndBox();
@@ -110,6 +133,9 @@ private:
     // A text of the box as a save writes it (before the encoding).
     QString savedText(QString text) const;
 
+    QSplitter *m_workSplitter = nullptr; // the text, and beside it the previews
+    QSplitter *m_sideSplitter = nullptr; // the list, and under it the previews on a narrow screen
+    QMargins m_wideMargins;
     PlanDirectory m_directory;
     QString m_current;
     bool m_readOnly = false;
@@ -122,6 +148,7 @@ private:
     QList<PlanFinding> m_findings;
     std::optional<PlanFinding> m_servingFinding;
     QString m_loadNote;
+    QString m_contentNote; // what the text box does with the plan's bytes
     QTimer m_previewTimer;
     std::function<void()> m_afterClose;
 };

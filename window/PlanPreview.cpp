@@ -1,21 +1,71 @@
 #include "window/PlanPreview.h"
 
+#include "client/ReplyView.h"
+#include "client/TerminalFilter.h"
+#include "plans/DebianFingerText.h"
+#include "plans/PlanLint.h"
+#include "plans/TerminalScreen.h"
+#include "platform/ShortText.h"
 #include "platform/UserMessages.h"
 #include "platform/WindowTimer.h"
 #include "sockets/ClientSocket.h"
 #include "window/ReplyMemo.h"
+#include "window/TabStops.h"
 #include "window/TextFont.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStringDecoder>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int LoopbackTimeOutMs = 5000;
+// The end of a terminal row that the next row goes on from.
+constexpr char16_t WrapMark = 0x21A9;
+
+QPlainTextEdit *readerView(const QString &accessibleName, QWidget *parent)
+{
+    auto *view = new QPlainTextEdit(parent);
+    view->setReadOnly(true);
+    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view->setFont(TextFont());
+    view->setAccessibleName(accessibleName);
+    keepEightColumnTabStops(view);
+    return view;
+}
+
+// The lines of bytes, each with its line feed (the last one without).
+QList<QByteArrayView> linesOf(QByteArrayView bytes)
+{
+    QList<QByteArrayView> lines;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0) {
+            lines.append(bytes.sliced(start));
+            return lines;
+        }
+        lines.append(bytes.sliced(start, end + 1 - start));
+        start = end + 1;
+    }
+}
+
+// The reply view's row of each line: a line takes a row for each 255 bytes.
+QList<int> replyRows(const QList<QByteArrayView> &lines)
+{
+    QList<int> rows;
+    int row = 0;
+    for (const QByteArrayView line : lines) {
+        rows.append(row);
+        const qsizetype length = line.endsWith('\n') ? line.size() - 1 : line.size();
+        row += int(qMax<qsizetype>(1, (length + ShortText::MaxLength - 1) / ShortText::MaxLength));
+    }
+    return rows;
+}
 
 } // namespace
 
@@ -35,11 +85,10 @@ TPlanPreview::TPlanPreview(std::function<uint16_t()> serverPort, QWidget *parent
     m_reply->setFont(TextFont());
     // Ctrl+S in the editor's window saves the plan; the reply's own Save is in its menu.
     m_reply->SaveAction->setShortcut(QKeySequence());
-    m_terminal = new QPlainTextEdit(this);
+    m_fingerView = readerView(tr("In Debian's finger"), this);
+    m_fingerView->setObjectName(QStringLiteral("PreviewFinger"));
+    m_terminal = readerView(tr("In a plain terminal client of 80 columns"), this);
     m_terminal->setObjectName(QStringLiteral("PreviewTerminal"));
-    m_terminal->setReadOnly(true);
-    m_terminal->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_terminal->setFont(TextFont());
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -49,13 +98,17 @@ TPlanPreview::TPlanPreview(std::function<uint16_t()> serverPort, QWidget *parent
     replyLabel->setBuddy(m_reply);
     // Not "Reply", the main window's name for its own reply area.
     m_reply->setAccessibleName(tr("In Tolvane's reply view"));
-    m_terminal->setAccessibleName(tr("In a plain terminal client"));
     layout->addWidget(replyLabel);
-    layout->addWidget(m_reply, 3);
-    auto *terminalLabel = new QLabel(tr("In a plain &terminal client:"), this);
+    layout->addWidget(m_reply, 1);
+    auto *fingerLabel = new QLabel(tr("In Debian's fin&ger:"), this);
+    fingerLabel->setBuddy(m_fingerView);
+    layout->addWidget(fingerLabel);
+    layout->addWidget(m_fingerView, 1);
+    auto *terminalLabel = new QLabel(tr("In a plain &terminal client, 80 columns:"), this);
     terminalLabel->setBuddy(m_terminal);
     layout->addWidget(terminalLabel);
-    layout->addWidget(m_terminal, 2);
+    layout->addWidget(m_terminal, 1);
+    setCompact(false);
 
     connect(m_finger, &QPushButton::clicked, this, [this] { fingerSaved(); });
     updateCaption();
@@ -71,7 +124,27 @@ TPlanPreview::~TPlanPreview()
 void TPlanPreview::setViewFont(const QFont &font)
 {
     m_reply->setFont(font);
+    m_fingerView->setFont(font);
     m_terminal->setFont(font);
+}
+
+void TPlanPreview::setCompact(bool compact)
+{
+    // Small panes rather than a window too large for its screen.
+    for (QPlainTextEdit *view : {static_cast<QPlainTextEdit *>(m_reply), m_fingerView, m_terminal})
+        view->setMinimumHeight(view->fontMetrics().height() * (compact ? 2 : 3));
+}
+
+void TPlanPreview::scrollToLine(int line)
+{
+    m_topLine = line;
+    const auto scroll = [line](QPlainTextEdit *view, const QList<int> &rows) {
+        if (!rows.isEmpty())
+            view->verticalScrollBar()->setValue(rows[qBound(0, line, int(rows.size()) - 1)]);
+    };
+    scroll(m_reply, m_replyRows);
+    scroll(m_fingerView, m_fingerRows);
+    scroll(m_terminal, m_terminalRows);
 }
 
 bool TPlanPreview::fingerRunning() const
@@ -82,23 +155,60 @@ bool TPlanPreview::fingerRunning() const
 void TPlanPreview::startShowing()
 {
     m_reply->startReply(QString::fromUtf8(m_user.bytes()) + QStringLiteral(".txt"));
-    m_filter.emplace(TerminalFilter::Encoding::Utf8);
-    m_terminalBytes.clear();
+    m_shownBytes.clear();
 }
 
 void TPlanPreview::append(const char *buffer, int count)
 {
     m_reply->appendReply(buffer, count);
-    m_terminalBytes += m_filter->feed(QByteArrayView(buffer, count));
+    // What the server sends is bounded as a plan the editor reads is.
+    const qsizetype room = PlanLint::MaxReadBytes - m_shownBytes.size();
+    m_shownBytes.append(buffer, qBound<qsizetype>(0, qsizetype(count), room));
 }
 
-// The terminal view shows the filter's bytes as a UTF-8 terminal draws them.
 void TPlanPreview::endShowing()
 {
-    m_terminalBytes += m_filter->finish();
     m_reply->refresh();
-    m_terminal->setPlainText(QStringDecoder(QStringDecoder::Utf8).decode(m_terminalBytes));
+    showReaders();
+    // The reply view follows the end of what arrives; the preview follows the text.
+    scrollToLine(m_topLine);
     updateCaption();
+}
+
+// Debian's finger and the terminal, made from the whole text line by line,
+// so that each view knows where each line of the text begins.
+void TPlanPreview::showReaders()
+{
+    const QList<QByteArrayView> lines = linesOf(m_shownBytes);
+    m_replyRows = replyRows(lines);
+    DebianFingerText finger;
+    QByteArray fingerBytes;
+    m_fingerRows.clear();
+    int fingerRow = 0;
+    for (const QByteArrayView line : lines) {
+        m_fingerRows.append(fingerRow);
+        const QByteArray out = finger.feed(line);
+        fingerRow += int(out.count('\n'));
+        fingerBytes += out;
+    }
+    // Debian's finger passes each byte of 0xA0 and above: a UTF-8 terminal
+    // draws what they make, a stray byte as the replacement character.
+    m_fingerView->setPlainText(QStringDecoder(QStringDecoder::Utf8).decode(fingerBytes));
+
+    TerminalFilter filter(TerminalFilter::Encoding::Utf8);
+    const QByteArray filtered = filter.feed(m_shownBytes) + filter.finish();
+    const TerminalScreen screen
+        = TerminalScreen::draw(QStringDecoder(QStringDecoder::Utf8).decode(filtered));
+    QString drawn;
+    for (qsizetype row = 0; row < screen.rows.size(); ++row) {
+        if (row > 0)
+            drawn += u'\n';
+        drawn += screen.rows[row];
+        if (screen.wrapped[row])
+            drawn += QChar(WrapMark);
+    }
+    m_terminal->setPlainText(drawn);
+    m_terminalRows = screen.firstRowOfLine;
 }
 
 void TPlanPreview::showText(const QByteArray &bytes, const ShortText &user)

@@ -2,6 +2,7 @@
 
 #include "platform/UserMessages.h"
 #include "window/ReplyHighlighter.h"
+#include "window/TabStops.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -104,12 +105,10 @@ std::optional<QString> TReplyMemo::nameAt(int position, bool atCursor) const
     return name->text;
 }
 
-// Replies are laid out for terminals, whose tab stops are every eight
-// character cells; Qt's default of 80 pixels puts the columns of a long
-// listing anywhere. Every way the font changes passes through FontChange.
+// Every way the font changes passes through FontChange.
 void TReplyMemo::applyTabStops()
 {
-    setTabStopDistance(TabStopCharacters * QFontMetricsF(font()).horizontalAdvance(u' '));
+    setEightColumnTabStops(this);
 }
 
 void TReplyMemo::changeEvent(QEvent *event)

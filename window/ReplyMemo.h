@@ -37,7 +37,6 @@ class TReplyMemo : public QPlainTextEdit
 
 public:
     static constexpr int RefreshDelayMs = 30;
-    static constexpr int TabStopCharacters = 8;
 
     explicit TReplyMemo(QWidget *parent = nullptr);
     ~TReplyMemo() override;
