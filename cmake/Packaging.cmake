@@ -9,6 +9,7 @@ set(TOLVANE_APPSTREAM_ID org.tolvane.Tolvane)
 install(TARGETS tolvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Started by tolvane for the window; not a command of its own.
 install(TARGETS tolvane-window RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/tolvane)
+install(TARGETS tolvane-watch RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/tolvane)
 
 # The desktop entry is named by the application id, as software centres and
 # the desktop's portals look it up; the metainfo file names it as its launchable.

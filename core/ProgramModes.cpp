@@ -7,12 +7,11 @@
 #include "core/QueryMode.h"
 #include "core/SelfCheckMode.h"
 #include "core/ServeMode.h"
-#include "core/WatchMode.h"
 #include "platform/UserMessages.h"
 
 #include <cstdio>
 
-int runProgramModes(int argc, char **argv, TWindowStart startWindow)
+int runProgramModes(int argc, char **argv, TWindowStart startWindow, TModeStart startWatch)
 {
     const CommandLine line = CommandLine::parse(CommandLine::argumentsOf(argc, argv));
     switch (line.mode) {
@@ -34,7 +33,7 @@ int runProgramModes(int argc, char **argv, TWindowStart startWindow)
     case CommandLine::Mode::Unwatch:
     case CommandLine::Mode::Watched:
     case CommandLine::Mode::Changes:
-        return runWatchMode(argc, argv, line);
+        return startWatch(argc, argv, line);
     case CommandLine::Mode::Serve:
         return runServeMode(argc, argv);
     case CommandLine::Mode::Init:

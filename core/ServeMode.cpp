@@ -2,9 +2,11 @@
 
 #include "TolvaneVersion.h"
 #include "core/ProgramState.h"
+#include "core/ServeFence.h"
 #include "core/ServerSettings.h"
 #include "core/StartupSteps.h"
 #include "platform/HandedOverSocket.h"
+#include "platform/ServerFence.h"
 #include "platform/UserMessages.h"
 #include "server/FingerServer.h"
 
@@ -82,6 +84,8 @@ int runServeMode(int argc, char **argv)
 {
     // Taken before anything else can start a child that would inherit the announcement.
     const HandedOverSocket handedOver = takeHandedOverSocket();
+    // Nothing this process runs from now on gains privileges.
+    ServerFence::forbidNewPrivileges();
     tuneForServing();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tolvane"));
@@ -115,6 +119,8 @@ int runServeMode(int argc, char **argv)
             UserMessages::ShowMessage(QStringLiteral("Serving Finger on port %1 from %2")
                                           .arg(server.listeningPort())
                                           .arg(state.ServerPath.toDisplayString()));
+            // Once it listens, the server needs no new files, programs or privileges.
+            ServeFence::apply(ServeFence::fileRules(state, {}));
             QSocketNotifier stop(g_signalPipe[0], QSocketNotifier::Read);
             QObject::connect(&stop, &QSocketNotifier::activated, &application,
                 [] { UserMessages::guarded(handleSignalBytes); });

@@ -42,15 +42,17 @@ QString runningProgram()
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
 }
 
-// The directory of the tolvane program. The window part runs as tolvane-window,
-// which once installed is in libexec/tolvane, not beside tolvane: it looks in
+// The directory of the tolvane program. The window part runs as tolvane-window
+// (the watch modes as tolvane-watch), which once installed is in
+// libexec/tolvane, not beside tolvane: it looks in
 // tolvane's directory, as tolvane --settings-file, --query and --serve do.
 QString programDirectory()
 {
     const QFileInfo running(runningProgram());
     const QString own = running.absolutePath();
-    if (running.fileName() != QLatin1StringView("tolvane-window")
-        || QFileInfo(QDir(own), QStringLiteral("tolvane")).isFile())
+    const bool helper = running.fileName() == QLatin1StringView("tolvane-window")
+        || running.fileName() == QLatin1StringView("tolvane-watch");
+    if (!helper || QFileInfo(QDir(own), QStringLiteral("tolvane")).isFile())
         return own;
     const QString launcher
         = QDir::cleanPath(own + u'/' + QLatin1StringView(TOLVANE_BINDIR_FROM_WINDOWDIR));

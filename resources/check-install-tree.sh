@@ -21,6 +21,7 @@ root="$stage/usr"
 expected=(
     bin/tolvane
     libexec/tolvane/tolvane-window
+    libexec/tolvane/tolvane-watch
     share/applications/org.tolvane.Tolvane.desktop
     share/metainfo/org.tolvane.Tolvane.metainfo.xml
     share/icons/hicolor/scalable/apps/tolvane.svg
@@ -48,6 +49,8 @@ fi
 [ -x "$root/bin/tolvane" ] || { echo "bin/tolvane is not executable" >&2; status=1; }
 [ -x "$root/libexec/tolvane/tolvane-window" ] \
     || { echo "libexec/tolvane/tolvane-window is not executable" >&2; status=1; }
+[ -x "$root/libexec/tolvane/tolvane-watch" ] \
+    || { echo "libexec/tolvane/tolvane-watch is not executable" >&2; status=1; }
 
 # Both programs find the settings file beside tolvane (fourth in the search
 # order), although the window part is installed apart from it.

@@ -3,6 +3,7 @@
 #include "TolvaneVersion.h"
 #include "core/CommandLine.h"
 #include "core/ProgramModes.h"
+#include "core/WatchMode.h"
 #include "platform/UserMessages.h"
 #include "resources/ResourcePaths.h"
 #include "window/KeyboardShortcutsWindow.h"
@@ -75,5 +76,5 @@ int startWindow(int argc, char **argv, const CommandLine &)
 
 int runProgram(int argc, char **argv)
 {
-    return runProgramModes(argc, argv, startWindow);
+    return runProgramModes(argc, argv, startWindow, runWatchMode);
 }
