@@ -6,7 +6,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # lintian judges the Debian package, which is made right after the build; the
 # window tests also run on a private X desktop with a window manager, and
 # natively on a private headless weston.
-"$here/scripts/install-deps.sh" lintian xvfb openbox x11-utils weston
+"$here/scripts/install-deps.sh" lintian xvfb openbox x11-utils weston systemd
 "$here/scripts/build.sh" "$here/build" -DTOLVANE_WERROR=ON
 (cd "$here/build" && cpack -G DEB >cpack.log 2>&1) || { cat "$here/build/cpack.log" >&2; exit 1; }
 "$here/scripts/check-format.sh"
