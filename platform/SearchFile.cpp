@@ -78,9 +78,7 @@ Candidate judgeCandidate(const QString &path)
     const QString reason = settingsFileRefusal(info);
     if (reason.isEmpty())
         return Candidate::Usable;
-    UserMessages::ShowMessage(
-        QCoreApplication::translate("SearchFile", "Settings file %1 ignored: %2")
-            .arg(path, reason));
+    UserMessages::ShowMessage(settingsFileIgnoredText(path, reason));
     return Candidate::Refused;
 }
 

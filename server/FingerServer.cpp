@@ -289,6 +289,9 @@ void FingerServer::releaseSlot(int Number)
 {
     if (Number != -1)
         Table.endConnection(Number);
+    // An idle server pins no file system: the directory is opened again for the next request.
+    if (Table.ActiveConnections == 0)
+        m_planDirectory.close();
     updateSlotTimer();
     noteChange();
 }
