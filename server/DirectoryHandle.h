@@ -5,7 +5,8 @@
 #include <sys/types.h>
 
 // A handle on the directory plans are opened from, kept between requests so
-// that each request does not open and close it again. Before each use the
+// that each request does not open and close it again (the server closes it
+// whenever no slot is busy, so that an idle server pins no file system). Before each use the
 // path is looked up again: while it names the directory held, the handle is
 // used; once it names another (the directory was moved or replaced), that one
 // is opened instead, so a plan always comes from what the path names now.
