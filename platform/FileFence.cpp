@@ -3,6 +3,8 @@
 #include "platform/PosixIo.h"
 #include "platform/ServerFence.h"
 
+#include <QScopeGuard>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -45,21 +47,6 @@ __u64 handledRights(int abi)
     return rights;
 }
 
-struct Descriptor
-{
-    int fd;
-    explicit Descriptor(int opened)
-        : fd(opened)
-    { }
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-};
-
 QString systemError(const char *step, int error)
 {
     return QStringLiteral("%1: %2").arg(
@@ -69,18 +56,18 @@ QString systemError(const char *step, int error)
 // Adds a rule for path with rights; a path that is not there is left out.
 bool allow(int ruleset, const QByteArray &path, __u64 rights, QString &error)
 {
-    const Descriptor at(
-        retryOnInterrupt([&] { return ::open(path.constData(), O_PATH | O_CLOEXEC); }));
-    if (at.fd < 0)
+    const int at = retryOnInterrupt([&] { return ::open(path.constData(), O_PATH | O_CLOEXEC); });
+    if (at < 0)
         return errno == ENOENT || errno == ENOTDIR || errno == EACCES;
+    const auto closeAt = qScopeGuard([at] { ::close(at); });
     struct stat info = {};
-    if (::fstat(at.fd, &info) != 0) {
+    if (::fstat(at, &info) != 0) {
         error = systemError("landlock", errno);
         return false;
     }
     landlock_path_beneath_attr rule = {};
     rule.allowed_access = S_ISDIR(info.st_mode) ? rights : rights & FileRights;
-    rule.parent_fd = at.fd;
+    rule.parent_fd = at;
     if (rule.allowed_access == 0)
         return true;
     if (::syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &rule, 0) != 0) {
@@ -109,15 +96,16 @@ Outcome restrict(const Rules &rules, QString &error)
     const __u64 handled = handledRights(abi);
     landlock_ruleset_attr attributes = {};
     attributes.handled_access_fs = handled;
-    const Descriptor ruleset(
-        int(::syscall(SYS_landlock_create_ruleset, &attributes, sizeof attributes, 0)));
-    if (ruleset.fd < 0) {
+    const int ruleset
+        = int(::syscall(SYS_landlock_create_ruleset, &attributes, sizeof attributes, 0));
+    if (ruleset < 0) {
         error = systemError("landlock", errno);
         return Outcome::Failed;
     }
+    const auto closeRuleset = qScopeGuard([ruleset] { ::close(ruleset); });
     const auto allowAll = [&](const QByteArrayList &paths, __u64 rights) {
         for (const QByteArray &path : paths) {
-            if (!allow(ruleset.fd, path, rights & handled, error))
+            if (!allow(ruleset, path, rights & handled, error))
                 return false;
         }
         return true;
@@ -129,7 +117,7 @@ Outcome restrict(const Rules &rules, QString &error)
         error = systemError("no new privileges", errno);
         return Outcome::Failed;
     }
-    if (::syscall(SYS_landlock_restrict_self, ruleset.fd, 0) != 0) {
+    if (::syscall(SYS_landlock_restrict_self, ruleset, 0) != 0) {
         error = systemError("landlock", errno);
         return Outcome::Failed;
     }

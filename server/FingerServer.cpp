@@ -291,7 +291,7 @@ void FingerServer::releaseSlot(int Number)
         Table.endConnection(Number);
     // An idle server pins no file system: the directory is opened again for the next request.
     if (Table.ActiveConnections == 0)
-        m_planDirectory.close();
+        m_planDirectory.letGoSoon();
     updateSlotTimer();
     noteChange();
 }

@@ -534,8 +534,8 @@ void TestFingerServer::idleConnectionsAreEnded()
 }
 
 // The directory's handle is kept while a slot is busy, so that requests in a
-// crowd do not open it each time, and let go once none is, so that the file
-// system it is on can be unmounted.
+// crowd do not open it each time, and let go soon after none is, so that the
+// file system it is on can be unmounted.
 void TestFingerServer::directoryLetGoWhenIdle()
 {
     const QString directory = m_fixture->dir.path();
@@ -552,7 +552,7 @@ void TestFingerServer::directoryLetGoWhenIdle()
     waiting.send("jo\r\n");
     QTRY_VERIFY_WITH_TIMEOUT(waiting.closed, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(m_fixture->server->ActiveConnections(), 0, 5000);
-    QCOMPARE(descriptorsOn(directory), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(descriptorsOn(directory), 0, 5000);
 }
 
 QTEST_GUILESS_MAIN(TestFingerServer)
