@@ -66,6 +66,12 @@ for program in "$root/bin/tolvane" "$root/libexec/tolvane/tolvane-window"; do
     fi
 done
 rm "$root/bin/tolvane.ini"
+# The installed tolvane finds its watch part in libexec: an empty watch list is listed.
+if ! listed="$(env -i HOME="$probe/home" PATH=/usr/bin:/bin XDG_DATA_HOME="$probe/data" \
+    "$root/bin/tolvane" --watched 2>&1)"; then
+    echo "bin/tolvane --watched did not run libexec/tolvane/tolvane-watch: $listed" >&2
+    status=1
+fi
 
 desktop-file-validate "$root/share/applications/org.tolvane.Tolvane.desktop" || status=1
 # The metainfo's launchable must name a desktop entry installed beside it.
