@@ -26,9 +26,15 @@ QByteArray directoryOf(const QByteArray &path)
 
 void addOnce(QByteArrayList &list, const QByteArray &path)
 {
-    // "/" would open the whole tree again.
-    if (!path.isEmpty() && path != "/" && !list.contains(path))
+    if (!path.isEmpty() && !list.contains(path))
         list.append(path);
+}
+
+// A made-up service user's home is "/", which would open the whole tree again.
+void addHome(QByteArrayList &list, const QByteArray &home)
+{
+    if (home != "/")
+        addOnce(list, home);
 }
 
 } // namespace
@@ -42,11 +48,11 @@ FileFence::Rules fileRules(const TProgramState &state, const QByteArrayList &ext
     addOnce(rules.readOnly, serverPath);
     // A plan may be a link to its owner's own file elsewhere: in practice in
     // a home, the running user's or that of the directory's owner.
-    addOnce(rules.readOnly, qgetenv("HOME"));
-    addOnce(rules.readOnly, homeOf(::geteuid()));
+    addHome(rules.readOnly, qgetenv("HOME"));
+    addHome(rules.readOnly, homeOf(::geteuid()));
     struct stat info = {};
     if (::stat(serverPath.constData(), &info) == 0)
-        addOnce(rules.readOnly, homeOf(info.st_uid));
+        addHome(rules.readOnly, homeOf(info.st_uid));
     for (const QByteArray &root : extraReadOnly)
         addOnce(rules.readOnly, root);
     // A peer's name: hosts, the resolver and the name services it consults.
