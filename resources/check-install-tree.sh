@@ -2,10 +2,14 @@
 # Installs the build into a scratch directory and checks that the desktop
 # integration is complete and consistent there: every file in its place, the
 # desktop entry and metainfo valid together, the manual page readable.
-# Usage: check-install-tree.sh BUILD_DIR. Exits 77 (skipped) when a checker is missing.
+# Usage: check-install-tree.sh BUILD_DIR [DEBIAN_FILES]. Exits 77 (skipped) when a
+# checker is missing. DEBIAN_FILES OFF: the build leaves the copyright and the
+# changelog to debhelper (the Debian package's own build), so they are not
+# looked for.
 set -euo pipefail
 
 build="$1"
+debian_files="${2:-ON}"
 for tool in desktop-file-validate appstreamcli man; do
     if ! command -v "$tool" >/dev/null; then
         echo "$tool is not installed; skipping" >&2
@@ -28,9 +32,10 @@ expected=(
     share/doc/tolvane/examples/tolvane.service
     share/doc/tolvane/examples/tolvane.socket
     share/doc/tolvane/examples/tolvane-activated.service
-    share/doc/tolvane/copyright
-    share/doc/tolvane/changelog.gz
 )
+if [ "$debian_files" != OFF ]; then
+    expected+=(share/doc/tolvane/copyright share/doc/tolvane/changelog.gz)
+fi
 for size in 16 22 24 32 48 64 128 256; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/tolvane.png")
 done
@@ -124,7 +129,7 @@ if command -v systemd-analyze >/dev/null; then
     fi
 fi
 # The licence travels with the program, in Debian's machine-readable form.
-if ! grep -q '^License: MIT$' "$root/share/doc/tolvane/copyright"; then
+if [ "$debian_files" != OFF ] && ! grep -q '^License: MIT$' "$root/share/doc/tolvane/copyright"; then
     echo "share/doc/tolvane/copyright names no MIT licence" >&2
     status=1
 fi
