@@ -1,4 +1,4 @@
-# Installation layout and the Debian package (cpack -G DEB in the build folder).
+# Installation layout, which the Debian package (debian/) installs as it is.
 # Included from the top-level CMakeLists.txt once the program target exists.
 
 include(GNUInstallDirs)
@@ -9,6 +9,7 @@ set(TOLVANE_APPSTREAM_ID org.tolvane.Tolvane)
 install(TARGETS tolvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Started by tolvane for the window; not a command of its own.
 install(TARGETS tolvane-window RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/tolvane)
+install(TARGETS tolvane-watch RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/tolvane)
 
 # The desktop entry is named by the application id, as software centres and
 # the desktop's portals look it up; the metainfo file names it as its launchable.
@@ -26,7 +27,7 @@ endforeach()
 
 # The manual page and the sample units name the installed program (and the page
 # the units). Their paths are known only at install time (cmake --install
-# --prefix, or cpack's /usr), so these files are written then from the sources,
+# --prefix, or the package's /usr), so these files are written then from the sources,
 # which name /usr. Debian ships manual pages compressed; -n keeps the archive
 # reproducible.
 find_program(TOLVANE_GZIP gzip)
@@ -71,86 +72,24 @@ install(CODE "
     file(REMOVE_RECURSE \"\${_dir}\")
 ")
 
-# The one place the package's maintainer is named: the package's control
-# data, its changelog and its copyright file all take it from here.
-set(TOLVANE_PACKAGE_MAINTAINER "Tolvane developers <developers@tolvane.org>"
-    CACHE STRING "Maintainer named in the Debian package")
-# Build folders configured before there was a real address keep none of the old placeholder.
-if(TOLVANE_PACKAGE_MAINTAINER STREQUAL "Tolvane developers <tolvane@example.org>")
-    set_property(CACHE TOLVANE_PACKAGE_MAINTAINER PROPERTY VALUE
-                 "Tolvane developers <developers@tolvane.org>")
+# Debian's files of the package, also for an install from the sources: the
+# licence in Debian's machine-readable form and the changelog where Debian
+# looks for them (the package is native: its version has no revision), and the
+# lintian overrides. debian/rules installs them with debhelper instead.
+option(TOLVANE_DEBIAN_FILES "Install debian/copyright, changelog and lintian overrides" ON)
+if(TOLVANE_DEBIAN_FILES)
+    install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    if(TOLVANE_GZIP)
+        set(_changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+        add_custom_command(OUTPUT ${_changelog}
+            COMMAND ${TOLVANE_GZIP} -9 -n -c ${PROJECT_SOURCE_DIR}/debian/changelog > ${_changelog}
+            DEPENDS ${PROJECT_SOURCE_DIR}/debian/changelog
+            COMMENT "Compressing the changelog")
+        add_custom_target(tolvane_changelog ALL DEPENDS ${_changelog})
+    else()
+        set(_changelog ${PROJECT_SOURCE_DIR}/debian/changelog)
+    endif()
+    install(FILES ${_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    install(FILES ${PROJECT_SOURCE_DIR}/debian/tolvane.lintian-overrides
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tolvane)
 endif()
-
-if(PROJECT_VERSION_PATCH STREQUAL "")
-    set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0)
-else()
-    set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-endif()
-
-# The licence in Debian's machine-readable form, and the changelog where
-# Debian looks for it (the package is native: its version has no revision).
-configure_file(${_res}/debian/copyright.in ${CMAKE_CURRENT_BINARY_DIR}/copyright @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-configure_file(${_res}/debian/changelog.in ${CMAKE_CURRENT_BINARY_DIR}/changelog @ONLY)
-if(TOLVANE_GZIP)
-    set(_changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
-    add_custom_command(OUTPUT ${_changelog}
-        COMMAND ${TOLVANE_GZIP} -9 -n -c ${CMAKE_CURRENT_BINARY_DIR}/changelog > ${_changelog}
-        DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog
-        COMMENT "Compressing the changelog")
-    add_custom_target(tolvane_changelog ALL DEPENDS ${_changelog})
-else()
-    set(_changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog)
-endif()
-install(FILES ${_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${_res}/debian/lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tolvane)
-
-# --- CPack -----------------------------------------------------------------
-set(CPACK_PACKAGE_NAME tolvane)
-set(CPACK_PACKAGE_VENDOR "Tolvane developers")
-set(CPACK_PACKAGE_CONTACT "${TOLVANE_PACKAGE_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Finger client and server for the Linux desktop")
-# Kept in lines under 80 columns, as Debian's package tools show them.
-string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "Tolvane speaks the Finger protocol (RFC 1288, TCP port 79). In one window\n"
-    "it is a Finger client, which asks a host about one of its users and shows\n"
-    "every byte of the reply, and a Finger server, which answers other machines\n"
-    "with the plan files of a chosen directory, at most five clients at a time,\n"
-    "logging each request.\n"
-    "\n"
-    "It also runs a query in the terminal (tolvane --query) and the server\n"
-    "without a window (tolvane --serve); sample systemd units are included,\n"
-    "one of which starts the server on the first query.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_GENERATOR DEB)
-
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION net)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TOLVANE_PACKAGE_MAINTAINER}")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The library dependencies come from the binary itself; the platform plugins
-# that draw the window (X11's in qt6-qpa-plugins, Wayland's in qt6-wayland) and
-# Qt's SQLite driver of the watch list are loaded at run time, so dpkg-shlibdeps
-# cannot see them, and the fixed-pitch face the reply area falls back to is a
-# font package.
-find_program(TOLVANE_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(TOLVANE_DPKG_SHLIBDEPS)
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS
-        "qt6-qpa-plugins, qt6-wayland, libqt6sql6-sqlite, fonts-dejavu-core")
-else()
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS
-        "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6sql6 (>= 6.4), \
-libqt6dbus6 (>= 6.4), libqt6core6 (>= 6.4), qt6-qpa-plugins, qt6-wayland, \
-libqt6sql6-sqlite, fonts-dejavu-core, libc6, libstdc++6")
-endif()
-# Qt's own translations give the standard dialogs (the file and font dialogs,
-# the message boxes' buttons) the user's language; the program's own texts
-# are compiled in.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "finger")
-
-include(CPack)

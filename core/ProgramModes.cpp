@@ -7,14 +7,13 @@
 #include "core/QueryMode.h"
 #include "core/SelfCheckMode.h"
 #include "core/ServeMode.h"
-#include "core/WatchMode.h"
 #include "platform/UserMessages.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
 
-int runProgramModes(int argc, char **argv, TWindowStart startWindow)
+int runProgramModes(int argc, char **argv, TWindowStart startWindow, TModeStart startWatch)
 {
     // Once, before any mode makes its application object: every mode, the
     // window too, finds its folders and tells its version by these names.
@@ -42,7 +41,7 @@ int runProgramModes(int argc, char **argv, TWindowStart startWindow)
     case CommandLine::Mode::Unwatch:
     case CommandLine::Mode::Watched:
     case CommandLine::Mode::Changes:
-        return runWatchMode(argc, argv, line);
+        return startWatch(argc, argv, line);
     case CommandLine::Mode::Serve:
         return runServeMode(argc, argv);
     case CommandLine::Mode::Init:

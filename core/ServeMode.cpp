@@ -1,10 +1,12 @@
 #include "core/ServeMode.h"
 
 #include "core/ProgramState.h"
+#include "core/ServeFence.h"
 #include "core/ServerSettings.h"
 #include "core/ServiceStatus.h"
 #include "core/StartupSteps.h"
 #include "platform/HandedOverSocket.h"
+#include "platform/ServerFence.h"
 #include "platform/ServiceNotifier.h"
 #include "platform/UserMessages.h"
 #include "server/FingerServer.h"
@@ -93,6 +95,8 @@ int runServeMode(int argc, char **argv)
 {
     // Taken before anything else can start a child that would inherit the announcement.
     const HandedOverSocket handedOver = takeHandedOverSocket();
+    // Nothing this process runs from now on gains privileges.
+    ServerFence::forbidNewPrivileges();
     tuneForServing();
     QCoreApplication application(argc, argv);
     if (!installSignalHandlers()) {
@@ -131,6 +135,9 @@ int runServeMode(int argc, char **argv)
             UserMessages::ShowMessage(QStringLiteral("Serving Finger on port %1 from %2")
                                           .arg(server.listeningPort())
                                           .arg(state.ServerPath.toDisplayString()));
+            // Once it listens, the server needs no new files, programs or privileges.
+            ServeFence::apply(ServeFence::fileRules(
+                state, server.ServeHomes ? ServeFence::homesToServe() : QByteArrayList()));
             QSocketNotifier stop(g_signalPipe[0], QSocketNotifier::Read);
             QObject::connect(&stop, &QSocketNotifier::activated, &application,
                 [] { UserMessages::guarded(handleSignalBytes); });

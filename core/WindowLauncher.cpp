@@ -21,16 +21,14 @@ QByteArray programFolder()
     return self.left(self.lastIndexOf('/') + 1);
 }
 
-} // namespace
-
-int execWindowProgram(int argc, char **argv)
+// Replaces this process by the helper program installed at installedPath
+// (relative to our folder) or, in the build tree, beside us.
+int execHelperProgram(char **argv, const char *installedPath, const char *name, const char *role)
 {
-    Q_UNUSED(argc);
     const QByteArray folder = programFolder();
-    // Installed: in the package's libexec folder; in the build tree: beside us.
     const QByteArray candidates[] = {
-        folder + TOLVANE_WINDOW_FROM_BINDIR,
-        folder + "tolvane-window",
+        folder + installedPath,
+        folder + name,
     };
     int error = ENOENT;
     for (const QByteArray &candidate : candidates) {
@@ -40,7 +38,20 @@ int execWindowProgram(int argc, char **argv)
         if (errno != ENOENT)
             error = errno;
     }
-    std::fprintf(
-        stderr, "tolvane: cannot start the window (tolvane-window): %s\n", std::strerror(error));
+    std::fprintf(stderr, "tolvane: cannot start %s (%s): %s\n", role, name, std::strerror(error));
     return 127;
+}
+
+} // namespace
+
+int execWindowProgram(int argc, char **argv)
+{
+    Q_UNUSED(argc);
+    return execHelperProgram(argv, TOLVANE_WINDOW_FROM_BINDIR, "tolvane-window", "the window");
+}
+
+int execWatchProgram(int argc, char **argv)
+{
+    Q_UNUSED(argc);
+    return execHelperProgram(argv, TOLVANE_WATCH_FROM_BINDIR, "tolvane-watch", "the watch list");
 }

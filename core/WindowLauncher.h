@@ -5,3 +5,5 @@
 // Replaces this process by it with the same arguments; returns only when it
 // cannot be started (exit status 127, with a message on standard error).
 int execWindowProgram(int argc, char **argv);
+// The same for the watch modes, in tolvane-watch: they need Qt's SQL module.
+int execWatchProgram(int argc, char **argv);

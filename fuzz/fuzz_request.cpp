@@ -4,6 +4,7 @@
 #include "fuzz/FuzzCheck.h"
 #include "server/ConnectionLog.h"
 #include "server/ConnectionTable.h"
+#include "server/DirectoryHandle.h"
 #include "server/RequestReader.h"
 
 #include <QCoreApplication>
@@ -82,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ConnectionLog log([] { return QDateTime(QDate(2024, 5, 1), QTime(12, 0, 1)); });
     FUZZ_CHECK(log.open(ShortText(fixture().logPath)));
     ConnectionSlot slot;
+    DirectoryHandle directory;
     QByteArray everything;
     int completed = 0;
 
@@ -99,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         slot.prepareAnswer(serverPath);
         checkPlanPath(slot, serverPath);
         log.writeRequestLine(peer, RequestReader::PlanName(slot.Request));
-        if (slot.openPlan())
+        if (slot.openPlan(directory))
             checkOpenedInsideServerDir(slot);
     }
     slot.Plan.close();

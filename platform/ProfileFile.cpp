@@ -1,27 +1,55 @@
 #include "platform/ProfileFile.h"
 
 #include "platform/AtomicReplace.h"
+#include "platform/PosixIo.h"
 #include "platform/SettingsFileRefusal.h"
+#include "platform/UserMessages.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ProfileFile {
 
 namespace {
 
+// Every key is read from the file anew: a refusal is told once per file.
+void tellRefusal(const QString &fileName, const QString &reason)
+{
+    static QSet<QString> told;
+    if (!told.contains(fileName)) {
+        told.insert(fileName);
+        UserMessages::ShowMessage(settingsFileIgnoredText(fileName, reason));
+    }
+}
+
 // The file found along the search path is judged again on the descriptor that
 // is read, so that one swapped in under its name since is not taken either.
+// It is opened without waiting: a pipe put there would otherwise hold the
+// open until a writer came.
 std::optional<QByteArray> readWhole(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    const QByteArray path = QFile::encodeName(fileName);
+    const int fd = retryOnInterrupt(
+        [&] { return ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+    if (fd < 0)
         return std::nullopt;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     struct stat info = {};
-    if (::fstat(file.handle(), &info) != 0 || !settingsFileRefusal(info).isEmpty())
+    if (::fstat(fd, &info) != 0)
         return std::nullopt;
+    if (const QString reason = settingsFileRefusal(info); !reason.isEmpty()) {
+        tellRefusal(fileName, reason);
+        return std::nullopt;
+    }
     QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;

@@ -42,15 +42,17 @@ QString runningProgram()
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
 }
 
-// The directory of the tolvane program. The window part runs as tolvane-window,
-// which once installed is in libexec/tolvane, not beside tolvane: it looks in
+// The directory of the tolvane program. The window part runs as tolvane-window
+// (the watch modes as tolvane-watch), which once installed is in
+// libexec/tolvane, not beside tolvane: it looks in
 // tolvane's directory, as tolvane --settings-file, --query and --serve do.
 QString programDirectory()
 {
     const QFileInfo running(runningProgram());
     const QString own = running.absolutePath();
-    if (running.fileName() != QLatin1StringView("tolvane-window")
-        || QFileInfo(QDir(own), QStringLiteral("tolvane")).isFile())
+    const bool helper = running.fileName() == QLatin1StringView("tolvane-window")
+        || running.fileName() == QLatin1StringView("tolvane-watch");
+    if (!helper || QFileInfo(QDir(own), QStringLiteral("tolvane")).isFile())
         return own;
     const QString launcher
         = QDir::cleanPath(own + u'/' + QLatin1StringView(TOLVANE_BINDIR_FROM_WINDOWDIR));
@@ -76,9 +78,7 @@ Candidate judgeCandidate(const QString &path)
     const QString reason = settingsFileRefusal(info);
     if (reason.isEmpty())
         return Candidate::Usable;
-    UserMessages::ShowMessage(
-        QCoreApplication::translate("SearchFile", "Settings file %1 ignored: %2")
-            .arg(path, reason));
+    UserMessages::ShowMessage(settingsFileIgnoredText(path, reason));
     return Candidate::Refused;
 }
 

@@ -2,10 +2,14 @@
 # Installs the build into a scratch directory and checks that the desktop
 # integration is complete and consistent there: every file in its place, the
 # desktop entry and metainfo valid together, the manual page readable.
-# Usage: check-install-tree.sh BUILD_DIR. Exits 77 (skipped) when a checker is missing.
+# Usage: check-install-tree.sh BUILD_DIR [DEBIAN_FILES]. Exits 77 (skipped) when a
+# checker is missing. DEBIAN_FILES OFF: the build leaves the copyright and the
+# changelog to debhelper (the Debian package's own build), so they are not
+# looked for.
 set -euo pipefail
 
 build="$1"
+debian_files="${2:-ON}"
 for tool in desktop-file-validate appstreamcli man; do
     if ! command -v "$tool" >/dev/null; then
         echo "$tool is not installed; skipping" >&2
@@ -21,6 +25,7 @@ root="$stage/usr"
 expected=(
     bin/tolvane
     libexec/tolvane/tolvane-window
+    libexec/tolvane/tolvane-watch
     share/applications/org.tolvane.Tolvane.desktop
     share/metainfo/org.tolvane.Tolvane.metainfo.xml
     share/icons/hicolor/scalable/apps/tolvane.svg
@@ -29,9 +34,10 @@ expected=(
     share/doc/tolvane/examples/tolvane-activated.service
     share/doc/tolvane/examples/tolvane-homes.socket
     share/doc/tolvane/examples/tolvane-homes.service
-    share/doc/tolvane/copyright
-    share/doc/tolvane/changelog.gz
 )
+if [ "$debian_files" != OFF ]; then
+    expected+=(share/doc/tolvane/copyright share/doc/tolvane/changelog.gz)
+fi
 for size in 16 22 24 32 48 64 128 256; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/tolvane.png")
 done
@@ -50,6 +56,8 @@ fi
 [ -x "$root/bin/tolvane" ] || { echo "bin/tolvane is not executable" >&2; status=1; }
 [ -x "$root/libexec/tolvane/tolvane-window" ] \
     || { echo "libexec/tolvane/tolvane-window is not executable" >&2; status=1; }
+[ -x "$root/libexec/tolvane/tolvane-watch" ] \
+    || { echo "libexec/tolvane/tolvane-watch is not executable" >&2; status=1; }
 
 # Both programs find the settings file beside tolvane (fourth in the search
 # order), although the window part is installed apart from it.
@@ -65,6 +73,12 @@ for program in "$root/bin/tolvane" "$root/libexec/tolvane/tolvane-window"; do
     fi
 done
 rm "$root/bin/tolvane.ini"
+# The installed tolvane finds its watch part in libexec: an empty watch list is listed.
+if ! listed="$(env -i HOME="$probe/home" PATH=/usr/bin:/bin XDG_DATA_HOME="$probe/data" \
+    "$root/bin/tolvane" --watched 2>&1)"; then
+    echo "bin/tolvane --watched did not run libexec/tolvane/tolvane-watch: $listed" >&2
+    status=1
+fi
 
 desktop-file-validate "$root/share/applications/org.tolvane.Tolvane.desktop" || status=1
 # The metainfo's launchable must name a desktop entry installed beside it.
@@ -118,7 +132,7 @@ if command -v systemd-analyze >/dev/null; then
     fi
 fi
 # The licence travels with the program, in Debian's machine-readable form.
-if ! grep -q '^License: MIT$' "$root/share/doc/tolvane/copyright"; then
+if [ "$debian_files" != OFF ] && ! grep -q '^License: MIT$' "$root/share/doc/tolvane/copyright"; then
     echo "share/doc/tolvane/copyright names no MIT licence" >&2
     status=1
 fi

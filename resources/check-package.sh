@@ -1,31 +1,34 @@
 #!/usr/bin/env bash
-# Runs lintian on the Debian package that "cpack -G DEB" made in the build
-# folder and fails on any error or warning. Skipped (77) when lintian is
-# missing, when no package was made, or when the package is older than the
-# program or its window part (cpack was not run since the last build).
-# Usage: check-package.sh BUILD_DIR VERSION
+# Runs lintian on the Debian packages that scripts/debian-package.sh made in
+# OUT (the .changes: the source and the binary package) and fails on any
+# error or warning; the package's version must be the program's. Skipped (77)
+# when lintian is missing or no package was made.
+# Usage: check-package.sh OUT VERSION
 set -euo pipefail
 
-build="$1"
+out="$1"
 version="$2"
 if ! command -v lintian >/dev/null; then
     echo "lintian is not installed; skipping" >&2
     exit 77
 fi
 shopt -s nullglob
-packages=("$build"/tolvane_"$version"_*.deb)
-if [ ${#packages[@]} -eq 0 ]; then
-    echo "no package in $build (cpack -G DEB makes one); skipping" >&2
+changes=("$out"/tolvane_*.changes)
+if [ ${#changes[@]} -eq 0 ]; then
+    echo "no package in $out (scripts/debian-package.sh makes one); skipping" >&2
     exit 77
 fi
 status=0
-for package in "${packages[@]}"; do
-    if [ "$build/tolvane" -nt "$package" ] || [ "$build/tolvane-window" -nt "$package" ]; then
-        echo "$package is older than the program; run cpack -G DEB again; skipping" >&2
-        exit 77
-    fi
+for file in "${changes[@]}"; do
+    case "$file" in
+    "$out/tolvane_${version}_"*) ;;
+    *)
+        echo "$file: the package's version (debian/changelog) is not the program's ($version)" >&2
+        status=1
+        ;;
+    esac
     # Informational and pedantic notes are shown, but only errors and warnings fail.
-    if ! report="$(lintian --info --display-info --pedantic --fail-on error,warning "$package")"; then
+    if ! report="$(lintian --info --display-info --pedantic --fail-on error,warning "$file")"; then
         status=1
     fi
     printf '%s\n' "$report"

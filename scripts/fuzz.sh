@@ -10,7 +10,8 @@ seconds="${1:-60}"
 shift || true
 build="${TOLVANE_FUZZ_BUILD:-$here/build-fuzz}"
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(settings splituserhost fingeraddress showreply sockerror request)
+[ ${#targets[@]} -eq 0 ] && targets=(settings splituserhost fingeraddress showreply sockerror request
+    plandiff watchstore planlint probereport)
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DTOLVANE_FUZZ=ON \
     -DTOLVANE_SANITIZE=OFF -DTOLVANE_BUILD_TESTS=OFF -DTOLVANE_BUILD_BENCH=OFF >/dev/null

@@ -9,6 +9,7 @@ packages=(
     qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-wayland
     qt6-tools-dev qt6-l10n-tools qt6-tools-dev-tools qt6-translations-l10n
     libqt6sql6-sqlite libdtl-dev
+    libseccomp-dev
     clang-format
     desktop-file-utils appstream groff-base man-db
     fonts-dejavu-core

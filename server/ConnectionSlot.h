@@ -3,6 +3,7 @@
 #include "platform/ShortText.h"
 #include "platform/SocketHandle.h"
 #include "server/PlanFile.h"
+#include "server/UnwrittenAllocator.h"
 #include "sockets/PeerNameLookup.h"
 
 #include <cstdint>
@@ -37,8 +38,10 @@ struct ConnectionSlot
     qint64 PlanSize = 0;
     ShortText PlanPath; // empty: the request names no plan file
     ShortText Request;
-    // Made once with the table, so a transfer allocates nothing.
-    std::vector<char> ChunkBuffer = std::vector<char>(ChunkSize);
+    // Made once with the table, so a transfer allocates nothing; its bytes
+    // are left unwritten, so an idle server holds no memory for it.
+    std::vector<char, UnwrittenAllocator<char>> ChunkBuffer
+        = std::vector<char, UnwrittenAllocator<char>>(ChunkSize);
     PlanFile Plan; // open while a plan file is being answered
     bool SendPending = false;
     // Where the peer comes from, for the limit per source: its IPv4 address

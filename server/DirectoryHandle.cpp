@@ -6,8 +6,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+DirectoryHandle::DirectoryHandle()
+{
+    m_letGo.setSingleShot(true);
+    m_letGo.setInterval(Grace);
+    QObject::connect(&m_letGo, &QTimer::timeout, &m_letGo, [this] { close(); });
+}
+
+void DirectoryHandle::letGoSoon()
+{
+    if (m_fd >= 0)
+        m_letGo.start();
+}
+
 int DirectoryHandle::handleFor(const QByteArray &path, uid_t &owner)
 {
+    m_letGo.stop();
     struct stat named = {};
     if (::stat(path.constData(), &named) != 0 || !S_ISDIR(named.st_mode)) {
         close();
@@ -37,6 +51,7 @@ int DirectoryHandle::handleFor(const QByteArray &path, uid_t &owner)
 
 void DirectoryHandle::close()
 {
+    m_letGo.stop();
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;

@@ -297,6 +297,9 @@ void FingerServer::releaseSlot(int Number)
 {
     if (Number != -1)
         Table.endConnection(Number);
+    // An idle server pins no file system: the directory is opened again for the next request.
+    if (Table.ActiveConnections == 0)
+        m_planDirectory.letGoSoon();
     updateSlotTimer();
     noteChange();
 }

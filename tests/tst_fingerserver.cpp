@@ -9,6 +9,25 @@
 #include <QTcpServer>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// How many of this process's descriptors are open on the directory at path.
+int descriptorsOn(const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd :
+        fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFile::symLinkTarget(fds.filePath(fd)) == target)
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
 
 class TestFingerServer : public QObject
 {
@@ -33,6 +52,7 @@ private slots:
     void linkLocalAddressWithItsInterface();
     void idleConnectionsAreEnded_data();
     void idleConnectionsAreEnded();
+    void directoryLetGoWhenIdle();
 
 private:
     std::unique_ptr<ServerFixture> m_fixture;
@@ -511,6 +531,28 @@ void TestFingerServer::idleConnectionsAreEnded()
     QTest::qWait(1500);
     QVERIFY(!patient.closed);
     QCOMPARE(m_fixture->server->ActiveConnections(), 1);
+}
+
+// The directory's handle is kept while a slot is busy, so that requests in a
+// crowd do not open it each time, and let go soon after none is, so that the
+// file system it is on can be unmounted.
+void TestFingerServer::directoryLetGoWhenIdle()
+{
+    const QString directory = m_fixture->dir.path();
+    Client waiting(m_fixture->port);
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture->server->ActiveConnections(), 1, 5000);
+    {
+        Client asking(m_fixture->port);
+        asking.send("joe\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(asking.closed, 5000);
+        QCOMPARE(asking.received, QByteArray("Joe's plan\r\n"));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture->server->ActiveConnections(), 1, 5000);
+    QCOMPARE(descriptorsOn(directory), 1);
+    waiting.send("jo\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(waiting.closed, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture->server->ActiveConnections(), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(descriptorsOn(directory), 0, 5000);
 }
 
 QTEST_GUILESS_MAIN(TestFingerServer)

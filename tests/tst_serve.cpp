@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -36,6 +37,7 @@ private slots:
     void secondInstanceAndRotationKeepTheLog();
     void tellsTheServiceManager_data();
     void tellsTheServiceManager();
+    void fencedOnceListening();
 
 private:
     // Sends request once the server listens (refused connects are tried
@@ -326,6 +328,64 @@ void TestServe::secondInstanceAndRotationKeepTheLog()
 
     stopServe(first);
     QVERIFY2(messages.count("log file") == 1, messages.constData());
+}
+
+// Once it listens the server runs with no new privileges and a system-call
+// filter; a plan that links to its owner's own file in the home is still
+// served, and with Landlock a link to a file elsewhere is not.
+void TestServe::fencedOnceListening()
+{
+    const uint16_t port = freePort();
+    QVERIFY(port != 0);
+    QVERIFY(m_root->writeIni(port));
+    const QDir root(m_root->path());
+    QVERIFY(root.mkdir(QStringLiteral("home")) && root.mkdir(QStringLiteral("elsewhere")));
+    // As root, the files and their links are given to a made-up user: root's
+    // own links are never followed.
+    const uid_t owner = ::geteuid() == 0 ? 65534 : ::geteuid();
+    const auto linkPlan = [&](const QString &target, const char *text, const QString &plan) {
+        QFile file(m_root->filePath(target));
+        const QByteArray targetPath = QFile::encodeName(file.fileName());
+        const QByteArray planPath = QFile::encodeName(m_root->filePath(plan));
+        return file.open(QIODevice::WriteOnly) && file.write(text) > 0 && (file.close(), true)
+            && ::symlink(targetPath.constData(), planPath.constData()) == 0
+            && ::lchown(targetPath.constData(), owner, owner) == 0
+            && ::lchown(planPath.constData(), owner, owner) == 0;
+    };
+    QVERIFY(
+        linkPlan(QStringLiteral("home/.plan"), "At home.\r\n", QStringLiteral("plans/ann.pln")));
+    QVERIFY(linkPlan(
+        QStringLiteral("elsewhere/plan.txt"), "Elsewhere.\r\n", QStringLiteral("plans/bob.pln")));
+
+    QProcess serve;
+    QProcessEnvironment env = m_root->environment();
+    env.insert(QStringLiteral("HOME"), m_root->filePath(QStringLiteral("home")));
+    m_root->prepare(serve, env);
+    serve.start(QStringLiteral(TOLVANE_BINARY), {QStringLiteral("--serve")});
+    QByteArray messages;
+    connect(&serve, &QProcess::readyReadStandardError, &serve,
+        [&] { messages += serve.readAllStandardError(); });
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        messages.contains("Serving Finger on port"), messages.constData(), 20000);
+    QCOMPARE(ask(port, "joe\r\n"), QByteArray("Joe is away.\r\n"));
+
+    QFile status(QStringLiteral("/proc/%1/status").arg(serve.processId()));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    const QByteArray fields = status.readAll();
+    QVERIFY2(fields.contains("NoNewPrivs:\t1\n"), fields.constData());
+    QVERIFY2(fields.contains("Seccomp:\t2\n"), fields.constData());
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(serve.processId()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    for (const char *library : {"libQt6Sql", "libQt6Gui", "libQt6DBus", "libQt6Network"})
+        QVERIFY2(!mapped.contains(library), library);
+
+    QCOMPARE(ask(port, "ann\r\n"), QByteArray("At home.\r\n"));
+    const bool landlock = ::syscall(SYS_landlock_create_ruleset, nullptr, 0, 1U) > 0;
+    QCOMPARE(ask(port, "bob\r\n"),
+        landlock ? QByteArray("Server is up. No file to send.\r\n") : QByteArray("Elsewhere.\r\n"));
+    QVERIFY2(landlock != messages.contains("no Landlock"), messages.constData());
+    stopServe(serve);
 }
 
 QTEST_GUILESS_MAIN(TestServe)

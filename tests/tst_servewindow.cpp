@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <optional>
+#include <sys/prctl.h>
 
 class TestServeWindow : public QObject
 {
@@ -76,6 +77,8 @@ void TestServeWindow::windowServesAndCountsConnections()
     QCOMPARE(m_messages, QStringList());
     QVERIFY(form.Server);
     QCOMPARE(form.Server->listeningPort(), m_port);
+    // A process that serves the network gains no privileges by what it runs.
+    QCOMPARE(::prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0), 1);
     QFile plan(m_user->filePath(QStringLiteral("plans/ann.pln")));
     QVERIFY(plan.open(QIODevice::WriteOnly));
     plan.write("Ann's plan");

@@ -43,6 +43,7 @@ private slots:
     void serverHomes();
     void readsGoToTheFile();
     void missingFileGivesDefaults();
+    void pipeInPlaceOfTheFileIsRefused();
 
     void writeKeepsOtherBytes_data();
     void writeKeepsOtherBytes();
@@ -307,6 +308,21 @@ void TestSettings::missingFileGivesDefaults()
     const QByteArray longValue(300, 'v');
     const TIniFile full(writeFile("[pointers]\nhost0=" + longValue + '\n'));
     QCOMPARE(full.ReadString(Settings::Pointers, "host0", {}).bytes(), longValue.left(255));
+}
+
+// A named pipe put where the settings file was found: reading it would wait
+// for a writer forever. It is refused with the usual message, told once.
+void TestSettings::pipeInPlaceOfTheFileIsRefused()
+{
+    const QString path = m_dir->filePath(QStringLiteral("tolvane.ini"));
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const TIniFile file(path);
+    QCOMPARE(Settings::readTimeOutMs(file), 5000);
+    QCOMPARE(Settings::readServerPath(file), Settings::defaultServerPath());
+    QVERIFY(!ProfileFile::WritePrivateProfileString("parameters", "timeout", "9", path));
+    QCOMPARE(m_messages,
+        QStringList {
+            QStringLiteral("Settings file %1 ignored: it is not a regular file").arg(path)});
 }
 
 void TestSettings::writeKeepsOtherBytes_data()

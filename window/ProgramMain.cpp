@@ -2,6 +2,7 @@
 
 #include "core/CommandLine.h"
 #include "core/ProgramModes.h"
+#include "core/WatchMode.h"
 #include "platform/UserMessages.h"
 #include "resources/ResourcePaths.h"
 #include "window/KeyboardShortcutsWindow.h"
@@ -73,5 +74,5 @@ int startWindow(int argc, char **argv, const CommandLine &)
 
 int runProgram(int argc, char **argv)
 {
-    return runProgramModes(argc, argv, startWindow);
+    return runProgramModes(argc, argv, startWindow, runWatchMode);
 }

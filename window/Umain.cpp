@@ -5,6 +5,7 @@
 #include "core/ServerSettings.h"
 #include "core/Settings.h"
 #include "core/StartupSteps.h"
+#include "platform/ServerFence.h"
 #include "platform/UserMessages.h"
 #include "platform/WindowTimer.h"
 #include "resources/ResourcePaths.h"
@@ -341,6 +342,8 @@ void TForm1::startServer()
     Server->FingerPort = Program().FingerPort;
     if (SettingsFile)
         ServerSettings::configure(*Server, *SettingsFile);
+    // A process that serves the network gains no privileges by what it runs.
+    ServerFence::forbidNewPrivileges();
     Server->StartServer();
 }
 
