@@ -189,6 +189,18 @@ QList<PlanVersion> WatchStore::versions(qint64 planId) const
     return versions;
 }
 
+QList<PlanVersion> WatchStore::history(qint64 planId) const
+{
+    QSqlQuery query = WatchSql::run(database(), m_path,
+        QStringLiteral("SELECT id, received, NULL, cut FROM versions WHERE plan_id = ? "
+                       "ORDER BY id DESC"),
+        {planId});
+    QList<PlanVersion> versions;
+    while (query.next())
+        versions.append(versionFrom(query));
+    return versions;
+}
+
 std::optional<PlanVersion> WatchStore::version(qint64 versionId) const
 {
     QSqlQuery query = WatchSql::run(database(), m_path,

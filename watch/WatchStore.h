@@ -95,6 +95,8 @@ public:
 
     // Newest first.
     QList<PlanVersion> versions(qint64 planId) const;
+    // The same without their replies (empty), for lists of versions.
+    QList<PlanVersion> history(qint64 planId) const;
     std::optional<PlanVersion> version(qint64 versionId) const;
 
     // A reply received at `at`: kept as the newest version when its bytes

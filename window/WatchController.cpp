@@ -132,7 +132,7 @@ void TWatchController::planChecked(const PlanCheck &check)
         m_store->markSeen(check.plan.id, QDateTime::currentDateTime());
     else if (check.ok && check.recorded.changed && notifies())
         m_notifier(tr("%1 changed its plan").arg(QString::fromUtf8(check.plan.address)));
-    emit listChanged();
+    emit planUpdated(check.plan.id);
 }
 
 void TWatchController::roundFinished()

@@ -58,6 +58,8 @@ public:
 signals:
     // The list, a plan's versions or the settings changed.
     void listChanged();
+    // A check changed what is known of one plan (its versions, its marks).
+    void planUpdated(qint64 planId);
     void checkingChanged(bool checking);
 
 private:

@@ -52,15 +52,28 @@ QColor blend(const QColor &from, const QColor &to, qreal share)
         float(from.blueF() * (1 - share) + to.blueF() * share));
 }
 
-// A changed plan the user has not looked at yet stands out in the list.
-void showPlanItem(QListWidgetItem *item, const QString &address, bool unseen)
+// A changed plan the user has not looked at yet stands out in the list, and
+// so does one whose last check failed, before anyone selects it.
+void showPlanItem(QListWidgetItem *item, const WatchedPlan &plan)
 {
-    item->setText(unseen ? TWatchedPlansWindow::tr("* %1").arg(address) : address);
+    const QString address = QString::fromUtf8(plan.address);
+    QString text = plan.unseen ? TWatchedPlansWindow::tr("* %1").arg(address) : address;
+    QStringList tips;
+    if (plan.unseen)
+        tips << TWatchedPlansWindow::tr("Changed since you last looked");
+    if (!plan.lastError.isEmpty()) {
+        text = TWatchedPlansWindow::tr("%1 (check failed)").arg(text);
+        tips << TWatchedPlansWindow::tr("The last check failed: %1").arg(plan.lastError);
+    }
+    item->setText(text);
     QFont font = item->font();
-    font.setBold(unseen);
+    font.setBold(plan.unseen);
     item->setFont(font);
-    item->setToolTip(unseen ? TWatchedPlansWindow::tr("Changed since you last looked") : QString());
+    item->setToolTip(tips.join(u'\n'));
 }
+
+// The view shows at most this many lines of a diff; the whole reply is a click away.
+constexpr int MaxShownDiffLines = 5000;
 
 QString timeText(const QDateTime &time)
 {
@@ -95,6 +108,8 @@ void TWatchedPlansWindow::createControls()
     DiffView->setReadOnly(true);
     DiffView->setLineWrapMode(QPlainTextEdit::NoWrap);
     DiffView->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // Tab stops every eight characters, as in a terminal.
+    DiffView->setTabStopDistance(8 * DiffView->fontMetrics().horizontalAdvance(u' '));
     PlanFacts = new QLabel;
     PlanFacts->setTextFormat(Qt::PlainText);
     CheckNowButton = new QPushButton(tr("Check &Now"));
@@ -182,6 +197,15 @@ void TWatchedPlansWindow::connectControls()
     });
     connect(&m_controller, &TWatchController::listChanged, this,
         [this] { later(&TWatchedPlansWindow::reloadList); });
+    connect(&m_controller, &TWatchController::planUpdated, this, [this](qint64 planId) {
+        QMetaObject::invokeMethod(
+            this, [this, planId] { UserMessages::guarded([&] { updateRow(planId); }); },
+            Qt::QueuedConnection);
+    });
+    connect(&m_diffs, &PlanDiffWorker::ready, this, [this](const QString &key) {
+        if (key == m_shownDiffKey)
+            later(&TWatchedPlansWindow::showComparedDiff);
+    });
     connect(&m_controller, &TWatchController::checkingChanged, this, [this](bool checking) {
         // Disabled, the button hands its focus on to the next control; it
         // takes it back when the check ends, unless the user moved on, so
@@ -229,7 +253,7 @@ void TWatchedPlansWindow::reloadList()
     m_planIds.clear();
     for (const WatchedPlan &plan : plans) {
         auto *item = new QListWidgetItem;
-        showPlanItem(item, QString::fromUtf8(plan.address), plan.unseen);
+        showPlanItem(item, plan);
         PlanList->addItem(item);
         m_planIds.append(plan.id);
         if (plan.id == selected)
@@ -239,6 +263,29 @@ void TWatchedPlansWindow::reloadList()
         PlanList->setCurrentRow(-1);
     StopWatchingButton->setEnabled(selectedPlan() != 0);
     refreshSelected();
+}
+
+void TWatchedPlansWindow::updateRow(qint64 planId)
+{
+    WatchStore *store = m_controller.store();
+    const qsizetype row = m_planIds.indexOf(planId);
+    if (!store || row < 0)
+        return;
+    std::optional<WatchedPlan> plan;
+    try {
+        plan = store->plan(planId);
+    } catch (const WatchStoreError &error) {
+        UserMessages::ShowMessage(error.message());
+        return;
+    }
+    if (!plan) {
+        reloadList();
+        return;
+    }
+    if (QListWidgetItem *item = PlanList->item(int(row)))
+        showPlanItem(item, *plan);
+    if (planId == selectedPlan())
+        refreshSelected();
 }
 
 void TWatchedPlansWindow::showSelected()
@@ -274,6 +321,7 @@ void TWatchedPlansWindow::showPlan(bool markSeen)
     WatchStore *store = m_controller.store();
     const qint64 id = selectedPlan();
     StopWatchingButton->setEnabled(id != 0);
+    m_shownDiffKey.clear();
     if (!store || id == 0) {
         PlanFacts->clear();
         showText(m_planIds.isEmpty()
@@ -290,38 +338,83 @@ void TWatchedPlansWindow::showPlan(bool markSeen)
         if (!plan->lastError.isEmpty())
             facts += u'\n' + tr("The last check failed: %1").arg(plan->lastError);
         PlanFacts->setText(facts);
-        const QList<PlanVersion> versions = store->versions(id);
-        if (versions.isEmpty()) {
+        // Only the two versions shown are read: a plan keeps up to 20 MB.
+        const QList<PlanVersion> history = store->history(id);
+        if (history.isEmpty()) {
             showText(tr("No reply has been received yet."));
             return;
         }
+        const qint64 newest = history.front().id;
         if (CurrentReplyButton->isChecked()) {
-            showReply(versions.front().reply);
+            if (const std::optional<PlanVersion> version = store->version(newest))
+                showReply(version->reply);
         } else {
-            QByteArray before;
-            if (plan->unseen) {
-                if (const std::optional<PlanVersion> seen = store->version(plan->seenVersion))
-                    before = seen->reply;
-            } else if (versions.size() > 1) {
-                // Seen already: its last change.
-                before = versions[1].reply;
-            } else {
-                before = versions.front().reply;
-            }
-            const QByteArray diff = UnifiedPlanDiff(before, versions.front().reply);
-            if (diff.isEmpty())
-                showText(tr("No change since the plan was first fetched."));
-            else
-                showDiff(diff);
+            qint64 before = newest;
+            if (plan->unseen && plan->seenVersion != 0)
+                before = plan->seenVersion;
+            else if (!plan->unseen && history.size() > 1)
+                before = history[1].id; // seen already: its last change
+            else if (plan->unseen)
+                before = 0; // nothing seen yet: all of it is new
+            compareVersions(before, newest);
         }
         if (plan->unseen && markSeen) {
             store->markSeen(id, QDateTime::currentDateTime());
-            if (QListWidgetItem *item = PlanList->currentItem())
-                showPlanItem(item, QString::fromUtf8(plan->address), false);
+            if (QListWidgetItem *item = PlanList->currentItem()) {
+                WatchedPlan seen = *plan;
+                seen.unseen = false;
+                showPlanItem(item, seen);
+            }
         }
     } catch (const WatchStoreError &error) {
         UserMessages::ShowMessage(error.message());
     }
+}
+
+void TWatchedPlansWindow::compareVersions(qint64 before, qint64 after)
+{
+    WatchStore *store = m_controller.store();
+    if (!store)
+        return;
+    if (before == after) {
+        showText(tr("No change since the plan was first fetched."));
+        return;
+    }
+    m_shownDiffKey = QStringLiteral("%1:%2").arg(before).arg(after);
+    QByteArray beforeText;
+    QByteArray afterText;
+    if (!m_diffs.known(m_shownDiffKey)) {
+        if (const std::optional<PlanVersion> version = store->version(before))
+            beforeText = version->reply;
+        if (const std::optional<PlanVersion> version = store->version(after))
+            afterText = version->reply;
+    }
+    const std::optional<PlanDiff> diff = m_diffs.diff(m_shownDiffKey, beforeText, afterText);
+    if (diff)
+        showComparison(*diff);
+    else
+        showText(tr("Comparing the versions..."));
+}
+
+void TWatchedPlansWindow::showComparedDiff()
+{
+    if (m_shownDiffKey.isEmpty() || !m_diffs.known(m_shownDiffKey))
+        return;
+    if (const std::optional<PlanDiff> diff = m_diffs.diff(m_shownDiffKey, {}, {}))
+        showComparison(*diff);
+}
+
+void TWatchedPlansWindow::showComparison(const PlanDiff &diff)
+{
+    if (diff.hunks.isEmpty())
+        showText(tr("No change since the plan was first fetched."));
+    else if (diff.replaced)
+        showText(tr("The plan was replaced: %1 lines removed, %2 added. Show Current Reply "
+                    "shows the new text.")
+                     .arg(diff.removedLines)
+                     .arg(diff.addedLines));
+    else
+        showDiff(diff.hunks);
 }
 
 void TWatchedPlansWindow::showDiff(const QByteArray &diff)
@@ -341,7 +434,9 @@ void TWatchedPlansWindow::showDiff(const QByteArray &diff)
     DiffView->clear();
     QTextCursor cursor(DiffView->document());
     bool first = true;
-    for (const QByteArrayView line : linesOf(diff)) {
+    const QList<QByteArrayView> lines = linesOf(diff);
+    for (const QByteArrayView line :
+        lines.first(qMin<qsizetype>(lines.size(), MaxShownDiffLines))) {
         const char mark = line.isEmpty() ? ' ' : line.front();
         const QTextBlockFormat &block = mark == '+' ? added : mark == '-' ? removed : kept;
         if (first)
@@ -350,6 +445,12 @@ void TWatchedPlansWindow::showDiff(const QByteArray &diff)
             cursor.insertBlock(block);
         first = false;
         cursor.insertText(displayBytes(line), mark == '@' ? hunk : text);
+    }
+    if (lines.size() > MaxShownDiffLines) {
+        cursor.insertBlock(kept);
+        cursor.insertText(tr("(%n more line(s) of the diff; Show Current Reply shows the new text)",
+                              nullptr, int(lines.size() - MaxShownDiffLines)),
+            hunk);
     }
     DiffView->moveCursor(QTextCursor::Start);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "watch/PlanDiffWorker.h"
 #include "watch/WatchStore.h"
 
 #include <QPointer>
@@ -50,6 +51,8 @@ private:
     // Each runs from the event loop, never inside the handler that asked for it.
     void later(void (TWatchedPlansWindow::*step)());
     void reloadList();
+    // A check changed one plan: its row alone is shown again.
+    void updateRow(qint64 planId);
     // The user chose a plan: its change is shown and seen.
     void showSelected();
     // The list changed under the plan shown: it is shown again as it is now,
@@ -58,6 +61,11 @@ private:
     // The window became active: the change of the plan shown is seen.
     void seeShownChange();
     void showPlan(bool markSeen);
+    // The diff of two versions (0: none), from the worker; until it is there
+    // the view says that it is coming.
+    void compareVersions(qint64 before, qint64 after);
+    void showComparedDiff();
+    void showComparison(const PlanDiff &diff);
     void stopWatching();
     void saveCheckSettings();
     void showDiff(const QByteArray &diff);
@@ -67,5 +75,7 @@ private:
 
     TWatchController &m_controller;
     QList<qint64> m_planIds; // the list's rows
+    PlanDiffWorker m_diffs;
+    QString m_shownDiffKey; // the versions whose diff the view shows or waits for
     QPointer<QWidget> m_focusHandedTo; // where Check Now's focus went while it checks
 };
