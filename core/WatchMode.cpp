@@ -32,7 +32,17 @@ QString localTimeText(const QDateTime &time)
 
 QString addressText(const QByteArray &address)
 {
-    return QString::fromLocal8Bit(address);
+    return WatchAddressText(address);
+}
+
+// The watched plans, each row that can not be used named on standard error.
+QList<WatchedPlan> usablePlans(const WatchStore &store)
+{
+    const QList<WatchedPlan> plans = store.plans();
+    for (const QString &skipped : store.skippedRows())
+        UserMessages::ShowMessage(
+            QStringLiteral("A row of the watch list is skipped: %1").arg(skipped));
+    return plans;
 }
 
 // Fetches plans one after the other on the running application; each check
@@ -86,13 +96,15 @@ int watch(WatchStore &store, const CommandLine &line)
     return status;
 }
 
-int unwatch(WatchStore &store, const CommandLine &line)
+// store: null when there is no watch list.
+int unwatch(WatchStore *store, const CommandLine &line)
 {
     const std::optional<WatchAddress> address = parseAddress(line);
     if (!address)
         return TerminalExit::Failed;
-    const std::optional<WatchedPlan> plan = store.find(address->target);
-    if (!plan || !store.remove(plan->id)) {
+    const std::optional<WatchedPlan> plan
+        = store ? store->find(address->target) : std::optional<WatchedPlan>();
+    if (!plan || !store->remove(plan->id)) {
         UserMessages::ShowMessage(
             QStringLiteral("%1 is not watched.").arg(addressText(address->text)));
         return 1;
@@ -103,7 +115,7 @@ int unwatch(WatchStore &store, const CommandLine &line)
 int listWatched(WatchStore &store, const CommandLine &line)
 {
     TerminalOutput out(stdout, line.raw);
-    for (const WatchedPlan &plan : store.plans()) {
+    for (const WatchedPlan &plan : usablePlans(store)) {
         QString text = QStringLiteral("%1 %2  last checked %3  last changed %4")
                            .arg(plan.unseen ? QStringLiteral("*") : QStringLiteral(" "))
                            .arg(addressText(plan.address), localTimeText(plan.lastChecked),
@@ -121,7 +133,7 @@ int printChanges(WatchStore &store, const CommandLine &line)
 {
     TerminalOutput out(stdout, line.raw);
     bool fetchFailed = false;
-    runRound(store, line, store.plans(), [&](const PlanCheck &check) {
+    runRound(store, line, usablePlans(store), [&](const PlanCheck &check) {
         if (!check.ok) {
             UserMessages::ShowMessage(
                 addressText(check.plan.address) + QStringLiteral(": ") + check.error);
@@ -154,16 +166,20 @@ int runWatchMode(int argc, char **argv, const CommandLine &line)
     QCoreApplication::setApplicationName(QStringLiteral("Tolvane"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
     try {
-        WatchStore store;
-        switch (line.mode) {
-        case CommandLine::Mode::Watch:
+        const QString path = WatchStore::defaultPath();
+        if (line.mode == CommandLine::Mode::Watch) {
+            WatchStore store(path);
             return watch(store, line);
+        }
+        // Only --watch makes a list: the others find none to read or change.
+        const std::unique_ptr<WatchStore> store = WatchStore::openExisting(path);
+        switch (line.mode) {
         case CommandLine::Mode::Unwatch:
-            return unwatch(store, line);
+            return unwatch(store.get(), line);
         case CommandLine::Mode::Watched:
-            return listWatched(store, line);
+            return store ? listWatched(*store, line) : 0;
         default:
-            return printChanges(store, line);
+            return store ? printChanges(*store, line) : 0;
         }
     } catch (const WatchStoreError &error) {
         UserMessages::ShowMessage(error.message());

@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -100,6 +103,8 @@ private slots:
     void unwatch();
     void hostileReplies_data();
     void hostileReplies();
+    void listingMakesNothing();
+    void plantedRowNeverAsked();
 
 private:
     Run run(const QStringList &arguments);
@@ -286,6 +291,71 @@ void TestWatchMode::hostileReplies()
         QCOMPARE(after.status, 0);
         QCOMPARE(after.out, QByteArray());
     }
+}
+
+void TestWatchMode::listingMakesNothing()
+{
+    for (const char *mode : {"--watched", "--changes"}) {
+        const Run listed = run({QString::fromLatin1(mode)});
+        QCOMPARE(listed.status, 0);
+        QCOMPARE(listed.out, QByteArray());
+        QCOMPARE(listed.err, QByteArray());
+    }
+    QCOMPARE(run({QStringLiteral("--unwatch"), QStringLiteral("ann@example.org")}).status, 1);
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("data"))));
+}
+
+// A row that --watch would not have written is named and never fetched,
+// and a stray byte of an address is shown in the terminal's notation.
+void TestWatchMode::plantedRowNeverAsked()
+{
+    FingerFixture ann;
+    QVERIFY(ann.listen());
+    ann.reply = "plan\n";
+    FingerFixture intranet;
+    QVERIFY(intranet.listen());
+    const QByteArray address = "\xff" + addressAt("ann", ann.port());
+    // The list is made by a watch of a plan that is gone again.
+    const QString gone = QString::fromLatin1(addressAt("gone", closedPort()));
+    QCOMPARE(run({QStringLiteral("--watch"), gone}).status, 2);
+    QCOMPARE(run({QStringLiteral("--unwatch"), gone}).status, 0);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("w"));
+        db.setDatabaseName(dataFile());
+        QVERIFY(db.open());
+        QSqlQuery insert(db);
+        QVERIFY(insert.prepare(QStringLiteral(
+            "INSERT INTO plans (address, user, host, port, added) VALUES (?, ?, ?, ?, 0)")));
+        // An address that is not UTF-8 is one the user may give all the same.
+        insert.addBindValue(address);
+        insert.addBindValue(QByteArray("\xff"
+                                       "ann"));
+        insert.addBindValue(QByteArray("127.0.0.1"));
+        insert.addBindValue(int(ann.port()));
+        QVERIFY(insert.exec());
+        insert.addBindValue(QByteArray("harmless@example.org"));
+        insert.addBindValue(QByteArray("GET /admin HTTP/1.0\r\nHost: intranet\r\n"));
+        insert.addBindValue(QByteArray("127.0.0.1"));
+        insert.addBindValue(int(intranet.port()));
+        QVERIFY(insert.exec());
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("w"));
+    }
+    const Run listed = run({QStringLiteral("--watched")});
+    QVERIFY2(listed.out.startsWith("  \\xFF" + addressAt("ann", ann.port()) + "  last checked"),
+        listed.out.constData());
+    QCOMPARE(listed.out.count('\n'), 1);
+    QVERIFY2(listed.err.contains("A row of the watch list is skipped: harmless@example.org: "),
+        listed.err.constData());
+    const Run changes = run({QStringLiteral("--changes")});
+    QCOMPARE(changes.status, 0);
+    QVERIFY(changes.err.contains("harmless@example.org"));
+    QCOMPARE(intranet.connections, 0);
+    QCOMPARE(ann.connections, 1);
+    QCOMPARE(ann.requests,
+        QList<QByteArray>({QByteArray("\xff"
+                                      "ann\r\n")}));
 }
 
 QTEST_GUILESS_MAIN(TestWatchMode)

@@ -1,5 +1,7 @@
 #include "watch/WatchAddress.h"
 
+#include "platform/ControlNotation.h"
+
 WatchAddressParse ParseWatchAddress(QByteArrayView text)
 {
     WatchAddressParse result;
@@ -24,4 +26,9 @@ WatchAddressParse ParseWatchAddress(QByteArrayView text)
     result.address.target.host = ShortText(hostPort.host.bytes().toLower());
     result.address.target.port = hostPort.port.value_or(parsed.address.port);
     return result;
+}
+
+QString WatchAddressText(QByteArrayView address)
+{
+    return QString::fromUtf8(withControlNotation(address));
 }

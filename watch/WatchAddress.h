@@ -24,3 +24,8 @@ struct WatchAddressParse
 // Any address --query takes. The host is compared without regard to ASCII
 // case, so it is kept in lower case.
 WatchAddressParse ParseWatchAddress(QByteArrayView text);
+
+// A watched address as lists and messages show it: UTF-8 as it is, and every
+// control character and stray byte in the one notation (\xFF, ^[), so that
+// a row can neither steer a terminal nor hide what it names.
+QString WatchAddressText(QByteArrayView address);

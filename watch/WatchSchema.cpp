@@ -3,7 +3,6 @@
 #include "watch/WatchSql.h"
 #include "watch/WatchStore.h"
 
-#include <QFile>
 #include <QStringList>
 
 namespace WatchSchema {
@@ -63,19 +62,6 @@ QStringList upgradeFrom(int version)
     default:
         return {};
     }
-}
-
-void checkFileKind(const QString &path)
-{
-    QFile file(path);
-    if (!file.exists() || file.size() == 0)
-        return;
-    if (!file.open(QIODevice::ReadOnly))
-        throw WatchStoreError(
-            QStringLiteral("The watch list %1 can not be read: %2").arg(path, file.errorString()));
-    static const QByteArray sqliteHeader("SQLite format 3", 16);
-    if (file.read(sqliteHeader.size()) != sqliteHeader)
-        throw WatchStoreError(notOursText(path));
 }
 
 void prepare(const QSqlDatabase &db, const QString &path)

@@ -1,6 +1,7 @@
 #include "watch/WatchStore.h"
 
 #include "watch/PlanDiff.h"
+#include "watch/WatchListFile.h"
 #include "watch/WatchSchema.h"
 #include "watch/WatchSql.h"
 
@@ -64,15 +65,38 @@ PlanVersion versionFrom(const QSqlQuery &query)
     return version;
 }
 
+// Empty when the row may be used: its address passes the rules of a new
+// one and names the user, host and port the row fetches.
+QString rowRefusal(const WatchedPlan &plan)
+{
+    const WatchAddressParse parsed = ParseWatchAddress(plan.address);
+    QString reason;
+    if (!parsed.ok)
+        reason = parsed.error;
+    else if (parsed.address.target.user != plan.target.user
+        || parsed.address.target.host != plan.target.host
+        || parsed.address.target.port != plan.target.port)
+        reason = QStringLiteral("the row asks another user, host or port than its address");
+    if (reason.isEmpty())
+        return {};
+    return QStringLiteral("%1: %2").arg(WatchAddressText(plan.address), reason);
+}
+
 } // namespace
 
 QString WatchStore::defaultPath()
 {
     // QStandardPaths would add the application's name, which the terminal
-    // modes do not set; the folder is the program's whoever runs it.
+    // modes do not set; the folder is the program's whoever runs it. Qt's
+    // home path would be the root folder when HOME is not set.
     QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (dataHome.isEmpty() || QDir::isRelativePath(dataHome))
-        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    if (dataHome.isEmpty() || QDir::isRelativePath(dataHome)) {
+        const QString home = qEnvironmentVariable("HOME");
+        if (home.isEmpty() || QDir::isRelativePath(home))
+            throw WatchStoreError(QStringLiteral(
+                "The watch list has no place: neither XDG_DATA_HOME nor HOME names a folder."));
+        dataHome = home + QStringLiteral("/.local/share");
+    }
     return dataHome + QStringLiteral("/tolvane/watch.sqlite");
 }
 
@@ -80,13 +104,35 @@ WatchStore::WatchStore(const QString &path)
     : m_path(path)
     , m_connection(uniqueConnectionName())
 {
+    bool opened = false;
+    open(true, opened);
+}
+
+WatchStore::WatchStore(const QString &path, bool create, bool &opened)
+    : m_path(path)
+    , m_connection(uniqueConnectionName())
+{
+    open(create, opened);
+}
+
+std::unique_ptr<WatchStore> WatchStore::openExisting(const QString &path)
+{
+    bool opened = false;
+    std::unique_ptr<WatchStore> store(new WatchStore(path, false, opened));
+    if (!opened)
+        store.reset();
+    return store;
+}
+
+void WatchStore::open(bool create, bool &opened)
+{
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
         throw WatchStoreError(QStringLiteral(
             "The watch list needs Qt's SQLite driver (the package libqt6sql6-sqlite)."));
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        throw WatchStoreError(
-            QStringLiteral("The folder of the watch list %1 can not be made.").arg(path));
-    WatchSchema::checkFileKind(path);
+    const QString &path = m_path;
+    WatchListFile::Identity identity;
+    if (!WatchListFile::prepare(path, create, identity))
+        return;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
         db.setDatabaseName(path);
@@ -94,7 +140,11 @@ WatchStore::WatchStore(const QString &path)
         try {
             if (!db.open())
                 throw WatchStoreError(WatchSql::failureText(path, db.lastError()));
+            // Qt's driver has no way to ask SQLite not to follow a link;
+            // the folder is the user's own, and the file is the one judged.
+            WatchListFile::checkUnchanged(path, identity);
             WatchSchema::prepare(db, path);
+            opened = true;
             return;
         } catch (...) {
             db.close();
@@ -124,8 +174,14 @@ QList<WatchedPlan> WatchStore::plans() const
     QSqlQuery query = WatchSql::run(database(), m_path,
         QStringLiteral("SELECT ") + planColumns + QStringLiteral(" FROM plans ORDER BY id"));
     QList<WatchedPlan> plans;
-    while (query.next())
-        plans.append(planFrom(query));
+    m_skipped.clear();
+    while (query.next()) {
+        WatchedPlan plan = planFrom(query);
+        if (const QString refusal = rowRefusal(plan); refusal.isEmpty())
+            plans.append(std::move(plan));
+        else
+            m_skipped.append(refusal);
+    }
     return plans;
 }
 
@@ -135,7 +191,10 @@ std::optional<WatchedPlan> WatchStore::plan(qint64 id) const
         QStringLiteral("SELECT ") + planColumns + QStringLiteral(" FROM plans WHERE id = ?"), {id});
     if (!query.next())
         return std::nullopt;
-    return planFrom(query);
+    WatchedPlan plan = planFrom(query);
+    if (!rowRefusal(plan).isEmpty())
+        return std::nullopt;
+    return plan;
 }
 
 std::optional<WatchedPlan> WatchStore::find(const FingerAddress &target) const

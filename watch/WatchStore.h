@@ -6,6 +6,9 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
 
 #include <optional>
 #include <stdexcept>
@@ -75,17 +78,27 @@ public:
     static constexpr qsizetype MaxReplyBytes = 1024 * 1024;
     static constexpr int BusyTimeoutMs = 2000;
 
-    // $XDG_DATA_HOME/tolvane/watch.sqlite (normally ~/.local/share/tolvane/).
+    // $XDG_DATA_HOME/tolvane/watch.sqlite (normally ~/.local/share/tolvane/);
+    // WatchStoreError when neither that nor HOME names a folder.
     static QString defaultPath();
 
+    // Opens the list at path, made (with its folder) when there is none.
     explicit WatchStore(const QString &path = defaultPath());
+    // The list at path when there is one; null, and nothing made, when not.
+    static std::unique_ptr<WatchStore> openExisting(const QString &path = defaultPath());
     ~WatchStore();
     WatchStore(const WatchStore &) = delete;
     WatchStore &operator=(const WatchStore &) = delete;
 
     const QString &path() const { return m_path; }
 
-    QList<WatchedPlan> plans() const; // in the order they were added
+    // In the order they were added. A row is used only when its address
+    // passes the rules of a new one and names the plan the row says, so a
+    // row written by other means never sends a request of its own choosing;
+    // the others are skipped and named in skippedRows.
+    QList<WatchedPlan> plans() const;
+    // The rows the last plans() skipped: each its address and why.
+    const QStringList &skippedRows() const { return m_skipped; }
     std::optional<WatchedPlan> plan(qint64 id) const;
     std::optional<WatchedPlan> find(const FingerAddress &target) const;
 
@@ -113,9 +126,13 @@ public:
     void setSetting(const QString &key, const QString &value);
 
 private:
+    WatchStore(const QString &path, bool create, bool &opened);
+    void open(bool create, bool &opened);
+
     // The connection the constructor opened, as it is (never opened again).
     QSqlDatabase database() const;
 
     QString m_path;
     QString m_connection;
+    mutable QStringList m_skipped;
 };

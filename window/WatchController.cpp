@@ -31,7 +31,13 @@ TWatchController::TWatchController(
     m_notifier = [](const QString &summary) { DesktopNotification::show(summary, QString()); };
     // The periodic check runs from the start when it was turned on, but an
     // absent list is not made for it.
-    if (QFile::exists(WatchStore::defaultPath()))
+    bool listExists = false;
+    try {
+        listExists = QFile::exists(WatchStore::defaultPath());
+    } catch (const WatchStoreError &) {
+        // No place for a list: said when the user first asks for it.
+    }
+    if (listExists)
         QMetaObject::invokeMethod(this, &TWatchController::applyCheckTimer, Qt::QueuedConnection);
 }
 
@@ -56,6 +62,11 @@ WatchStore *TWatchController::store()
             [this](const PlanCheck &check) { UserMessages::guarded([&] { planChecked(check); }); });
         connect(m_round.get(), &WatchRound::finished, this,
             [this] { UserMessages::guarded([&] { roundFinished(); }); });
+        // Said once, when everything is in place: the box runs the event loop.
+        m_store->plans();
+        if (!m_store->skippedRows().isEmpty())
+            UserMessages::ShowMessage(tr("These rows of the watch list are skipped:\n%1")
+                                          .arg(m_store->skippedRows().join(u'\n')));
     } catch (const WatchStoreError &error) {
         // Said once: the list stays closed for this run rather than asking again and again.
         m_storeFailed = true;
@@ -79,7 +90,7 @@ void TWatchController::watch(const QByteArray &address)
         const std::optional<qint64> id = list->add(parsed.address, QDateTime::currentDateTime());
         if (!id) {
             UserMessages::ShowMessage(
-                tr("%1 is watched already.").arg(QString::fromUtf8(parsed.address.text)));
+                tr("%1 is watched already.").arg(WatchAddressText(parsed.address.text)));
             return;
         }
         m_baselines.insert(*id);
@@ -131,7 +142,7 @@ void TWatchController::planChecked(const PlanCheck &check)
     if (m_baselines.remove(check.plan.id) && check.ok)
         m_store->markSeen(check.plan.id, QDateTime::currentDateTime());
     else if (check.ok && check.recorded.changed && notifies())
-        m_notifier(tr("%1 changed its plan").arg(QString::fromUtf8(check.plan.address)));
+        m_notifier(tr("%1 changed its plan").arg(WatchAddressText(check.plan.address)));
     emit planUpdated(check.plan.id);
 }
 

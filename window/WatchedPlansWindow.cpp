@@ -56,7 +56,7 @@ QColor blend(const QColor &from, const QColor &to, qreal share)
 // so does one whose last check failed, before anyone selects it.
 void showPlanItem(QListWidgetItem *item, const WatchedPlan &plan)
 {
-    const QString address = QString::fromUtf8(plan.address);
+    const QString address = WatchAddressText(plan.address);
     QString text = plan.unseen ? TWatchedPlansWindow::tr("* %1").arg(address) : address;
     QStringList tips;
     if (plan.unseen)
