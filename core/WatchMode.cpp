@@ -7,7 +7,6 @@
 #include "core/QueryMode.h"
 #include "platform/UserMessages.h"
 #include "watch/PlanDiff.h"
-#include "watch/PlanFetcher.h"
 #include "watch/WatchRound.h"
 #include "watch/WatchStore.h"
 
@@ -50,10 +49,9 @@ QList<WatchedPlan> usablePlans(const WatchStore &store)
 void runRound(WatchStore &store, const CommandLine &line, const QList<WatchedPlan> &plans,
     const std::function<void(const PlanCheck &)> &onChecked)
 {
-    PlanFetcher fetcher;
-    fetcher.setTimeOutMs(line.timeoutSeconds ? *line.timeoutSeconds * 1000 : settingsTimeOutMs());
-    fetcher.setFamily(line.family);
-    WatchRound round(store, fetcher);
+    WatchRound round(store);
+    round.setTimeOutMs(line.timeoutSeconds ? *line.timeoutSeconds * 1000 : settingsTimeOutMs());
+    round.setFamily(line.family);
     QObject::connect(&round, &WatchRound::planChecked, &round,
         [&](const PlanCheck &check) { UserMessages::guarded([&] { onChecked(check); }); });
     QObject::connect(&round, &WatchRound::finished, &round, [] { QCoreApplication::exit(0); });
@@ -147,8 +145,15 @@ int printChanges(WatchStore &store, const CommandLine &line)
                   .arg(addressText(check.plan.address), localTimeText(check.plan.lastSeen));
         if (check.cut)
             header += QStringLiteral(" (the reply is kept cut at 1 MB)");
+        const PlanDiff diff = DiffPlanVersions(check.seenReply, check.reply);
+        if (diff.replaced)
+            header += QStringLiteral(" (the plan was replaced: %1 lines removed, %2 added)")
+                          .arg(diff.removedLines)
+                          .arg(diff.addedLines);
         out.write((header + u'\n').toLocal8Bit());
-        out.write(UnifiedPlanDiff(check.seenReply, check.reply));
+        out.write(UnifiedDiffHeader(
+            addressText(check.plan.address).toUtf8(), check.seenReceived, check.received));
+        out.write(diff.hunks);
         // A change the user did not get stays unseen.
         if (!out.failed())
             store.markSeen(check.plan.id, QDateTime::currentDateTime());

@@ -7,8 +7,10 @@
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -68,6 +70,60 @@ private:
     QTcpServer m_server;
 };
 
+// A plan server on an address of its own that counts how many connections
+// it has at once, alone and with the others; silent, it answers nothing.
+class CountingServer : public QObject
+{
+public:
+    bool silent = false;
+    int connections = 0;
+    int maxOpen = 0;
+    inline static int openOverAll = 0;
+    inline static int maxOpenOverAll = 0;
+
+    explicit CountingServer(const QHostAddress &address) { m_server.listen(address, 0); }
+    bool listening() const { return m_server.isListening(); }
+    uint16_t port() const { return m_server.serverPort(); }
+    QByteArray address(const char *user) const
+    {
+        return QByteArray(user) + '@' + m_server.serverAddress().toString().toLatin1() + ':'
+            + QByteArray::number(port());
+    }
+    void start()
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *peer = m_server.nextPendingConnection())
+                answer(peer);
+        });
+    }
+
+private:
+    void answer(QTcpSocket *peer)
+    {
+        ++connections;
+        maxOpen = std::max(maxOpen, ++m_open);
+        maxOpenOverAll = std::max(maxOpenOverAll, ++openOverAll);
+        connect(peer, &QTcpSocket::disconnected, this, [this, peer] {
+            --m_open;
+            --openOverAll;
+            peer->deleteLater();
+        });
+        connect(peer, &QTcpSocket::readyRead, peer, [this, peer] {
+            peer->readAll();
+            if (silent)
+                return;
+            // A moment's work, so that fetches at once would meet here.
+            QTimer::singleShot(30, peer, [peer] {
+                peer->write("plan\n");
+                peer->disconnectFromHost();
+            });
+        });
+    }
+
+    QTcpServer m_server;
+    int m_open = 0;
+};
+
 QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
@@ -105,6 +161,7 @@ private slots:
     void hostileReplies();
     void listingMakesNothing();
     void plantedRowNeverAsked();
+    void roundAsksHostsAtOnceEachOneAtATime();
 
 private:
     Run run(const QStringList &arguments);
@@ -172,9 +229,27 @@ void TestWatchMode::changesShowOnlyWhatChangedOnce()
     QCOMPARE(changes.status, 0);
     const QList<QByteArray> lines = changes.out.split('\n');
     QVERIFY2(lines.front().startsWith(annAddress + " (last seen 20"), changes.out.constData());
-    QCOMPARE(lines.mid(1).join('\n'),
+    QVERIFY2(lines[1].startsWith("--- " + annAddress + "\t20"), changes.out.constData());
+    QVERIFY2(lines[2].startsWith("+++ " + annAddress + "\t20"), changes.out.constData());
+    QCOMPARE(lines.mid(3).join('\n'),
         QByteArray("@@ -2,7 +2,7 @@\n 2\n 3\n 4\n-5\n+five\n 6\n 7\n 8\n"));
     QCOMPARE(changes.err, QByteArray());
+    // patch takes it as it stands and turns the old text into the new one.
+    if (!QStandardPaths::findExecutable(QStringLiteral("patch")).isEmpty()) {
+        const QString old = m_dir->filePath(QStringLiteral("ann.txt"));
+        QFile file(old);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("1\n2\n3\n4\n5\n6\n7\n8\n9\n");
+        file.close();
+        QProcess patch;
+        patch.start(QStringLiteral("patch"), {QStringLiteral("--quiet"), old});
+        QVERIFY(patch.waitForStarted(5000));
+        patch.write(changes.out);
+        patch.closeWriteChannel();
+        QVERIFY(patch.waitForFinished(30000));
+        QCOMPARE(patch.exitCode(), 0);
+        QCOMPARE(fileBytes(old), ann.reply);
+    }
     QCOMPARE(bob.connections, 2);
 
     const Run once = run({QStringLiteral("--changes")});
@@ -257,8 +332,8 @@ void TestWatchMode::hostileReplies_data()
         << QByteArray("@@ -1 +1 @@\n-plan\n+\xff\xfe\x00\x1b[2J\xc3\x28\n", 29);
     QTest::newRow("reset mid-reply: a failed fetch")
         << int(PlanServer::Mode::Reset) << QByteArray("cut short\n") << 2 << QByteArray();
-    QTest::newRow("endless reply: kept cut at 1 MB")
-        << int(PlanServer::Mode::Endless) << QByteArray("endless\n") << 0 << QByteArray("yyy\n");
+    QTest::newRow("endless reply: not ended by the server, a failed fetch")
+        << int(PlanServer::Mode::Endless) << QByteArray("endless\n") << 2 << QByteArray();
 }
 
 void TestWatchMode::hostileReplies()
@@ -274,16 +349,17 @@ void TestWatchMode::hostileReplies()
 
     server.mode = PlanServer::Mode(mode);
     server.reply = reply;
-    const Run changes = run({QStringLiteral("--changes")});
+    const Run changes
+        = run({QStringLiteral("--changes"), QStringLiteral("--timeout"), QStringLiteral("2")});
     QCOMPARE(changes.status, status);
     QVERIFY2(changes.out.endsWith(output), changes.out.left(200).constData());
     if (server.mode == PlanServer::Mode::Endless)
-        QVERIFY2(changes.out.startsWith(address.toLatin1() + " (last seen 20"),
-            changes.out.left(200).constData());
-    if (server.mode == PlanServer::Mode::Endless)
-        QVERIFY(changes.out.contains("(the reply is kept cut at 1 MB)\n@@ -1 +1,"));
-    if (server.mode == PlanServer::Mode::Reset) {
-        QVERIFY2(changes.err.startsWith(address.toLatin1() + ": Error"), changes.err.constData());
+        QVERIFY2(changes.err.contains("The reply did not end within 2 seconds."),
+            changes.err.constData());
+    if (server.mode != PlanServer::Mode::Reply) {
+        if (server.mode == PlanServer::Mode::Reset)
+            QVERIFY2(
+                changes.err.startsWith(address.toLatin1() + ": Error"), changes.err.constData());
         // The version seen before the reset is still the one changes are against.
         server.mode = PlanServer::Mode::Reply;
         server.reply = "plan\n";
@@ -356,6 +432,45 @@ void TestWatchMode::plantedRowNeverAsked()
     QCOMPARE(ann.requests,
         QList<QByteArray>({QByteArray("\xff"
                                       "ann\r\n")}));
+}
+
+void TestWatchMode::roundAsksHostsAtOnceEachOneAtATime()
+{
+    std::vector<std::unique_ptr<CountingServer>> servers;
+    for (int host = 2; host <= 6; ++host) {
+        servers.push_back(
+            std::make_unique<CountingServer>(QHostAddress(QStringLiteral("127.0.0.%1").arg(host))));
+        if (!servers.back()->listening())
+            QSKIP("no loopback address beside 127.0.0.1 here");
+        servers.back()->start();
+    }
+    for (const auto &server : servers) {
+        for (const char *user : {"a", "b", "c"})
+            QCOMPARE(
+                run({QStringLiteral("--watch"), QString::fromLatin1(server->address(user))}).status,
+                0);
+    }
+    servers[3]->silent = true;
+    servers[4]->silent = true;
+    CountingServer::maxOpenOverAll = 0;
+    const Run changes
+        = run({QStringLiteral("--changes"), QStringLiteral("--timeout"), QStringLiteral("2")});
+    QCOMPARE(changes.status, 2);
+    // Hosts at once, each by one connection at a time.
+    QVERIFY(CountingServer::maxOpenOverAll >= 2);
+    for (const auto &server : servers)
+        QCOMPARE(server->maxOpen, 1);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(servers[size_t(i)]->connections, 6);
+    // A silent host is waited for once a round: its other plans fail with its reason.
+    for (int i = 3; i < 5; ++i) {
+        QCOMPARE(servers[size_t(i)]->connections, 4);
+        QCOMPARE(changes.err.count(servers[size_t(i)]->address("") + ": "), 3);
+    }
+    QVERIFY2(changes.err.count("not asked: an earlier fetch from this host failed in this round "
+                               "(")
+            == 4,
+        changes.err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestWatchMode)

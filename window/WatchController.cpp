@@ -44,9 +44,8 @@ TWatchController::TWatchController(
 TWatchController::~TWatchController()
 {
     delete m_window;
-    // The round goes before the fetcher it uses.
+    // The round goes before the store it writes.
     m_round.reset();
-    m_fetcher.reset();
 }
 
 WatchStore *TWatchController::store()
@@ -55,8 +54,7 @@ WatchStore *TWatchController::store()
         return m_store.get();
     try {
         m_store = std::make_unique<WatchStore>();
-        m_fetcher = std::make_unique<PlanFetcher>();
-        m_round = std::make_unique<WatchRound>(*m_store, *m_fetcher);
+        m_round = std::make_unique<WatchRound>(*m_store);
         m_round->setMayFetch([this] { return !m_userQueryRunning(); });
         connect(m_round.get(), &WatchRound::planChecked, this,
             [this](const PlanCheck &check) { UserMessages::guarded([&] { planChecked(check); }); });
@@ -70,6 +68,7 @@ WatchStore *TWatchController::store()
     } catch (const WatchStoreError &error) {
         // Said once: the list stays closed for this run rather than asking again and again.
         m_storeFailed = true;
+        m_round.reset();
         m_store.reset();
         UserMessages::ShowMessage(error.message());
     }
@@ -129,7 +128,7 @@ void TWatchController::startRound(const QList<WatchedPlan> &plans)
     }
     if (plans.isEmpty())
         return;
-    m_fetcher->setTimeOutMs(m_timeOutMs());
+    m_round->setTimeOutMs(m_timeOutMs());
     m_round->start(plans);
     emit checkingChanged(true);
 }

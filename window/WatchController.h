@@ -16,7 +16,7 @@ class TWatchedPlansWindow;
 class QWidget;
 
 // The window's watch list: the store (opened when first needed), the checks
-// it runs (one host at a time, never while the user's own query runs), the
+// it runs (a few hosts at a time, never while the user's own query runs), the
 // periodic check and the notification of a change, both off until the user
 // turns them on in the Watched Plans window; their settings are kept in the
 // watch list, not in tolvane.ini.
@@ -73,7 +73,6 @@ private:
     std::function<int()> m_timeOutMs;
     std::unique_ptr<WatchStore> m_store;
     bool m_storeFailed = false;
-    std::unique_ptr<PlanFetcher> m_fetcher;
     std::unique_ptr<WatchRound> m_round;
     QList<WatchedPlan> m_waiting; // plans to check once the round now running ends
     QSet<qint64> m_baselines; // plans just added: their first reply is the one seen
