@@ -54,6 +54,7 @@ private slots:
     void checksWaitForTheUsersQuery();
     void periodicCheckAndNotificationOptIn();
     void watchThisPlanFromTheReply();
+    void watchThisPlanAfterARefusedQuery();
     void changeOfThePlanShownIsSeenInTheActiveWindow();
     void checkNowKeepsTheFocus();
     void closeKeys_data();
@@ -72,6 +73,8 @@ private:
     bool m_userQuery = false;
     QStringList m_messages;
     QStringList m_notes;
+    QStringList m_questions;
+    bool m_answer = true;
     QByteArray m_address;
     static constexpr const char *Settings = "[parameters]\ntimeout=2\n";
 };
@@ -90,6 +93,12 @@ void TestWatchedPlans::init()
     m_notes.clear();
     m_userQuery = false;
     UserMessages::setMessageSink([this](const QString &text) { m_messages << text; });
+    m_questions.clear();
+    m_answer = true;
+    UserMessages::setConfirmSink([this](const QString &, const QString &text) {
+        m_questions << text;
+        return m_answer;
+    });
     m_server = std::make_unique<FingerFixture>();
     QVERIFY(m_server->listen());
     m_server->reply = "one\ntwo\nold\n";
@@ -102,6 +111,7 @@ void TestWatchedPlans::cleanup()
     m_environment.reset();
     Program().LogFile.close();
     UserMessages::setMessageSink({});
+    UserMessages::setConfirmSink({});
     m_root.reset();
 }
 
@@ -160,6 +170,14 @@ void TestWatchedPlans::changeShownMarkedAndSeen()
     // Seen, the last change is still what the diff shows.
     QTRY_VERIFY(window->DiffView->toPlainText().contains(QStringLiteral("-old\n+new")));
 
+    // Asked first: Cancel keeps it and its versions.
+    m_answer = false;
+    window->StopWatchingButton->click();
+    QTRY_COMPARE(m_questions.size(), 1);
+    QVERIFY2(m_questions.front().contains(QString::fromLatin1(m_address)),
+        qPrintable(m_questions.front()));
+    QCOMPARE(controller->store()->plans().size(), 1);
+    m_answer = true;
     window->StopWatchingButton->click();
     QTRY_COMPARE(window->PlanList->count(), 0);
     QVERIFY(controller->store()->plans().isEmpty());
@@ -263,6 +281,29 @@ void TestWatchedPlans::watchThisPlanFromTheReply()
     QVERIFY(!form.WatchList->store()->plans().front().unseen);
     form.WatchedPlansAction->trigger();
     QTRY_VERIFY(form.WatchList->window() && form.WatchList->window()->isVisible());
+    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'\n')));
+}
+
+// The plan is watched all the same, and the window says in words that its
+// check failed, before anyone selects it.
+void TestWatchedPlans::watchThisPlanAfterARefusedQuery()
+{
+    const uint16_t port = m_server->port();
+    m_server.reset();
+    TForm1 form;
+    form.FormCreate({"finger://127.0.0.1:" + QByteArray::number(port) + "/ann"});
+    QTRY_VERIFY_WITH_TIMEOUT(form.BFinger->isEnabled(), 10000);
+    m_messages.clear();
+    form.EMemo->WatchAction->trigger();
+    QTRY_VERIFY(form.WatchList->store() && !form.WatchList->store()->plans().isEmpty());
+    QCOMPARE(form.WatchList->store()->plans().front().address,
+        "ann@127.0.0.1:" + QByteArray::number(port));
+    QVERIFY(waitForRound(*form.WatchList));
+    QTRY_VERIFY(form.WatchList->window() && form.WatchList->window()->PlanList->count() == 1);
+    QTRY_VERIFY(form.WatchList->window()->PlanList->item(0)->text().endsWith(
+        QStringLiteral("(check failed)")));
+    QVERIFY(form.WatchList->window()->PlanList->item(0)->toolTip().contains(
+        QStringLiteral("The last check failed: ")));
     QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'\n')));
 }
 

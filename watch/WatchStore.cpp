@@ -31,6 +31,12 @@ QDateTime timeOf(const QVariant &value)
     return value.isNull() ? QDateTime() : QDateTime::fromMSecsSinceEpoch(value.toLongLong());
 }
 
+// An empty user (the host's list of users) is an empty text, never NULL.
+QByteArray notNull(const QByteArray &bytes)
+{
+    return bytes.isNull() ? QByteArray("") : bytes;
+}
+
 const QString planColumns
     = QStringLiteral("id, address, user, host, port, added, last_checked, last_changed, last_seen, "
                      "seen_version, unseen, last_error");
@@ -202,7 +208,7 @@ std::optional<WatchedPlan> WatchStore::find(const FingerAddress &target) const
     QSqlQuery query = WatchSql::run(database(), m_path,
         QStringLiteral("SELECT ") + planColumns
             + QStringLiteral(" FROM plans WHERE user = ? AND host = ? AND port = ?"),
-        {target.user.bytes(), target.host.bytes(), int(target.port)});
+        {notNull(target.user.bytes()), target.host.bytes(), int(target.port)});
     if (!query.next())
         return std::nullopt;
     return planFrom(query);
@@ -217,7 +223,7 @@ std::optional<qint64> WatchStore::add(const WatchAddress &address, const QDateTi
     const QSqlQuery query = WatchSql::run(db, m_path,
         QStringLiteral("INSERT INTO plans (address, user, host, port, added) "
                        "VALUES (?, ?, ?, ?, ?)"),
-        {address.text, address.target.user.bytes(), address.target.host.bytes(),
+        {address.text, notNull(address.target.user.bytes()), address.target.host.bytes(),
             int(address.target.port), timeValue(now)});
     const qint64 id = query.lastInsertId().toLongLong();
     transaction.commit();

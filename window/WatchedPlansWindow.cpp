@@ -66,6 +66,7 @@ void showPlanItem(QListWidgetItem *item, const WatchedPlan &plan)
         tips << TWatchedPlansWindow::tr("The last check failed: %1").arg(plan.lastError);
     }
     item->setText(text);
+    item->setData(Qt::UserRole, address);
     QFont font = item->font();
     font.setBold(plan.unseen);
     item->setFont(font);
@@ -111,6 +112,8 @@ void TWatchedPlansWindow::createControls()
     // Tab stops every eight characters, as in a terminal.
     DiffView->setTabStopDistance(8 * DiffView->fontMetrics().horizontalAdvance(u' '));
     PlanFacts = new QLabel;
+    PlanFacts->setObjectName(QStringLiteral("PlanFacts"));
+    PlanFacts->setAccessibleName(tr("Plan status"));
     PlanFacts->setTextFormat(Qt::PlainText);
     CheckNowButton = new QPushButton(tr("Check &Now"));
     StopWatchingButton = new QPushButton(tr("&Stop Watching"));
@@ -473,7 +476,15 @@ void TWatchedPlansWindow::showReply(const QByteArray &reply)
 
 void TWatchedPlansWindow::stopWatching()
 {
-    if (const qint64 id = selectedPlan())
+    const qint64 id = selectedPlan();
+    if (id == 0 || !PlanList->currentItem())
+        return;
+    // Its versions go with it, and nothing brings them back.
+    const QString address = PlanList->currentItem()->data(Qt::UserRole).toString();
+    if (!UserMessages::ConfirmOkCancel(tr("Stop Watching"),
+            tr("Stop watching %1? Its kept versions are deleted.").arg(address)))
+        return;
+    if (selectedPlan() == id)
         m_controller.stopWatching(id);
 }
 
