@@ -162,6 +162,8 @@ private slots:
     void listingMakesNothing();
     void plantedRowNeverAsked();
     void roundAsksHostsAtOnceEachOneAtATime();
+    void gopherSelectorSent_data();
+    void gopherSelectorSent();
 
 private:
     Run run(const QStringList &arguments);
@@ -471,6 +473,31 @@ void TestWatchMode::roundAsksHostsAtOnceEachOneAtATime()
                                "(")
             == 4,
         changes.err.constData());
+}
+
+void TestWatchMode::gopherSelectorSent_data()
+{
+    QTest::addColumn<QString>("path"); // after gopher://127.0.0.1:PORT
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("status");
+    QTest::newRow("a phlog") << "/1/phlog" << QByteArray("/phlog\r\n") << 0;
+    QTest::newRow("the root menu") << "" << QByteArray("\r\n") << 0;
+    QTest::newRow("an escaped line break is refused") << "/0/x%0D%0AGET /" << QByteArray() << 2;
+}
+
+void TestWatchMode::gopherSelectorSent()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, request);
+    QFETCH(int, status);
+    FingerFixture gopher;
+    QVERIFY(gopher.listen());
+    gopher.reply = "iwelcome\tfake\t(NULL)\t0\r\n.\r\n";
+    const Run watched = run({QStringLiteral("--watch"),
+        QStringLiteral("gopher://127.0.0.1:%1").arg(gopher.port()) + path});
+    QCOMPARE(watched.status, status);
+    QCOMPARE(
+        gopher.requests, request.isEmpty() ? QList<QByteArray>() : QList<QByteArray>({request}));
 }
 
 QTEST_GUILESS_MAIN(TestWatchMode)

@@ -115,6 +115,14 @@ void TestWatchStore::addressesNameOnePlan_data()
         << QByteArray("ann@[::1]:7979") << QByteArray("finger://[::1]:7979/ann") << true;
     QTest::newRow("another user") << QByteArray("ann@example.org") << QByteArray("Ann@example.org")
                                   << false;
+    QTest::newRow("gopher: the type is not asked, port 70 unless named")
+        << QByteArray("gopher://Example.org/1/phlog")
+        << QByteArray("gopher://example.org:70/0/phlog") << true;
+    QTest::newRow("gopher: the selector is the line finger would send")
+        << QByteArray("gopher://example.org/0/phlog") << QByteArray("/phlog@example.org:70")
+        << true;
+    QTest::newRow("gopher and finger on their own ports")
+        << QByteArray("gopher://example.org/0ann") << QByteArray("ann@example.org") << false;
 }
 
 void TestWatchStore::addressesNameOnePlan()
