@@ -19,7 +19,8 @@ std::optional<int> parseSeconds(const QByteArray &text)
 bool isQueryOption(const QByteArray &argument)
 {
     return argument == "--raw" || argument == "-4" || argument == "--ipv4" || argument == "-6"
-        || argument == "--ipv6" || argument == "--timeout" || argument.startsWith("--timeout=");
+        || argument == "--ipv6" || argument == "--timeout" || argument.startsWith("--timeout=")
+        || argument == "--ignore" || argument.startsWith("--ignore=");
 }
 
 struct ModeOption
@@ -200,6 +201,21 @@ CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
             queryOption = QStringLiteral("--timeout");
             continue;
         }
+        if (argument == "--ignore" || argument.startsWith("--ignore=")) {
+            const bool joined = argument.startsWith("--ignore=");
+            if (!joined && i + 1 >= arguments.size()) {
+                line.mode = Mode::Error;
+                line.error = QStringLiteral("--ignore needs a regular expression");
+                return line;
+            }
+            line.ignore.append(
+                QString::fromLocal8Bit(joined ? argument.sliced(9) : arguments[++i]));
+            continue;
+        }
+        if (argument == "--notify") {
+            line.notify = true;
+            continue;
+        }
         if (argument == "--raw") {
             line.raw = true;
             queryOption = QStringLiteral("--raw");
@@ -219,6 +235,13 @@ CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
         line.positional.append(argument);
     }
     checkModeArguments(line, addressAfterOptions, queryOption);
+    if (line.mode != Mode::Error && !line.ignore.isEmpty() && line.mode != Mode::Watch) {
+        line.mode = Mode::Error;
+        line.error = QStringLiteral("--ignore goes with --watch");
+    } else if (line.mode != Mode::Error && line.notify && line.mode != Mode::Changes) {
+        line.mode = Mode::Error;
+        line.error = QStringLiteral("--notify goes with --changes");
+    }
     return line;
 }
 
@@ -227,8 +250,9 @@ QString CommandLine::usage()
     return QStringLiteral(
         "Usage: tolvane [user@host | finger://host[:port]/user]\n"
         "       tolvane --query ADDRESS [--timeout SECONDS] [--raw] [-4 | -6]\n"
-        "       tolvane --watch ADDRESS | --unwatch ADDRESS | --watched\n"
-        "       tolvane --changes [--timeout SECONDS] [--raw]\n"
+        "       tolvane --watch ADDRESS [--ignore REGEX]...\n"
+        "       tolvane --unwatch ADDRESS | --watched\n"
+        "       tolvane --changes [--timeout SECONDS] [--raw] [--notify]\n"
         "       tolvane --serve\n"
         "       tolvane --self-check [ADDRESS] [--timeout SECONDS]\n"
         "       tolvane --init | --settings-file\n"
@@ -256,17 +280,25 @@ QString CommandLine::usage()
         "                     and fetch its plan once, as the version later changes\n"
         "                     are shown against; status 0, also when it is watched\n"
         "                     already; 2 when it could not be fetched (it is watched\n"
-        "                     all the same)\n"
+        "                     all the same). ADDRESS may also be\n"
+        "                     gopher://host[:port]/TYPE/selector\n"
+        "  --ignore REGEX     with --watch: lines that match REGEX (Perl's syntax,\n"
+        "                     anywhere in the line) never make a change by themselves;\n"
+        "                     repeat it for more rules; given for a plan watched\n"
+        "                     already, it replaces the plan's rules\n"
         "  --unwatch ADDRESS  take ADDRESS off the watch list; status 1 when it was not\n"
         "                     on it\n"
         "  --watched          list the watch list: address, last checked, last changed\n"
         "                     (local time), a * before a change not seen yet\n"
-        "  --changes          fetch every watched plan now, one after the other, and\n"
-        "                     print what changed since it was last seen as a unified\n"
-        "                     diff; those changes are then seen; status 2 when any\n"
+        "  --changes          fetch every watched plan now (a few hosts at a time, one\n"
+        "                     plan at a time from each host), and print what changed\n"
+        "                     since it was last seen as a unified diff that patch\n"
+        "                     takes; those changes are then seen; status 2 when any\n"
         "                     fetch failed (the others are still checked). The watch\n"
         "                     list is $XDG_DATA_HOME/tolvane/watch.sqlite (normally\n"
         "                     ~/.local/share/tolvane/watch.sqlite)\n"
+        "  --notify           with --changes: a desktop notification for each changed\n"
+        "                     plan, as the window sends\n"
         "  --serve            run the Finger server without the window, whatever the\n"
         "                     setting \"fingerserver\": plans and log in the server\n"
         "                     directory of tolvane.ini, its port \"serverport\" (default\n"

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -38,6 +39,8 @@ struct CommandLine
     bool raw = false; // --raw, for Query, Changes: the bytes unchanged, even on a terminal
     // -4 or -6, for Query, Watch, Changes; the last one given counts
     QueryFamily family = QueryFamily::Any;
+    QStringList ignore; // --ignore, for Watch: the plan's noise rules (regular expressions)
+    bool notify = false; // --notify, for Changes: a desktop notification per changed plan
     // for SelfCheck: [name@]host[:port] or a finger:// address; empty: our own server
     QByteArray checkAddress;
 

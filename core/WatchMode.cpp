@@ -74,12 +74,28 @@ int watch(WatchStore &store, const CommandLine &line)
     const std::optional<WatchAddress> address = parseAddress(line);
     if (!address)
         return TerminalExit::Failed;
+    QString error;
+    const std::optional<NoiseRules> rules = NoiseRules::fromPatterns(line.ignore, error);
+    if (!rules) {
+        UserMessages::ShowMessage(error);
+        return TerminalExit::Failed;
+    }
     const std::optional<qint64> id = store.add(*address, QDateTime::currentDateTime());
     if (!id) {
+        const std::optional<WatchedPlan> watched = store.find(address->target);
+        if (watched && !line.ignore.isEmpty()) {
+            store.setNoiseRules(watched->id, *rules);
+            UserMessages::ShowMessage(
+                QStringLiteral("%1 is watched already; its noise rules are replaced.")
+                    .arg(addressText(address->text)));
+            return 0;
+        }
         UserMessages::ShowMessage(
             QStringLiteral("%1 is watched already.").arg(addressText(address->text)));
         return 0;
     }
+    if (!rules->isEmpty())
+        store.setNoiseRules(*id, *rules);
     int status = 0;
     runRound(store, line, {*store.plan(*id)}, [&](const PlanCheck &check) {
         if (check.ok) {

@@ -162,6 +162,7 @@ private slots:
     void listingMakesNothing();
     void plantedRowNeverAsked();
     void roundAsksHostsAtOnceEachOneAtATime();
+    void noiseRulesIgnoreTheirLines();
     void gopherSelectorSent_data();
     void gopherSelectorSent();
 
@@ -473,6 +474,34 @@ void TestWatchMode::roundAsksHostsAtOnceEachOneAtATime()
                                "(")
             == 4,
         changes.err.constData());
+}
+
+void TestWatchMode::noiseRulesIgnoreTheirLines()
+{
+    FingerFixture ann;
+    QVERIFY(ann.listen());
+    ann.reply = "Updated: 10:00\nplan\n";
+    const QString address = QString::fromLatin1(addressAt("ann", ann.port()));
+    QCOMPARE(run({QStringLiteral("--watch"), address, QStringLiteral("--ignore"),
+                     QStringLiteral("^Updated: ")})
+                 .status,
+        0);
+    ann.reply = "Updated: 11:00\nplan\n";
+    const Run noise = run({QStringLiteral("--changes")});
+    QCOMPARE(noise.status, 0);
+    QCOMPARE(noise.out, QByteArray());
+    // With a real change the diff still holds the noise line, so that patch takes it.
+    ann.reply = "Updated: 12:00\nnew plan\n";
+    const Run changed = run({QStringLiteral("--changes")});
+    QVERIFY2(changed.out.endsWith(
+                 "@@ -1,2 +1,2 @@\n-Updated: 10:00\n-plan\n+Updated: 12:00\n+new plan\n"),
+        changed.out.constData());
+    const Run refused = run({QStringLiteral("--watch"), address, QStringLiteral("--ignore=(")});
+    QCOMPARE(refused.status, 2);
+    QVERIFY2(refused.err.contains("is not a regular expression"), refused.err.constData());
+    QCOMPARE(
+        run({QStringLiteral("--watched"), QStringLiteral("--ignore"), QStringLiteral("x")}).status,
+        2);
 }
 
 void TestWatchMode::gopherSelectorSent_data()

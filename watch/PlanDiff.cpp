@@ -20,14 +20,8 @@ constexpr qsizetype ContextLines = dtl::DTL_CONTEXT_SIZE;
 Lines splitLines(QByteArrayView text)
 {
     Lines lines;
-    while (!text.isEmpty()) {
-        const qsizetype end = text.indexOf('\n');
-        QByteArrayView line = end < 0 ? text : text.first(end);
-        text = end < 0 ? QByteArrayView() : text.sliced(end + 1);
-        if (line.endsWith('\r'))
-            line.chop(1);
+    for (const QByteArrayView line : PlanLines(text))
         lines.emplace_back(line.data(), size_t(line.size()));
-    }
     return lines;
 }
 
@@ -199,6 +193,20 @@ QByteArray UnifiedDiffHeader(
     safeName.replace('\n', ' ').replace('\r', ' ').replace('\t', ' ');
     return "--- " + safeName + '\t' + headerTime(beforeTime) + "\n+++ " + safeName + '\t'
         + headerTime(afterTime) + '\n';
+}
+
+QList<QByteArrayView> PlanLines(QByteArrayView text)
+{
+    QList<QByteArrayView> lines;
+    while (!text.isEmpty()) {
+        const qsizetype end = text.indexOf('\n');
+        QByteArrayView line = end < 0 ? text : text.first(end);
+        text = end < 0 ? QByteArrayView() : text.sliced(end + 1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        lines.append(line);
+    }
+    return lines;
 }
 
 bool SamePlanLines(QByteArrayView before, QByteArrayView after)

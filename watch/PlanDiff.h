@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
+#include <QList>
 
 // The change between two versions of a plan as unified diff hunks:
 // "@@ -a,b +c,d @@" with three lines of context, " " before a kept line, "-"
@@ -38,6 +39,10 @@ QByteArray UnifiedPlanDiff(QByteArrayView before, QByteArrayView after);
 // UTC), so that patch and the tools that colour diffs take what follows.
 QByteArray UnifiedDiffHeader(
     QByteArrayView name, const QDateTime &beforeTime, const QDateTime &afterTime);
+
+// The lines of a version by the rule above: views into text, without their
+// line ends (LF, or CR LF).
+QList<QByteArrayView> PlanLines(QByteArrayView text);
 
 // True when the two versions hold the same lines by the rule above.
 bool SamePlanLines(QByteArrayView before, QByteArrayView after);

@@ -59,6 +59,9 @@ QStringList upgradeFrom(int version)
             QStringLiteral("ALTER TABLE plans ADD COLUMN last_error TEXT"),
             QStringLiteral("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)"),
         };
+    case 2:
+        // Each plan's noise rules, one pattern a line.
+        return {QStringLiteral("ALTER TABLE plans ADD COLUMN noise_rules TEXT")};
     default:
         return {};
     }

@@ -39,11 +39,14 @@ QByteArray notNull(const QByteArray &bytes)
 
 const QString planColumns
     = QStringLiteral("id, address, user, host, port, added, last_checked, last_changed, last_seen, "
-                     "seen_version, unseen, last_error");
+                     "seen_version, unseen, last_error, noise_rules");
 
-WatchedPlan planFrom(const QSqlQuery &query)
+QString readNoiseRules(const QSqlQuery &query, WatchedPlan &plan);
+
+WatchedPlan planFrom(const QSqlQuery &query, QString &refusal)
 {
     WatchedPlan plan;
+    refusal.clear();
     plan.id = query.value(0).toLongLong();
     plan.address = query.value(1).toByteArray();
     plan.target.user = ShortText(query.value(2).toByteArray());
@@ -56,7 +59,18 @@ WatchedPlan planFrom(const QSqlQuery &query)
     plan.seenVersion = query.value(9).toLongLong();
     plan.unseen = query.value(10).toBool();
     plan.lastError = query.value(11).toString();
+    refusal = readNoiseRules(query, plan);
     return plan;
+}
+
+// The noise rules of a row, or why they can not be used.
+QString readNoiseRules(const QSqlQuery &query, WatchedPlan &plan)
+{
+    QString error;
+    const std::optional<NoiseRules> rules = NoiseRules::fromText(query.value(12).toString(), error);
+    if (rules)
+        plan.noise = *rules;
+    return error;
 }
 
 const QString versionColumns = QStringLiteral("id, received, reply, cut");
@@ -72,12 +86,14 @@ PlanVersion versionFrom(const QSqlQuery &query)
 }
 
 // Empty when the row may be used: its address passes the rules of a new
-// one and names the user, host and port the row fetches.
-QString rowRefusal(const WatchedPlan &plan)
+// one and names the user, host and port the row fetches, and its noise
+// rules (reason, when they could not be read) are ones a user could give.
+QString rowRefusal(const WatchedPlan &plan, QString reason)
 {
     const WatchAddressParse parsed = ParseWatchAddress(plan.address);
-    QString reason;
-    if (!parsed.ok)
+    if (!reason.isEmpty())
+        reason = QStringLiteral("its noise rules: ") + reason;
+    else if (!parsed.ok)
         reason = parsed.error;
     else if (parsed.address.target.user != plan.target.user
         || parsed.address.target.host != plan.target.host
@@ -182,8 +198,9 @@ QList<WatchedPlan> WatchStore::plans() const
     QList<WatchedPlan> plans;
     m_skipped.clear();
     while (query.next()) {
-        WatchedPlan plan = planFrom(query);
-        if (const QString refusal = rowRefusal(plan); refusal.isEmpty())
+        QString rulesRefusal;
+        WatchedPlan plan = planFrom(query, rulesRefusal);
+        if (const QString refusal = rowRefusal(plan, rulesRefusal); refusal.isEmpty())
             plans.append(std::move(plan));
         else
             m_skipped.append(refusal);
@@ -197,8 +214,9 @@ std::optional<WatchedPlan> WatchStore::plan(qint64 id) const
         QStringLiteral("SELECT ") + planColumns + QStringLiteral(" FROM plans WHERE id = ?"), {id});
     if (!query.next())
         return std::nullopt;
-    WatchedPlan plan = planFrom(query);
-    if (!rowRefusal(plan).isEmpty())
+    QString rulesRefusal;
+    WatchedPlan plan = planFrom(query, rulesRefusal);
+    if (!rowRefusal(plan, rulesRefusal).isEmpty())
         return std::nullopt;
     return plan;
 }
@@ -211,7 +229,11 @@ std::optional<WatchedPlan> WatchStore::find(const FingerAddress &target) const
         {notNull(target.user.bytes()), target.host.bytes(), int(target.port)});
     if (!query.next())
         return std::nullopt;
-    return planFrom(query);
+    QString rulesRefusal;
+    WatchedPlan plan = planFrom(query, rulesRefusal);
+    if (!rowRefusal(plan, rulesRefusal).isEmpty())
+        return std::nullopt;
+    return plan;
 }
 
 std::optional<qint64> WatchStore::add(const WatchAddress &address, const QDateTime &now)
@@ -311,10 +333,11 @@ RecordedReply WatchStore::recordReply(
     }
     const std::optional<PlanVersion> seen = version(watched->seenVersion);
     recorded.changedSinceSeen
-        = !SamePlanLines(seen ? QByteArrayView(seen->reply) : QByteArrayView(), reply);
+        = !watched->noise.sameLines(seen ? QByteArrayView(seen->reply) : QByteArrayView(), reply);
     // The first reply of a plan is no change, unless an earlier fetch failed.
     recorded.changed = recorded.newVersion && (latest || watched->lastChecked.isValid())
-        && !SamePlanLines(latest ? QByteArrayView(latest->reply) : QByteArrayView(), reply);
+        && !watched->noise.sameLines(
+            latest ? QByteArrayView(latest->reply) : QByteArrayView(), reply);
     WatchSql::run(db, m_path,
         QStringLiteral("UPDATE plans SET last_checked = ?, last_error = NULL, unseen = ?, "
                        "last_changed = CASE WHEN ? THEN ? ELSE last_changed END WHERE id = ?"),
@@ -322,6 +345,16 @@ RecordedReply WatchStore::recordReply(
             planId});
     transaction.commit();
     return recorded;
+}
+
+void WatchStore::setNoiseRules(qint64 planId, const NoiseRules &rules)
+{
+    const QSqlDatabase db = database();
+    WatchSql::WriteTransaction transaction(db, m_path);
+    WatchSql::run(db, m_path, QStringLiteral("UPDATE plans SET noise_rules = ? WHERE id = ?"),
+        {rules.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(rules.text()),
+            planId});
+    transaction.commit();
 }
 
 void WatchStore::recordFailure(qint64 planId, const QString &error, const QDateTime &at)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "watch/NoiseRules.h"
 #include "watch/WatchAddress.h"
 
 #include <QByteArray>
@@ -50,6 +51,7 @@ struct WatchedPlan
     qint64 seenVersion = 0; // the version the user last looked at; 0: none
     bool unseen = false; // the newest version differs from the one last seen
     QString lastError; // why the last fetch failed; empty when it did not
+    NoiseRules noise; // lines that never make a change by themselves
 };
 
 // What a stored reply changed.
@@ -105,6 +107,7 @@ public:
     // The new plan's id, or none when the address is watched already.
     std::optional<qint64> add(const WatchAddress &address, const QDateTime &now);
     bool remove(qint64 planId); // false when it was not watched
+    void setNoiseRules(qint64 planId, const NoiseRules &rules);
 
     // Newest first.
     QList<PlanVersion> versions(qint64 planId) const;
@@ -113,7 +116,8 @@ public:
     std::optional<PlanVersion> version(qint64 versionId) const;
 
     // A reply received at `at`: kept as the newest version when its bytes
-    // differ from the newest one (cut to MaxReplyBytes, and then marked so),
+    // differ from the newest one (a change only when its lines differ apart
+    // from those the plan's noise rules ignore) (cut to MaxReplyBytes, and then marked so),
     // the oldest beyond MaxVersions dropped (never the one last seen).
     RecordedReply recordReply(qint64 planId, QByteArrayView reply, bool cut, const QDateTime &at);
     // A fetch that failed: the versions stay as they are.

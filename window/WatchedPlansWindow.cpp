@@ -136,6 +136,22 @@ void TWatchedPlansWindow::createControls()
     auto *rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->addWidget(PlanFacts);
+    NoiseRulesEdit = new QPlainTextEdit;
+    NoiseRulesEdit->setObjectName(QStringLiteral("NoiseRulesEdit"));
+    NoiseRulesEdit->setAccessibleName(tr("Noise rules"));
+    NoiseRulesEdit->setTabChangesFocus(true);
+    NoiseRulesEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    NoiseRulesEdit->setFixedHeight(
+        NoiseRulesEdit->fontMetrics().lineSpacing() * 3 + 2 * NoiseRulesEdit->frameWidth() + 8);
+    auto *noiseLabel = new QLabel(tr("&Ignore lines matching (one regular expression a line):"));
+    noiseLabel->setBuddy(NoiseRulesEdit);
+    noiseLabel->setWordWrap(true);
+    ApplyNoiseRulesButton = new QPushButton(tr("&Apply Rules"));
+    auto *noise = new QHBoxLayout;
+    noise->addWidget(NoiseRulesEdit, 1);
+    noise->addWidget(ApplyNoiseRulesButton, 0, Qt::AlignTop);
+    rightLayout->addWidget(noiseLabel);
+    rightLayout->addLayout(noise);
     rightLayout->addWidget(DiffView, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(CurrentReplyButton);
@@ -187,6 +203,8 @@ void TWatchedPlansWindow::connectControls()
     });
     connect(StopWatchingButton, &QPushButton::clicked, this,
         [this] { later(&TWatchedPlansWindow::stopWatching); });
+    connect(ApplyNoiseRulesButton, &QPushButton::clicked, this,
+        [this] { later(&TWatchedPlansWindow::applyNoiseRules); });
     connect(PeriodicCheckBox, &QCheckBox::toggled, this, [this](bool on) {
         CheckMinutesBox->setEnabled(on);
         later(&TWatchedPlansWindow::saveCheckSettings);
@@ -324,9 +342,13 @@ void TWatchedPlansWindow::showPlan(bool markSeen)
     WatchStore *store = m_controller.store();
     const qint64 id = selectedPlan();
     StopWatchingButton->setEnabled(id != 0);
+    NoiseRulesEdit->setEnabled(id != 0);
+    ApplyNoiseRulesButton->setEnabled(id != 0);
     m_shownDiffKey.clear();
+    m_shownNoise = NoiseRules();
     if (!store || id == 0) {
         PlanFacts->clear();
+        NoiseRulesEdit->clear();
         showText(m_planIds.isEmpty()
                 ? tr("No plan is watched. Choose Watch This Plan in the reply's menu.")
                 : tr("Choose a plan to see what changed in it."));
@@ -341,6 +363,13 @@ void TWatchedPlansWindow::showPlan(bool markSeen)
         if (!plan->lastError.isEmpty())
             facts += u'\n' + tr("The last check failed: %1").arg(plan->lastError);
         PlanFacts->setText(facts);
+        m_shownNoise = plan->noise;
+        // An edit not yet applied stays while the plan is shown again.
+        if (m_rulesShownFor != id || !NoiseRulesEdit->document()->isModified()) {
+            NoiseRulesEdit->setPlainText(plan->noise.text());
+            NoiseRulesEdit->document()->setModified(false);
+            m_rulesShownFor = id;
+        }
         // Only the two versions shown are read: a plan keeps up to 20 MB.
         const QList<PlanVersion> history = store->history(id);
         if (history.isEmpty()) {
@@ -441,13 +470,18 @@ void TWatchedPlansWindow::showDiff(const QByteArray &diff)
     for (const QByteArrayView line :
         lines.first(qMin<qsizetype>(lines.size(), MaxShownDiffLines))) {
         const char mark = line.isEmpty() ? ' ' : line.front();
-        const QTextBlockFormat &block = mark == '+' ? added : mark == '-' ? removed : kept;
+        // A noise line is shown where it is, greyed, not as a change.
+        const bool noise = (mark == '+' || mark == '-') && m_shownNoise.ignores(line.sliced(1));
+        const QTextBlockFormat &block = noise ? kept
+            : mark == '+'                     ? added
+            : mark == '-'                     ? removed
+                                              : kept;
         if (first)
             cursor.setBlockFormat(block);
         else
             cursor.insertBlock(block);
         first = false;
-        cursor.insertText(displayBytes(line), mark == '@' ? hunk : text);
+        cursor.insertText(displayBytes(line), mark == '@' || noise ? hunk : text);
     }
     if (lines.size() > MaxShownDiffLines) {
         cursor.insertBlock(kept);
@@ -486,6 +520,30 @@ void TWatchedPlansWindow::stopWatching()
         return;
     if (selectedPlan() == id)
         m_controller.stopWatching(id);
+}
+
+void TWatchedPlansWindow::applyNoiseRules()
+{
+    WatchStore *store = m_controller.store();
+    const qint64 id = selectedPlan();
+    if (!store || id == 0)
+        return;
+    QStringList patterns = NoiseRulesEdit->toPlainText().split(u'\n');
+    patterns.removeAll(QString());
+    QString error;
+    const std::optional<NoiseRules> rules = NoiseRules::fromPatterns(patterns, error);
+    if (!rules) {
+        UserMessages::ShowMessage(error);
+        return;
+    }
+    try {
+        store->setNoiseRules(id, *rules);
+    } catch (const WatchStoreError &failure) {
+        UserMessages::ShowMessage(failure.message());
+        return;
+    }
+    NoiseRulesEdit->document()->setModified(false);
+    refreshSelected();
 }
 
 void TWatchedPlansWindow::saveCheckSettings()

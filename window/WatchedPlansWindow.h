@@ -38,6 +38,8 @@ public:
     QCheckBox *PeriodicCheckBox = nullptr;
     QSpinBox *CheckMinutesBox = nullptr;
     QCheckBox *NotifyBox = nullptr;
+    QPlainTextEdit *NoiseRulesEdit = nullptr; // the selected plan's rules, one a line
+    QPushButton *ApplyNoiseRulesButton = nullptr;
 
     // The plan selected; 0 when none is.
     qint64 selectedPlan() const;
@@ -69,6 +71,7 @@ private:
     void stopWatching();
     void saveCheckSettings();
     void showDiff(const QByteArray &diff);
+    void applyNoiseRules();
     void showReply(const QByteArray &reply);
     // Plain text in the view's own colours, whatever the diff before it had.
     void showText(const QString &text);
@@ -77,5 +80,7 @@ private:
     QList<qint64> m_planIds; // the list's rows
     PlanDiffWorker m_diffs;
     QString m_shownDiffKey; // the versions whose diff the view shows or waits for
+    qint64 m_rulesShownFor = 0; // the plan whose rules the edit holds
+    NoiseRules m_shownNoise; // the rules of the plan shown: its ignored lines are greyed
     QPointer<QWidget> m_focusHandedTo; // where Check Now's focus went while it checks
 };
