@@ -30,10 +30,14 @@ int runProgramModes(int argc, char **argv, TWindowStart startWindow)
         return runQueryMode(argc, argv, line);
     case CommandLine::Mode::SelfCheck:
         return runSelfCheckMode(argc, argv, line);
+    case CommandLine::Mode::Changes:
+        // The desktop's notifications are the window program's to send.
+        if (line.notify)
+            return startWindow(argc, argv, line);
+        return runWatchMode(argc, argv, line);
     case CommandLine::Mode::Watch:
     case CommandLine::Mode::Unwatch:
     case CommandLine::Mode::Watched:
-    case CommandLine::Mode::Changes:
         return runWatchMode(argc, argv, line);
     case CommandLine::Mode::Serve:
         return runServeMode(argc, argv);

@@ -6,6 +6,7 @@
 #include "core/CommandLine.h"
 #include "core/QueryMode.h"
 #include "platform/UserMessages.h"
+#include "watch/ChangeNotice.h"
 #include "watch/PlanDiff.h"
 #include "watch/WatchRound.h"
 #include "watch/WatchStore.h"
@@ -47,14 +48,19 @@ QList<WatchedPlan> usablePlans(const WatchStore &store)
 // Fetches plans one after the other on the running application; each check
 // goes to onChecked.
 void runRound(WatchStore &store, const CommandLine &line, const QList<WatchedPlan> &plans,
-    const std::function<void(const PlanCheck &)> &onChecked)
+    const std::function<void(const PlanCheck &)> &onChecked, ChangeNotifier *notifier = nullptr)
 {
     WatchRound round(store);
     round.setTimeOutMs(line.timeoutSeconds ? *line.timeoutSeconds * 1000 : settingsTimeOutMs());
     round.setFamily(line.family);
     QObject::connect(&round, &WatchRound::planChecked, &round,
         [&](const PlanCheck &check) { UserMessages::guarded([&] { onChecked(check); }); });
-    QObject::connect(&round, &WatchRound::finished, &round, [] { QCoreApplication::exit(0); });
+    QObject::connect(&round, &WatchRound::finished, &round, [notifier] {
+        if (notifier)
+            notifier->whenDelivered([] { QCoreApplication::exit(0); });
+        else
+            QCoreApplication::exit(0);
+    });
     round.start(plans);
     QCoreApplication::exec();
 }
@@ -143,37 +149,45 @@ int listWatched(WatchStore &store, const CommandLine &line)
     return out.finish() ? 0 : TerminalExit::NotWritten;
 }
 
-int printChanges(WatchStore &store, const CommandLine &line)
+int printChanges(WatchStore &store, const CommandLine &line, ChangeNotifier *notifier)
 {
     TerminalOutput out(stdout, line.raw);
     bool fetchFailed = false;
-    runRound(store, line, usablePlans(store), [&](const PlanCheck &check) {
-        if (!check.ok) {
-            UserMessages::ShowMessage(
-                addressText(check.plan.address) + QStringLiteral(": ") + check.error);
-            fetchFailed = true;
-            return;
-        }
-        if (!check.recorded.changedSinceSeen)
-            return;
-        QString header
-            = QStringLiteral("%1 (last seen %2)")
-                  .arg(addressText(check.plan.address), localTimeText(check.plan.lastSeen));
-        if (check.cut)
-            header += QStringLiteral(" (the reply is kept cut at 1 MB)");
-        const PlanDiff diff = DiffPlanVersions(check.seenReply, check.reply);
-        if (diff.replaced)
-            header += QStringLiteral(" (the plan was replaced: %1 lines removed, %2 added)")
-                          .arg(diff.removedLines)
-                          .arg(diff.addedLines);
-        out.write((header + u'\n').toLocal8Bit());
-        out.write(UnifiedDiffHeader(
-            addressText(check.plan.address).toUtf8(), check.seenReceived, check.received));
-        out.write(diff.hunks);
-        // A change the user did not get stays unseen.
-        if (!out.failed())
-            store.markSeen(check.plan.id, QDateTime::currentDateTime());
-    });
+    runRound(
+        store, line, usablePlans(store),
+        [&](const PlanCheck &check) {
+            if (!check.ok) {
+                UserMessages::ShowMessage(
+                    addressText(check.plan.address) + QStringLiteral(": ") + check.error);
+                fetchFailed = true;
+                return;
+            }
+            if (!check.recorded.changedSinceSeen)
+                return;
+            QString header
+                = QStringLiteral("%1 (last seen %2)")
+                      .arg(addressText(check.plan.address), localTimeText(check.plan.lastSeen));
+            if (check.cut)
+                header += QStringLiteral(" (the reply is kept cut at 1 MB)");
+            const PlanDiff diff = DiffPlanVersions(check.seenReply, check.reply);
+            if (diff.replaced)
+                header += QStringLiteral(" (the plan was replaced: %1 lines removed, %2 added)")
+                              .arg(diff.removedLines)
+                              .arg(diff.addedLines);
+            out.write((header + u'\n').toLocal8Bit());
+            out.write(UnifiedDiffHeader(
+                addressText(check.plan.address).toUtf8(), check.seenReceived, check.received));
+            out.write(diff.hunks);
+            if (notifier)
+                notifier->notify(
+                    QCoreApplication::translate("TWatchController", "%1 changed its plan")
+                        .arg(addressText(check.plan.address)),
+                    ChangeNotice::body(diff, check.plan.noise), check.plan.id);
+            // A change the user did not get stays unseen.
+            if (!out.failed())
+                store.markSeen(check.plan.id, QDateTime::currentDateTime());
+        },
+        notifier);
     if (!out.finish())
         return TerminalExit::NotWritten;
     return fetchFailed ? TerminalExit::Failed : 0;
@@ -181,7 +195,8 @@ int printChanges(WatchStore &store, const CommandLine &line)
 
 } // namespace
 
-int runWatchMode(int argc, char **argv, const CommandLine &line)
+int runWatchMode(
+    int argc, char **argv, const CommandLine &line, const ChangeNotifierFactory &notifiers)
 {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tolvane"));
@@ -199,8 +214,11 @@ int runWatchMode(int argc, char **argv, const CommandLine &line)
             return unwatch(store.get(), line);
         case CommandLine::Mode::Watched:
             return store ? listWatched(*store, line) : 0;
-        default:
-            return store ? printChanges(*store, line) : 0;
+        default: {
+            const std::unique_ptr<ChangeNotifier> notifier
+                = line.notify && notifiers ? notifiers() : nullptr;
+            return store ? printChanges(*store, line, notifier.get()) : 0;
+        }
         }
     } catch (const WatchStoreError &error) {
         UserMessages::ShowMessage(error.message());

@@ -125,7 +125,9 @@ std::unique_ptr<TWatchController> TestWatchedPlans::watchedController()
     auto controller = std::make_unique<TWatchController>(
         &m_parent, [this] { return m_userQuery; }, [] { return 3000; });
     controller->setParent(nullptr);
-    controller->setNotifier([this](const QString &summary) { m_notes << summary; });
+    controller->setNotifier([this](const QString &summary, const QString &body, qint64) {
+        m_notes << summary + u'|' + body;
+    });
     controller->watch(m_address);
     if (!QTest::qWaitFor(
             [&] { return m_server->connections == 1 && !controller->checking(); }, 10000))
@@ -252,10 +254,14 @@ void TestWatchedPlans::periodicCheckAndNotificationOptIn()
     controller->setNotifies(true);
     controller->setCheckMinutes(5);
     QCOMPARE(controller->checkMinutes(), TWatchController::MinCheckMinutes);
-    m_server->reply = "changed again\n";
+    m_server->reply = "one\nchanged <b>again</b> & \x1b[2J\n2\n3\n4\n";
     controller->checkNow();
     QTRY_COMPARE_WITH_TIMEOUT(m_notes.size(), 1, 10000);
-    QCOMPARE(m_notes.front(), QString::fromLatin1(m_address) + QStringLiteral(" changed its plan"));
+    // The first three lines added since the user last looked, as plain text.
+    QCOMPARE(m_notes.front(),
+        QString::fromLatin1(m_address)
+            + QStringLiteral(
+                " changed its plan|changed &lt;b&gt;again&lt;/b&gt; &amp; ^[[2J\n2\n3"));
     // Kept in the watch list, not in a settings file.
     WatchStore reopened;
     QCOMPARE(reopened.setting(QStringLiteral("checkminutes")), QStringLiteral("15"));

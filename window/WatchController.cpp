@@ -1,8 +1,8 @@
 #include "window/WatchController.h"
 
 #include "platform/UserMessages.h"
+#include "watch/ChangeNotice.h"
 #include "window/CenterOnScreen.h"
-#include "window/DesktopNotification.h"
 #include "window/FitOnScreen.h"
 #include "window/WatchedPlansWindow.h"
 
@@ -28,7 +28,25 @@ TWatchController::TWatchController(
 {
     connect(&m_checkTimer, &QTimer::timeout, this,
         [this] { UserMessages::guarded([&] { checkNow(); }); });
-    m_notifier = [](const QString &summary) { DesktopNotification::show(summary, QString()); };
+    m_notifier = [this](const QString &summary, const QString &body, qint64 planId) {
+        m_desktop.notify(summary, body, planId);
+    };
+    connect(&m_desktop, &DesktopNotifier::activated, this, [this](qint64 planId) {
+        QMetaObject::invokeMethod(
+            this, [this, planId] { UserMessages::guarded([&] { showChangeOf(planId); }); },
+            Qt::QueuedConnection);
+    });
+    connect(&m_noticeDiffs, &PlanDiffWorker::ready, this, [this](const QString &key) {
+        UserMessages::guarded([&] {
+            const auto waiting = m_noticesWaiting.constFind(key);
+            if (waiting == m_noticesWaiting.cend())
+                return;
+            const PlanCheck check = *waiting;
+            m_noticesWaiting.erase(waiting);
+            if (const std::optional<PlanDiff> diff = m_noticeDiffs.diff(key, {}, {}))
+                notifyChange(check, *diff);
+        });
+    });
     // The periodic check runs from the start when it was turned on, but an
     // absent list is not made for it.
     bool listExists = false;
@@ -140,9 +158,30 @@ void TWatchController::planChecked(const PlanCheck &check)
         return;
     if (m_baselines.remove(check.plan.id) && check.ok)
         m_store->markSeen(check.plan.id, QDateTime::currentDateTime());
-    else if (check.ok && check.recorded.changed && notifies())
-        m_notifier(tr("%1 changed its plan").arg(WatchAddressText(check.plan.address)));
+    else if (check.ok && check.recorded.changed && check.recorded.changedSinceSeen && notifies()) {
+        // The added lines are those since the user last looked.
+        const QString key
+            = QStringLiteral("%1:%2").arg(check.plan.seenVersion).arg(check.recorded.versionId);
+        if (const std::optional<PlanDiff> diff
+            = m_noticeDiffs.diff(key, check.seenReply, check.reply))
+            notifyChange(check, *diff);
+        else
+            m_noticesWaiting.insert(key, check);
+    }
     emit planUpdated(check.plan.id);
+}
+
+void TWatchController::notifyChange(const PlanCheck &check, const PlanDiff &diff)
+{
+    m_notifier(tr("%1 changed its plan").arg(WatchAddressText(check.plan.address)),
+        ChangeNotice::body(diff, check.plan.noise), check.plan.id);
+}
+
+void TWatchController::showChangeOf(qint64 planId)
+{
+    showWindow();
+    if (m_window)
+        m_window->selectPlan(planId);
 }
 
 void TWatchController::roundFinished()

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "watch/PlanDiffWorker.h"
 #include "watch/PlanFetcher.h"
 #include "watch/WatchRound.h"
 #include "watch/WatchStore.h"
+#include "window/DesktopNotification.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -52,8 +55,11 @@ public:
     void setNotifies(bool on);
 
     // For tests: where a change is told instead of the desktop's service.
-    using Notifier = std::function<void(const QString &summary)>;
+    using Notifier
+        = std::function<void(const QString &summary, const QString &body, qint64 planId)>;
     void setNotifier(Notifier notifier) { m_notifier = std::move(notifier); }
+    // A click on a change's notification: the window shows that plan's change.
+    void showChangeOf(qint64 planId);
 
 signals:
     // The list, a plan's versions or the settings changed.
@@ -66,6 +72,7 @@ private:
     void startRound(const QList<WatchedPlan> &plans);
     void planChecked(const PlanCheck &check);
     void roundFinished();
+    void notifyChange(const PlanCheck &check, const PlanDiff &diff);
     void applyCheckTimer();
 
     QWidget *m_mainWindow;
@@ -78,5 +85,9 @@ private:
     QSet<qint64> m_baselines; // plans just added: their first reply is the one seen
     QTimer m_checkTimer;
     QPointer<TWatchedPlansWindow> m_window;
+    DesktopNotifier m_desktop;
     Notifier m_notifier;
+    // The diffs the notifications are made from, off this thread.
+    PlanDiffWorker m_noticeDiffs;
+    QHash<QString, PlanCheck> m_noticesWaiting; // by the diff's key
 };

@@ -256,6 +256,13 @@ qint64 TWatchedPlansWindow::selectedPlan() const
     return row >= 0 && row < m_planIds.size() ? m_planIds[row] : 0;
 }
 
+void TWatchedPlansWindow::selectPlan(qint64 planId)
+{
+    const qsizetype row = m_planIds.indexOf(planId);
+    if (row >= 0)
+        PlanList->setCurrentRow(int(row));
+}
+
 void TWatchedPlansWindow::reloadList()
 {
     WatchStore *store = m_controller.store();

@@ -43,6 +43,8 @@ public:
 
     // The plan selected; 0 when none is.
     qint64 selectedPlan() const;
+    // Selects the plan, whose change is then shown (and seen).
+    void selectPlan(qint64 planId);
 
 protected:
     void changeEvent(QEvent *event) override;
