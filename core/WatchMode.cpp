@@ -162,7 +162,9 @@ int printChanges(WatchStore &store, const CommandLine &line, ChangeNotifier *not
                 fetchFailed = true;
                 return;
             }
-            if (!check.recorded.changedSinceSeen)
+            // With --notify (the timer's round) only what changed in this
+            // round is told, and it stays unseen for the window.
+            if (!check.recorded.changedSinceSeen || (line.notify && !check.recorded.changed))
                 return;
             QString header
                 = QStringLiteral("%1 (last seen %2)")
@@ -184,7 +186,7 @@ int printChanges(WatchStore &store, const CommandLine &line, ChangeNotifier *not
                         .arg(addressText(check.plan.address)),
                     ChangeNotice::body(diff, check.plan.noise), check.plan.id);
             // A change the user did not get stays unseen.
-            if (!out.failed())
+            if (!out.failed() && !line.notify)
                 store.markSeen(check.plan.id, QDateTime::currentDateTime());
         },
         notifier);

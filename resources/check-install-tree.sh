@@ -27,6 +27,8 @@ expected=(
     share/doc/tolvane/examples/tolvane.service
     share/doc/tolvane/examples/tolvane.socket
     share/doc/tolvane/examples/tolvane-activated.service
+    lib/systemd/user/tolvane-watch.service
+    lib/systemd/user/tolvane-watch.timer
     share/doc/tolvane/copyright
     share/doc/tolvane/changelog.gz
 )
@@ -106,6 +108,12 @@ if command -v systemd-analyze >/dev/null; then
     for name in tolvane.service tolvane.socket tolvane-activated.service; do
         sed "s#^ExecStart=/usr/bin/tolvane#ExecStart=$root/bin/tolvane#" \
             "$root/share/doc/tolvane/examples/$name" >"$stage/units/$name"
+        units+=("$stage/units/$name")
+    done
+    # The watch list's user units, the timer with the service it starts.
+    for name in tolvane-watch.service tolvane-watch.timer; do
+        sed "s#^ExecStart=/usr/bin/tolvane#ExecStart=$root/bin/tolvane#" \
+            "$root/lib/systemd/user/$name" >"$stage/units/$name"
         units+=("$stage/units/$name")
     done
     if ! complaints="$(systemd-analyze verify --man=no "${units[@]}" 2>&1)" \
