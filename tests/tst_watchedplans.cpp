@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -60,6 +61,8 @@ private slots:
     void closeKeys_data();
     void closeKeys();
     void controlsAreNamed();
+    void keepCheckingSwitchesTheUserUnits();
+    void keepCheckingUnavailableWithoutSystemd();
 
 private:
     // A controller whose list watches the fixture's ann with its baseline "old".
@@ -77,14 +80,37 @@ private:
     bool m_answer = true;
     QByteArray m_address;
     static constexpr const char *Settings = "[parameters]\ntimeout=2\n";
+    // Keeps its calls, and whether the timer is on, beside itself.
+    static constexpr const char *FakeSystemctl
+        = "#!/bin/sh\n"
+          "here=\"$(dirname \"$0\")\"\n"
+          "echo \"$*\" >>\"$here/calls\"\n"
+          "case \"$2\" in\n"
+          "is-enabled)\n"
+          "    if [ -f \"$here/no-bus\" ]; then echo 'Failed to connect to bus: No medium found' "
+          ">&2; exit 1; fi\n"
+          "    if [ -f \"$here/on\" ]; then echo enabled; exit 0; fi\n"
+          "    echo disabled; exit 1 ;;\n"
+          "enable) touch \"$here/on\" ;;\n"
+          "disable) rm -f \"$here/on\" ;;\n"
+          "esac\n";
 };
 
 void TestWatchedPlans::init()
 {
     m_root = std::make_unique<QTemporaryDir>();
     QVERIFY(m_root->isValid());
-    m_environment.emplace({"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME"});
+    m_environment.emplace({"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "PATH"});
     usePrivateUserDirectories(*m_root);
+    // A systemctl of the test's own: the user's real units are never touched.
+    QVERIFY(QDir(m_root->path()).mkdir(QStringLiteral("bin")));
+    QFile systemctl(m_root->filePath(QStringLiteral("bin/systemctl")));
+    QVERIFY(systemctl.open(QIODevice::WriteOnly));
+    systemctl.write(FakeSystemctl);
+    systemctl.close();
+    QVERIFY(systemctl.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv(
+        "PATH", QFile::encodeName(m_root->filePath(QStringLiteral("bin"))) + ':' + qgetenv("PATH"));
     QFile ini(m_root->filePath(QStringLiteral("tolvane.ini")));
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write(Settings);
@@ -409,6 +435,43 @@ void TestWatchedPlans::controlsAreNamed()
         QVERIFY2(
             !accessible->text(QAccessible::Name).isEmpty(), control->metaObject()->className());
     }
+}
+
+void TestWatchedPlans::keepCheckingSwitchesTheUserUnits()
+{
+    const auto controller = watchedController();
+    QVERIFY(controller);
+    controller->showWindow();
+    TWatchedPlansWindow *window = controller->window();
+    QTRY_VERIFY(window->KeepCheckingBox->isEnabled());
+    QVERIFY(!window->KeepCheckingBox->isChecked());
+    window->KeepCheckingBox->click();
+    QTRY_VERIFY(window->KeepCheckingBox->isEnabled() && window->KeepCheckingBox->isChecked());
+    QVERIFY(QFile::exists(m_root->filePath(QStringLiteral("bin/on"))));
+    window->KeepCheckingBox->click();
+    QTRY_VERIFY(window->KeepCheckingBox->isEnabled() && !window->KeepCheckingBox->isChecked());
+    QFile calls(m_root->filePath(QStringLiteral("bin/calls")));
+    QVERIFY(calls.open(QIODevice::ReadOnly));
+    const QByteArray called = calls.readAll();
+    QVERIFY2(called.contains("--user enable --now tolvane-watch.timer\n"), called.constData());
+    QVERIFY2(called.contains("--user disable --now tolvane-watch.timer\n"), called.constData());
+    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'\n')));
+}
+
+void TestWatchedPlans::keepCheckingUnavailableWithoutSystemd()
+{
+    QFile noBus(m_root->filePath(QStringLiteral("bin/no-bus")));
+    QVERIFY(noBus.open(QIODevice::WriteOnly));
+    noBus.close();
+    const auto controller = watchedController();
+    QVERIFY(controller);
+    controller->showWindow();
+    TWatchedPlansWindow *window = controller->window();
+    QTRY_VERIFY(window->KeepCheckingBox->toolTip().contains(
+        QStringLiteral("No systemd user instance runs here")));
+    QVERIFY(!window->KeepCheckingBox->isEnabled());
+    // The window's own periodic check is still there.
+    QVERIFY(window->PeriodicCheckBox->isEnabled());
 }
 
 QTEST_MAIN(TestWatchedPlans)

@@ -13,6 +13,13 @@
     </message>
 </context>
 <context>
+    <name>DesktopNotifier</name>
+    <message>
+        <source>Show the change</source>
+        <translation>Die Änderung zeigen</translation>
+    </message>
+</context>
+<context>
     <name>FingerQuery</name>
     <message>
         <source>Time out!</source>
@@ -112,6 +119,29 @@
     <message>
         <source>Not Present</source>
         <translation>Nicht vorhanden</translation>
+    </message>
+</context>
+<context>
+    <name>TBackgroundChecks</name>
+    <message>
+        <source>There is no systemctl here: while the window is open, its own periodic check runs.</source>
+        <translation>Hier gibt es kein systemctl: Solange das Fenster offen ist, läuft seine eigene regelmäßige Prüfung.</translation>
+    </message>
+    <message>
+        <source>No systemd user instance runs here (%1): while the window is open, its own periodic check runs.</source>
+        <translation>Hier läuft keine systemd-Benutzerinstanz (%1): Solange das Fenster offen ist, läuft seine eigene regelmäßige Prüfung.</translation>
+    </message>
+    <message>
+        <source>The user units of Tolvane are not installed here (%1).</source>
+        <translation>Die Benutzer-Units von Tolvane sind hier nicht installiert (%1).</translation>
+    </message>
+    <message>
+        <source>The checks while Tolvane is closed could not be switched: %1</source>
+        <translation>Die Prüfungen bei geschlossenem Tolvane konnten nicht umgeschaltet werden: %1</translation>
+    </message>
+    <message>
+        <source>systemctl did not run</source>
+        <translation>systemctl ist nicht gelaufen</translation>
     </message>
 </context>
 <context>
@@ -500,6 +530,18 @@
     <message>
         <source>In the plan editor: close, asking about unsaved changes</source>
         <translation>Im Plan-Editor: schließen, mit Rückfrage bei ungespeicherten Änderungen</translation>
+    </message>
+    <message>
+        <source>In Watched Plans: Keep checking when Tolvane is closed</source>
+        <translation>In Beobachtete Pläne: Auch bei geschlossenem Tolvane weiter prüfen</translation>
+    </message>
+    <message>
+        <source>In Watched Plans: the noise rules of the plan</source>
+        <translation>In Beobachtete Pläne: die Rauschregeln des Plans</translation>
+    </message>
+    <message>
+        <source>In Watched Plans: Apply Rules</source>
+        <translation>In Beobachtete Pläne: Regeln übernehmen</translation>
     </message>
 </context>
 <context>
@@ -983,6 +1025,12 @@
         <source>%1 changed its plan</source>
         <translation>%1 hat den Plan geändert</translation>
     </message>
+    <message>
+        <source>These rows of the watch list are skipped:
+%1</source>
+        <translation>Diese Zeilen der Beobachtungsliste werden übersprungen:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>TWatchedPlansWindow</name>
@@ -1065,6 +1113,57 @@
     <message>
         <source>Minutes between checks</source>
         <translation>Minuten zwischen den Prüfungen</translation>
+    </message>
+    <message>
+        <source>%1 (check failed)</source>
+        <translation>%1 (Prüfung fehlgeschlagen)</translation>
+    </message>
+    <message>
+        <source>Plan status</source>
+        <translation>Stand des Plans</translation>
+    </message>
+    <message>
+        <source>&amp;Keep checking when Tolvane is closed</source>
+        <translation>Auch bei geschlossenem Tolvane &amp;weiter prüfen</translation>
+    </message>
+    <message>
+        <source>Noise rules</source>
+        <translation>Rauschregeln</translation>
+    </message>
+    <message>
+        <source>&amp;Ignore lines matching (one regular expression a line):</source>
+        <translation>Zeilen &amp;ignorieren, auf die passt (ein regulärer Ausdruck je Zeile):</translation>
+    </message>
+    <message>
+        <source>&amp;Apply Rules</source>
+        <translation>Regeln &amp;übernehmen</translation>
+    </message>
+    <message>
+        <source>Comparing the versions...</source>
+        <translation>Die Fassungen werden verglichen...</translation>
+    </message>
+    <message>
+        <source>The plan was replaced: %1 lines removed, %2 added. Show Current Reply shows the new text.</source>
+        <translation>Der Plan wurde ersetzt: %1 Zeilen entfernt, %2 hinzugefügt. „Aktuelle Antwort zeigen“ zeigt den neuen Text.</translation>
+    </message>
+    <message numerus="yes">
+        <source>(%n more line(s) of the diff; Show Current Reply shows the new text)</source>
+        <translation>
+            <numerusform>(%n weitere Zeile des Diffs; „Aktuelle Antwort zeigen“ zeigt den neuen Text)</numerusform>
+            <numerusform>(%n weitere Zeilen des Diffs; „Aktuelle Antwort zeigen“ zeigt den neuen Text)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Stop Watching</source>
+        <translation>Nicht mehr beobachten</translation>
+    </message>
+    <message>
+        <source>Stop watching %1? Its kept versions are deleted.</source>
+        <translation>%1 nicht mehr beobachten? Seine aufbewahrten Fassungen werden gelöscht.</translation>
+    </message>
+    <message>
+        <source>Checks every hour while Tolvane is closed, with notifications</source>
+        <translation>Prüft stündlich, solange Tolvane geschlossen ist, mit Benachrichtigungen</translation>
     </message>
 </context>
 </TS>

@@ -97,6 +97,11 @@ QList<TKeyboardShortcuts::Shortcut> TKeyboardShortcuts::shortcuts()
             "TWatchedPlansWindow", "Check &every", tr("In Watched Plans: Check every (minutes)")),
         altKey("TWatchedPlansWindow", "Notify &me when a watched plan changes",
             tr("In Watched Plans: Notify me when a watched plan changes")),
+        altKey("TWatchedPlansWindow", "&Keep checking when Tolvane is closed",
+            tr("In Watched Plans: Keep checking when Tolvane is closed")),
+        altKey("TWatchedPlansWindow", "&Ignore lines matching (one regular expression a line):",
+            tr("In Watched Plans: the noise rules of the plan")),
+        altKey("TWatchedPlansWindow", "&Apply Rules", tr("In Watched Plans: Apply Rules")),
         key(QKeySequence::Close, tr("In Watched Plans: close the window")),
         key(Qt::Key_Escape, tr("In Watched Plans: close the window")),
     };

@@ -7,6 +7,7 @@
 #include "window/WatchedPlansWindow.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QWidget>
 
 #include <algorithm>
@@ -26,8 +27,13 @@ TWatchController::TWatchController(
     , m_userQueryRunning(std::move(userQueryRunning))
     , m_timeOutMs(std::move(timeOutMs))
 {
-    connect(&m_checkTimer, &QTimer::timeout, this,
-        [this] { UserMessages::guarded([&] { checkNow(); }); });
+    m_checkTimer.setSingleShot(true);
+    connect(&m_checkTimer, &QTimer::timeout, this, [this] {
+        UserMessages::guarded([&] {
+            checkNow();
+            applyCheckTimer();
+        });
+    });
     m_notifier = [this](const QString &summary, const QString &body, qint64 planId) {
         m_desktop.notify(summary, body, planId);
     };
@@ -283,5 +289,17 @@ void TWatchController::applyCheckTimer()
         m_checkTimer.stop();
         return;
     }
-    m_checkTimer.start(std::chrono::minutes(minutes));
+    const std::chrono::milliseconds period = std::chrono::minutes(minutes);
+    const auto jitter = std::chrono::milliseconds(
+        QRandomGenerator::global()->bounded(qint64(period.count() * CheckJitter) + 1));
+    m_checkTimer.start(period + jitter);
+}
+
+TBackgroundChecks &TWatchController::backgroundChecks()
+{
+    if (!m_backgroundChecks) {
+        m_backgroundChecks = new TBackgroundChecks(this);
+        m_backgroundChecks->refresh();
+    }
+    return *m_backgroundChecks;
 }

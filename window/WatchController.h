@@ -4,6 +4,7 @@
 #include "watch/PlanFetcher.h"
 #include "watch/WatchRound.h"
 #include "watch/WatchStore.h"
+#include "window/BackgroundChecks.h"
 #include "window/DesktopNotification.h"
 
 #include <QHash>
@@ -29,6 +30,9 @@ class TWatchController : public QObject
 
 public:
     static constexpr int MinCheckMinutes = 15;
+    // Each periodic check comes up to this share of the period late, so that
+    // many windows do not reach one server at the same moment.
+    static constexpr double CheckJitter = 0.1;
 
     // userQueryRunning tells whether a query of the user's runs now; timeOutMs
     // is the time-out of the user's queries, which the checks take too.
@@ -53,6 +57,8 @@ public:
     void setCheckMinutes(int minutes);
     bool notifies();
     void setNotifies(bool on);
+    // The user units' switch, asked for its state when first used.
+    TBackgroundChecks &backgroundChecks();
 
     // For tests: where a change is told instead of the desktop's service.
     using Notifier
@@ -85,6 +91,7 @@ private:
     QSet<qint64> m_baselines; // plans just added: their first reply is the one seen
     QTimer m_checkTimer;
     QPointer<TWatchedPlansWindow> m_window;
+    TBackgroundChecks *m_backgroundChecks = nullptr;
     DesktopNotifier m_desktop;
     Notifier m_notifier;
     // The diffs the notifications are made from, off this thread.

@@ -125,6 +125,8 @@ void TWatchedPlansWindow::createControls()
     CheckMinutesBox->setSuffix(tr(" minutes"));
     CheckMinutesBox->setAccessibleName(tr("Minutes between checks"));
     NotifyBox = new QCheckBox(tr("Notify &me when a watched plan changes"));
+    KeepCheckingBox = new QCheckBox(tr("&Keep checking when Tolvane is closed"));
+    KeepCheckingBox->setEnabled(false);
 
     const int minutes = m_controller.checkMinutes();
     PeriodicCheckBox->setChecked(minutes > 0);
@@ -171,10 +173,14 @@ void TWatchedPlansWindow::createControls()
     settings->addSpacing(24);
     settings->addWidget(NotifyBox);
     settings->addStretch(1);
+    auto *background = new QHBoxLayout;
+    background->addWidget(KeepCheckingBox);
+    background->addStretch(1);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(splitter, 1);
     layout->addLayout(settings);
+    layout->addLayout(background);
 
     auto *closeAction = new QAction(this);
     closeAction->setShortcuts({QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)});
@@ -216,6 +222,18 @@ void TWatchedPlansWindow::connectControls()
             this, [this, on] { UserMessages::guarded([&] { m_controller.setNotifies(on); }); },
             Qt::QueuedConnection);
     });
+    connect(KeepCheckingBox, &QCheckBox::clicked, this, [this](bool on) {
+        KeepCheckingBox->setEnabled(false);
+        QMetaObject::invokeMethod(
+            this,
+            [this, on] {
+                UserMessages::guarded([&] { m_controller.backgroundChecks().switchOn(on); });
+            },
+            Qt::QueuedConnection);
+    });
+    connect(&m_controller.backgroundChecks(), &TBackgroundChecks::stateChanged, this,
+        [this] { later(&TWatchedPlansWindow::showBackgroundChecks); });
+    showBackgroundChecks();
     connect(&m_controller, &TWatchController::listChanged, this,
         [this] { later(&TWatchedPlansWindow::reloadList); });
     connect(&m_controller, &TWatchController::planUpdated, this, [this](qint64 planId) {
@@ -551,6 +569,18 @@ void TWatchedPlansWindow::applyNoiseRules()
     }
     NoiseRulesEdit->document()->setModified(false);
     refreshSelected();
+}
+
+void TWatchedPlansWindow::showBackgroundChecks()
+{
+    const TBackgroundChecks &checks = m_controller.backgroundChecks();
+    const QSignalBlocker quiet(KeepCheckingBox);
+    KeepCheckingBox->setChecked(checks.state() == TBackgroundChecks::State::On);
+    KeepCheckingBox->setEnabled(checks.state() == TBackgroundChecks::State::On
+        || checks.state() == TBackgroundChecks::State::Off);
+    KeepCheckingBox->setToolTip(checks.state() == TBackgroundChecks::State::Unavailable
+            ? checks.reason()
+            : tr("Checks every hour while Tolvane is closed, with notifications"));
 }
 
 void TWatchedPlansWindow::saveCheckSettings()

@@ -38,6 +38,7 @@ public:
     QCheckBox *PeriodicCheckBox = nullptr;
     QSpinBox *CheckMinutesBox = nullptr;
     QCheckBox *NotifyBox = nullptr;
+    QCheckBox *KeepCheckingBox = nullptr; // the user units, where systemd runs them
     QPlainTextEdit *NoiseRulesEdit = nullptr; // the selected plan's rules, one a line
     QPushButton *ApplyNoiseRulesButton = nullptr;
 
@@ -72,6 +73,7 @@ private:
     void showComparison(const PlanDiff &diff);
     void stopWatching();
     void saveCheckSettings();
+    void showBackgroundChecks();
     void showDiff(const QByteArray &diff);
     void applyNoiseRules();
     void showReply(const QByteArray &reply);
