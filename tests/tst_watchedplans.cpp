@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -61,6 +62,7 @@ private slots:
     void closeKeys_data();
     void closeKeys();
     void controlsAreNamed();
+    void historyComparesAnyTwoVersions();
     void keepCheckingSwitchesTheUserUnits();
     void keepCheckingUnavailableWithoutSystemd();
 
@@ -435,6 +437,39 @@ void TestWatchedPlans::controlsAreNamed()
         QVERIFY2(
             !accessible->text(QAccessible::Name).isEmpty(), control->metaObject()->className());
     }
+}
+
+void TestWatchedPlans::historyComparesAnyTwoVersions()
+{
+    const auto controller = watchedController();
+    QVERIFY(controller);
+    for (const QByteArray &reply :
+        {QByteArray("one\ntwo\nnew\n"), QByteArray("zero\none\ntwo\nnew\n")}) {
+        m_server->reply = reply;
+        const int before = m_server->connections;
+        controller->checkNow();
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->connections, before + 1, 10000);
+        QVERIFY(waitForRound(*controller));
+    }
+    controller->showWindow();
+    TWatchedPlansWindow *window = controller->window();
+    QTRY_COMPARE(window->PlanList->count(), 1);
+    window->PlanList->setCurrentRow(0);
+    // Three versions, newest first, and "nothing" to compare the first with.
+    QTRY_COMPARE(window->ToVersionBox->count(), 3);
+    QCOMPARE(window->FromVersionBox->count(), 4);
+    window->FromVersionBox->setCurrentIndex(2);
+    emit window->FromVersionBox->activated(2);
+    window->ToVersionBox->setCurrentIndex(1);
+    emit window->ToVersionBox->activated(1);
+    QTRY_COMPARE(
+        window->DiffView->toPlainText(), QStringLiteral("@@ -1,3 +1,3 @@\n one\n two\n-old\n+new"));
+    window->NewLinesBox->click();
+    QTRY_COMPARE(window->DiffView->toPlainText(), QStringLiteral("new"));
+    window->ToVersionBox->setCurrentIndex(0);
+    emit window->ToVersionBox->activated(0);
+    QTRY_COMPARE(window->DiffView->toPlainText(), QStringLiteral("zero\nnew"));
+    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'\n')));
 }
 
 void TestWatchedPlans::keepCheckingSwitchesTheUserUnits()

@@ -543,6 +543,18 @@
         <source>In Watched Plans: Apply Rules</source>
         <translation>In Beobachtete Pläne: Regeln übernehmen</translation>
     </message>
+    <message>
+        <source>In Watched Plans: the older version compared</source>
+        <translation>In Beobachtete Pläne: die ältere verglichene Fassung</translation>
+    </message>
+    <message>
+        <source>In Watched Plans: the newer version compared</source>
+        <translation>In Beobachtete Pläne: die neuere verglichene Fassung</translation>
+    </message>
+    <message>
+        <source>In Watched Plans: Only new lines</source>
+        <translation>In Beobachtete Pläne: Nur neue Zeilen</translation>
+    </message>
 </context>
 <context>
     <name>TPlanEditor</name>
@@ -1164,6 +1176,38 @@
     <message>
         <source>Checks every hour while Tolvane is closed, with notifications</source>
         <translation>Prüft stündlich, solange Tolvane geschlossen ist, mit Benachrichtigungen</translation>
+    </message>
+    <message>
+        <source>Older version</source>
+        <translation>Ältere Fassung</translation>
+    </message>
+    <message>
+        <source>Newer version</source>
+        <translation>Neuere Fassung</translation>
+    </message>
+    <message>
+        <source>Compare &amp;version</source>
+        <translation>&amp;Fassung vergleichen</translation>
+    </message>
+    <message>
+        <source>&amp;with</source>
+        <translation>&amp;mit</translation>
+    </message>
+    <message>
+        <source>&amp;Only new lines</source>
+        <translation>Nur neue &amp;Zeilen</translation>
+    </message>
+    <message>
+        <source>%1 (cut)</source>
+        <translation>%1 (gekürzt)</translation>
+    </message>
+    <message>
+        <source>nothing (before the first)</source>
+        <translation>nichts (vor der ersten)</translation>
+    </message>
+    <message>
+        <source>No new lines.</source>
+        <translation>Keine neuen Zeilen.</translation>
     </message>
 </context>
 </TS>

@@ -102,6 +102,10 @@ QList<TKeyboardShortcuts::Shortcut> TKeyboardShortcuts::shortcuts()
         altKey("TWatchedPlansWindow", "&Ignore lines matching (one regular expression a line):",
             tr("In Watched Plans: the noise rules of the plan")),
         altKey("TWatchedPlansWindow", "&Apply Rules", tr("In Watched Plans: Apply Rules")),
+        altKey("TWatchedPlansWindow", "Compare &version",
+            tr("In Watched Plans: the older version compared")),
+        altKey("TWatchedPlansWindow", "&with", tr("In Watched Plans: the newer version compared")),
+        altKey("TWatchedPlansWindow", "&Only new lines", tr("In Watched Plans: Only new lines")),
         key(QKeySequence::Close, tr("In Watched Plans: close the window")),
         key(Qt::Key_Escape, tr("In Watched Plans: close the window")),
     };

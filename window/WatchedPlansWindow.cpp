@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -18,6 +19,8 @@
 #include <QSplitter>
 #include <QTextBlock>
 #include <QTextCursor>
+
+#include <algorithm>
 
 namespace {
 
@@ -154,6 +157,25 @@ void TWatchedPlansWindow::createControls()
     noise->addWidget(ApplyNoiseRulesButton, 0, Qt::AlignTop);
     rightLayout->addWidget(noiseLabel);
     rightLayout->addLayout(noise);
+    // The kept versions: any two compared, the newer one's new lines alone.
+    FromVersionBox = new QComboBox;
+    FromVersionBox->setObjectName(QStringLiteral("FromVersionBox"));
+    FromVersionBox->setAccessibleName(tr("Older version"));
+    ToVersionBox = new QComboBox;
+    ToVersionBox->setObjectName(QStringLiteral("ToVersionBox"));
+    ToVersionBox->setAccessibleName(tr("Newer version"));
+    auto *fromLabel = new QLabel(tr("Compare &version"));
+    fromLabel->setBuddy(FromVersionBox);
+    auto *toLabel = new QLabel(tr("&with"));
+    toLabel->setBuddy(ToVersionBox);
+    NewLinesBox = new QCheckBox(tr("&Only new lines"));
+    auto *history = new QHBoxLayout;
+    history->addWidget(fromLabel);
+    history->addWidget(FromVersionBox, 1);
+    history->addWidget(toLabel);
+    history->addWidget(ToVersionBox, 1);
+    history->addWidget(NewLinesBox);
+    rightLayout->addLayout(history);
     rightLayout->addWidget(DiffView, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(CurrentReplyButton);
@@ -209,6 +231,16 @@ void TWatchedPlansWindow::connectControls()
     });
     connect(StopWatchingButton, &QPushButton::clicked, this,
         [this] { later(&TWatchedPlansWindow::stopWatching); });
+    const auto versionChosen = [this] {
+        m_chosenFrom = FromVersionBox->currentData().toLongLong();
+        m_chosenTo = ToVersionBox->currentData().toLongLong();
+        m_chosenFor = selectedPlan();
+        later(&TWatchedPlansWindow::refreshSelected);
+    };
+    connect(FromVersionBox, &QComboBox::activated, this, versionChosen);
+    connect(ToVersionBox, &QComboBox::activated, this, versionChosen);
+    connect(NewLinesBox, &QCheckBox::toggled, this,
+        [this] { later(&TWatchedPlansWindow::showComparedDiff); });
     connect(ApplyNoiseRulesButton, &QPushButton::clicked, this,
         [this] { later(&TWatchedPlansWindow::applyNoiseRules); });
     connect(PeriodicCheckBox, &QCheckBox::toggled, this, [this](bool on) {
@@ -407,13 +439,25 @@ void TWatchedPlansWindow::showPlan(bool markSeen)
                 showReply(version->reply);
         } else {
             qint64 before = newest;
+            qint64 after = newest;
             if (plan->unseen && plan->seenVersion != 0)
                 before = plan->seenVersion;
             else if (!plan->unseen && history.size() > 1)
                 before = history[1].id; // seen already: its last change
             else if (plan->unseen)
                 before = 0; // nothing seen yet: all of it is new
-            compareVersions(before, newest);
+            // Two versions the user chose stay while they are kept.
+            const auto kept = [&](qint64 version) {
+                return version == 0
+                    || std::any_of(history.cbegin(), history.cend(),
+                        [&](const PlanVersion &each) { return each.id == version; });
+            };
+            if (m_chosenFor == id && kept(m_chosenFrom) && kept(m_chosenTo)) {
+                before = m_chosenFrom;
+                after = m_chosenTo;
+            }
+            showHistory(history, before, after);
+            compareVersions(before, after);
         }
         if (plan->unseen && markSeen) {
             store->markSeen(id, QDateTime::currentDateTime());
@@ -428,6 +472,27 @@ void TWatchedPlansWindow::showPlan(bool markSeen)
     }
 }
 
+void TWatchedPlansWindow::showHistory(
+    const QList<PlanVersion> &history, qint64 before, qint64 after)
+{
+    const QSignalBlocker quietFrom(FromVersionBox);
+    const QSignalBlocker quietTo(ToVersionBox);
+    FromVersionBox->clear();
+    ToVersionBox->clear();
+    for (const PlanVersion &version : history) {
+        const QString when = QLocale().toString(version.received.toLocalTime(),
+            QLocale()
+                .dateTimeFormat(QLocale::ShortFormat)
+                .replace(QStringLiteral(":mm"), QStringLiteral(":mm:ss")));
+        const QString text = version.cut ? tr("%1 (cut)").arg(when) : when;
+        FromVersionBox->addItem(text, version.id);
+        ToVersionBox->addItem(text, version.id);
+    }
+    FromVersionBox->addItem(tr("nothing (before the first)"), qint64(0));
+    FromVersionBox->setCurrentIndex(FromVersionBox->findData(before));
+    ToVersionBox->setCurrentIndex(ToVersionBox->findData(after));
+}
+
 void TWatchedPlansWindow::compareVersions(qint64 before, qint64 after)
 {
     WatchStore *store = m_controller.store();
@@ -437,6 +502,8 @@ void TWatchedPlansWindow::compareVersions(qint64 before, qint64 after)
         showText(tr("No change since the plan was first fetched."));
         return;
     }
+    if (before > after)
+        std::swap(before, after);
     m_shownDiffKey = QStringLiteral("%1:%2").arg(before).arg(after);
     QByteArray beforeText;
     QByteArray afterText;
@@ -465,6 +532,8 @@ void TWatchedPlansWindow::showComparison(const PlanDiff &diff)
 {
     if (diff.hunks.isEmpty())
         showText(tr("No change since the plan was first fetched."));
+    else if (NewLinesBox->isChecked())
+        showNewLines(diff);
     else if (diff.replaced)
         showText(tr("The plan was replaced: %1 lines removed, %2 added. Show Current Reply "
                     "shows the new text.")
@@ -515,6 +584,18 @@ void TWatchedPlansWindow::showDiff(const QByteArray &diff)
             hunk);
     }
     DiffView->moveCursor(QTextCursor::Start);
+}
+
+void TWatchedPlansWindow::showNewLines(const PlanDiff &diff)
+{
+    QStringList lines;
+    for (const QByteArrayView line : PlanLines(diff.hunks)) {
+        if (line.startsWith('+') && !m_shownNoise.ignores(line.sliced(1)))
+            lines.append(displayBytes(line.sliced(1)));
+        if (lines.size() == MaxShownDiffLines)
+            break;
+    }
+    showText(lines.isEmpty() ? tr("No new lines.") : lines.join(u'\n'));
 }
 
 void TWatchedPlansWindow::showText(const QString &text)

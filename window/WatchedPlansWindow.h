@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
@@ -41,6 +42,9 @@ public:
     QCheckBox *KeepCheckingBox = nullptr; // the user units, where systemd runs them
     QPlainTextEdit *NoiseRulesEdit = nullptr; // the selected plan's rules, one a line
     QPushButton *ApplyNoiseRulesButton = nullptr;
+    QComboBox *FromVersionBox = nullptr; // the kept versions, newest first, and "nothing"
+    QComboBox *ToVersionBox = nullptr;
+    QCheckBox *NewLinesBox = nullptr; // the added lines alone
 
     // The plan selected; 0 when none is.
     qint64 selectedPlan() const;
@@ -70,6 +74,8 @@ private:
     // the view says that it is coming.
     void compareVersions(qint64 before, qint64 after);
     void showComparedDiff();
+    void showHistory(const QList<PlanVersion> &history, qint64 before, qint64 after);
+    void showNewLines(const PlanDiff &diff);
     void showComparison(const PlanDiff &diff);
     void stopWatching();
     void saveCheckSettings();
@@ -84,6 +90,9 @@ private:
     QList<qint64> m_planIds; // the list's rows
     PlanDiffWorker m_diffs;
     QString m_shownDiffKey; // the versions whose diff the view shows or waits for
+    qint64 m_chosenFor = 0; // the plan whose versions the user chose to compare
+    qint64 m_chosenFrom = 0;
+    qint64 m_chosenTo = 0;
     qint64 m_rulesShownFor = 0; // the plan whose rules the edit holds
     NoiseRules m_shownNoise; // the rules of the plan shown: its ignored lines are greyed
     QPointer<QWidget> m_focusHandedTo; // where Check Now's focus went while it checks
