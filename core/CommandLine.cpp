@@ -1,5 +1,6 @@
 #include "core/CommandLine.h"
 
+#include <cstring>
 #include <span>
 
 namespace {
@@ -212,6 +213,26 @@ CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
                 QString::fromLocal8Bit(joined ? argument.sliced(9) : arguments[++i]));
             continue;
         }
+        if (argument.startsWith("--export-watched") || argument.startsWith("--import-watched")) {
+            const bool exporting = argument.startsWith("--export-watched");
+            const qsizetype name = qsizetype(std::strlen("--export-watched"));
+            if (argument.size() > name && argument[name] != '=') {
+                line.mode = Mode::Error;
+                line.error = QStringLiteral("unknown option ") + QString::fromLocal8Bit(argument);
+                return line;
+            }
+            const bool joined = argument.size() > name;
+            if ((joined && argument.size() == name + 1) || (!joined && i + 1 >= arguments.size())) {
+                line.mode = Mode::Error;
+                line.error = QString::fromLatin1(argument.first(name))
+                    + QStringLiteral(" needs a file (.opml for OPML)");
+                return line;
+            }
+            line.mode = exporting ? Mode::ExportWatched : Mode::ImportWatched;
+            line.exchangeFile
+                = QString::fromLocal8Bit(joined ? argument.sliced(name + 1) : arguments[++i]);
+            continue;
+        }
         if (argument == "--notify") {
             line.notify = true;
             continue;
@@ -253,6 +274,7 @@ QString CommandLine::usage()
         "       tolvane --watch ADDRESS [--ignore REGEX]...\n"
         "       tolvane --unwatch ADDRESS | --watched\n"
         "       tolvane --changes [--timeout SECONDS] [--raw] [--notify]\n"
+        "       tolvane --export-watched FILE | --import-watched FILE\n"
         "       tolvane --serve\n"
         "       tolvane --self-check [ADDRESS] [--timeout SECONDS]\n"
         "       tolvane --init | --settings-file\n"
@@ -299,6 +321,13 @@ QString CommandLine::usage()
         "                     ~/.local/share/tolvane/watch.sqlite)\n"
         "  --notify           with --changes: a desktop notification for each changed\n"
         "                     plan, as the window sends\n"
+        "  --export-watched FILE\n"
+        "                     write the watch list to FILE: one address a line, or\n"
+        "                     OPML 2.0 (with the noise rules) when FILE ends in .opml\n"
+        "  --import-watched FILE\n"
+        "                     watch the plans of FILE (either kind); those watched\n"
+        "                     already are left as they are; status 2 when a line or\n"
+        "                     outline was skipped (it is named)\n"
         "  --serve            run the Finger server without the window, whatever the\n"
         "                     setting \"fingerserver\": plans and log in the server\n"
         "                     directory of tolvane.ini, its port \"serverport\" (default\n"

@@ -38,6 +38,8 @@ int runProgramModes(int argc, char **argv, TWindowStart startWindow)
     case CommandLine::Mode::Watch:
     case CommandLine::Mode::Unwatch:
     case CommandLine::Mode::Watched:
+    case CommandLine::Mode::ExportWatched:
+    case CommandLine::Mode::ImportWatched:
         return runWatchMode(argc, argv, line);
     case CommandLine::Mode::Serve:
         return runServeMode(argc, argv);

@@ -6,8 +6,10 @@
 #include "core/CommandLine.h"
 #include "core/QueryMode.h"
 #include "platform/UserMessages.h"
+#include "watch/ChangeFeed.h"
 #include "watch/ChangeNotice.h"
 #include "watch/PlanDiff.h"
+#include "watch/WatchExchange.h"
 #include "watch/WatchRound.h"
 #include "watch/WatchStore.h"
 
@@ -149,13 +151,68 @@ int listWatched(WatchStore &store, const CommandLine &line)
     return out.finish() ? 0 : TerminalExit::NotWritten;
 }
 
+// The feed of the last changes, after a round that found one.
+void writeFeed(WatchStore &store)
+{
+    QString error;
+    const QString path = ChangeFeed::pathBeside(store.path());
+    if (!WatchExchange::saveFile(path, ChangeFeed::current(store), error))
+        UserMessages::ShowMessage(
+            QStringLiteral("The feed %1 could not be written: %2").arg(path, error));
+}
+
+int exportWatched(WatchStore *store, const CommandLine &line)
+{
+    QString error;
+    if (!WatchExchange::writeFile(
+            line.exchangeFile, store ? usablePlans(*store) : QList<WatchedPlan>(), error)) {
+        UserMessages::ShowMessage(QStringLiteral("The watch list could not be written to %1: %2")
+                                      .arg(line.exchangeFile, error));
+        return TerminalExit::Failed;
+    }
+    return 0;
+}
+
+int importWatched(const QString &path, const CommandLine &line)
+{
+    QString error;
+    const std::optional<WatchExchange::Parse> parsed
+        = WatchExchange::readFile(line.exchangeFile, error);
+    if (!parsed) {
+        UserMessages::ShowMessage(
+            QStringLiteral("%1 can not be imported: %2").arg(line.exchangeFile, error));
+        return TerminalExit::Failed;
+    }
+    for (const QString &skipped : parsed->skipped)
+        UserMessages::ShowMessage(
+            QStringLiteral("%1 %2 is skipped").arg(line.exchangeFile, skipped));
+    WatchStore store(path);
+    int added = 0;
+    int already = 0;
+    for (const WatchExchange::Entry &entry : parsed->entries) {
+        const std::optional<qint64> id = store.add(entry.address, QDateTime::currentDateTime());
+        if (!id) {
+            ++already;
+            continue;
+        }
+        ++added;
+        if (!entry.noise.isEmpty())
+            store.setNoiseRules(*id, entry.noise);
+    }
+    UserMessages::ShowMessage(
+        QStringLiteral("%1 plans added, %2 watched already.").arg(added).arg(already));
+    return parsed->skipped.isEmpty() ? 0 : TerminalExit::Failed;
+}
+
 int printChanges(WatchStore &store, const CommandLine &line, ChangeNotifier *notifier)
 {
     TerminalOutput out(stdout, line.raw);
     bool fetchFailed = false;
+    bool changed = false;
     runRound(
         store, line, usablePlans(store),
         [&](const PlanCheck &check) {
+            changed = changed || (check.ok && check.recorded.changed);
             if (!check.ok) {
                 UserMessages::ShowMessage(
                     addressText(check.plan.address) + QStringLiteral(": ") + check.error);
@@ -190,6 +247,8 @@ int printChanges(WatchStore &store, const CommandLine &line, ChangeNotifier *not
                 store.markSeen(check.plan.id, QDateTime::currentDateTime());
         },
         notifier);
+    if (changed)
+        writeFeed(store);
     if (!out.finish())
         return TerminalExit::NotWritten;
     return fetchFailed ? TerminalExit::Failed : 0;
@@ -205,6 +264,8 @@ int runWatchMode(
     QCoreApplication::setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
     try {
         const QString path = WatchStore::defaultPath();
+        if (line.mode == CommandLine::Mode::ImportWatched)
+            return importWatched(path, line);
         if (line.mode == CommandLine::Mode::Watch) {
             WatchStore store(path);
             return watch(store, line);
@@ -214,6 +275,8 @@ int runWatchMode(
         switch (line.mode) {
         case CommandLine::Mode::Unwatch:
             return unwatch(store.get(), line);
+        case CommandLine::Mode::ExportWatched:
+            return exportWatched(store.get(), line);
         case CommandLine::Mode::Watched:
             return store ? listWatched(*store, line) : 0;
         default: {

@@ -163,6 +163,7 @@ private slots:
     void plantedRowNeverAsked();
     void roundAsksHostsAtOnceEachOneAtATime();
     void noiseRulesIgnoreTheirLines();
+    void exportImportAndFeed();
     void gopherSelectorSent_data();
     void gopherSelectorSent();
 
@@ -502,6 +503,32 @@ void TestWatchMode::noiseRulesIgnoreTheirLines()
     QCOMPARE(
         run({QStringLiteral("--watched"), QStringLiteral("--ignore"), QStringLiteral("x")}).status,
         2);
+}
+
+void TestWatchMode::exportImportAndFeed()
+{
+    FingerFixture ann;
+    QVERIFY(ann.listen());
+    ann.reply = "plan\n";
+    const QString first = QString::fromLatin1(addressAt("ann", ann.port()));
+    const QString second = QString::fromLatin1(addressAt("bob", ann.port()));
+    QCOMPARE(
+        run({QStringLiteral("--watch"), first, QStringLiteral("--ignore=^Updated")}).status, 0);
+    QCOMPARE(run({QStringLiteral("--watch"), second}).status, 0);
+    const QString file = m_dir->filePath(QStringLiteral("list.opml"));
+    QCOMPARE(run({QStringLiteral("--export-watched"), file}).status, 0);
+    QCOMPARE(run({QStringLiteral("--unwatch"), second}).status, 0);
+    const Run imported = run({QStringLiteral("--import-watched=") + file});
+    QCOMPARE(imported.status, 0);
+    QCOMPARE(imported.err, QByteArray("1 plans added, 1 watched already.\n"));
+    QVERIFY(run({QStringLiteral("--watched")}).out.contains(second.toLatin1()));
+    // A change reaches the feed beside the list.
+    ann.reply = "new plan\n";
+    QCOMPARE(run({QStringLiteral("--changes")}).status, 0);
+    const QByteArray feed = fileBytes(m_dir->filePath(QStringLiteral("data/tolvane/changes.atom")));
+    QVERIFY2(feed.contains("<feed xmlns=\"http://www.w3.org/2005/Atom\">"), feed.constData());
+    QCOMPARE(feed.count("<entry>"), 1);
+    QVERIFY(feed.contains(first.toLatin1() + " changed its plan"));
 }
 
 void TestWatchMode::gopherSelectorSent_data()

@@ -555,6 +555,14 @@
         <source>In Watched Plans: Only new lines</source>
         <translation>In Beobachtete Pläne: Nur neue Zeilen</translation>
     </message>
+    <message>
+        <source>In Watched Plans: Import</source>
+        <translation>In Beobachtete Pläne: Importieren</translation>
+    </message>
+    <message>
+        <source>In Watched Plans: Export</source>
+        <translation>In Beobachtete Pläne: Exportieren</translation>
+    </message>
 </context>
 <context>
     <name>TPlanEditor</name>
@@ -1043,6 +1051,22 @@
         <translation>Diese Zeilen der Beobachtungsliste werden übersprungen:
 %1</translation>
     </message>
+    <message>
+        <source>%1 can not be imported: %2</source>
+        <translation>%1 kann nicht importiert werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 plans added, %2 watched already.</source>
+        <translation>%1 Pläne hinzugefügt, %2 schon beobachtet.</translation>
+    </message>
+    <message>
+        <source>Skipped:</source>
+        <translation>Übersprungen:</translation>
+    </message>
+    <message>
+        <source>The watch list could not be written to %1: %2</source>
+        <translation>Die Beobachtungsliste konnte nicht nach %1 geschrieben werden: %2</translation>
+    </message>
 </context>
 <context>
     <name>TWatchedPlansWindow</name>
@@ -1208,6 +1232,30 @@
     <message>
         <source>No new lines.</source>
         <translation>Keine neuen Zeilen.</translation>
+    </message>
+    <message>
+        <source>Im&amp;port...</source>
+        <translation>Impor&amp;tieren...</translation>
+    </message>
+    <message>
+        <source>E&amp;xport...</source>
+        <translation>E&amp;xportieren...</translation>
+    </message>
+    <message>
+        <source>Import Watched Plans</source>
+        <translation>Beobachtete Pläne importieren</translation>
+    </message>
+    <message>
+        <source>Watch lists (*.opml *.txt);;All files (*)</source>
+        <translation>Beobachtungslisten (*.opml *.txt);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>Export Watched Plans</source>
+        <translation>Beobachtete Pläne exportieren</translation>
+    </message>
+    <message>
+        <source>OPML (*.opml);;Plain text (*.txt)</source>
+        <translation>OPML (*.opml);;Reiner Text (*.txt)</translation>
     </message>
 </context>
 </TS>

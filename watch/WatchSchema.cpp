@@ -62,6 +62,13 @@ QStringList upgradeFrom(int version)
     case 2:
         // Each plan's noise rules, one pattern a line.
         return {QStringLiteral("ALTER TABLE plans ADD COLUMN noise_rules TEXT")};
+    case 3:
+        // The changes found, newest last, for the feed.
+        return {QStringLiteral(
+            "CREATE TABLE changes (id INTEGER PRIMARY KEY, "
+            "plan_id INTEGER NOT NULL REFERENCES plans (id) ON DELETE CASCADE, "
+            "version_id INTEGER NOT NULL REFERENCES versions (id) ON DELETE CASCADE, "
+            "at INTEGER NOT NULL)")};
     default:
         return {};
     }

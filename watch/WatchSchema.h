@@ -10,7 +10,7 @@
 // same transaction as the new version number.
 namespace WatchSchema {
 
-constexpr int CurrentVersion = 3;
+constexpr int CurrentVersion = 4;
 constexpr int ApplicationId = 0x546f6c76;
 
 // After it is opened: makes, checks or brings up to date the layout.

@@ -338,6 +338,15 @@ RecordedReply WatchStore::recordReply(
     recorded.changed = recorded.newVersion && (latest || watched->lastChecked.isValid())
         && !watched->noise.sameLines(
             latest ? QByteArrayView(latest->reply) : QByteArrayView(), reply);
+    if (recorded.changed) {
+        WatchSql::run(db, m_path,
+            QStringLiteral("INSERT INTO changes (plan_id, version_id, at) VALUES (?, ?, ?)"),
+            {planId, recorded.versionId, timeValue(at)});
+        WatchSql::run(db, m_path,
+            QStringLiteral("DELETE FROM changes WHERE id NOT IN "
+                           "(SELECT id FROM changes ORDER BY id DESC LIMIT ?)"),
+            {MaxKeptChanges});
+    }
     WatchSql::run(db, m_path,
         QStringLiteral("UPDATE plans SET last_checked = ?, last_error = NULL, unseen = ?, "
                        "last_changed = CASE WHEN ? THEN ? ELSE last_changed END WHERE id = ?"),
@@ -376,6 +385,29 @@ void WatchStore::markSeen(qint64 planId, const QDateTime &now)
                        "(SELECT max(id) FROM versions WHERE plan_id = plans.id) WHERE id = ?"),
         {timeValue(now), planId});
     transaction.commit();
+}
+
+QList<PlanChange> WatchStore::recentChanges() const
+{
+    QSqlQuery query = WatchSql::run(database(), m_path,
+        QStringLiteral(
+            "SELECT changes.id, plans.address, changes.at, substr(versions.reply, 1, ?), "
+            "length(versions.reply) > ? FROM changes "
+            "JOIN plans ON plans.id = changes.plan_id "
+            "JOIN versions ON versions.id = changes.version_id "
+            "ORDER BY changes.id DESC LIMIT ?"),
+        {ChangeExcerptBytes, ChangeExcerptBytes, MaxKeptChanges});
+    QList<PlanChange> changes;
+    while (query.next()) {
+        PlanChange change;
+        change.id = query.value(0).toLongLong();
+        change.address = query.value(1).toByteArray();
+        change.at = timeOf(query.value(2));
+        change.start = query.value(3).toByteArray();
+        change.more = query.value(4).toBool();
+        changes.append(change);
+    }
+    return changes;
 }
 
 QString WatchStore::setting(const QString &key, const QString &fallback) const

@@ -54,6 +54,16 @@ struct WatchedPlan
     NoiseRules noise; // lines that never make a change by themselves
 };
 
+// A change found by a check, as the feed lists it.
+struct PlanChange
+{
+    qint64 id = 0; // never used again in the list
+    QByteArray address;
+    QDateTime at;
+    QByteArray start; // the first WatchStore::ChangeExcerptBytes of the new version
+    bool more = false; // the version goes on
+};
+
 // What a stored reply changed.
 struct RecordedReply
 {
@@ -79,6 +89,8 @@ public:
     static constexpr int MaxVersions = 20;
     static constexpr qsizetype MaxReplyBytes = 1024 * 1024;
     static constexpr int BusyTimeoutMs = 2000;
+    static constexpr int MaxKeptChanges = 50;
+    static constexpr int ChangeExcerptBytes = 8192;
 
     // $XDG_DATA_HOME/tolvane/watch.sqlite (normally ~/.local/share/tolvane/);
     // WatchStoreError when neither that nor HOME names a folder.
@@ -124,6 +136,9 @@ public:
     void recordFailure(qint64 planId, const QString &error, const QDateTime &at);
     // The user has seen the newest version.
     void markSeen(qint64 planId, const QDateTime &now);
+
+    // The newest changes (at most MaxKeptChanges are kept), newest first.
+    QList<PlanChange> recentChanges() const;
 
     // The watch list's own settings (the periodic check, notifications).
     QString setting(const QString &key, const QString &fallback = {}) const;

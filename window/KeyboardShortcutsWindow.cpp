@@ -106,6 +106,8 @@ QList<TKeyboardShortcuts::Shortcut> TKeyboardShortcuts::shortcuts()
             tr("In Watched Plans: the older version compared")),
         altKey("TWatchedPlansWindow", "&with", tr("In Watched Plans: the newer version compared")),
         altKey("TWatchedPlansWindow", "&Only new lines", tr("In Watched Plans: Only new lines")),
+        altKey("TWatchedPlansWindow", "Im&port...", tr("In Watched Plans: Import")),
+        altKey("TWatchedPlansWindow", "E&xport...", tr("In Watched Plans: Export")),
         key(QKeySequence::Close, tr("In Watched Plans: close the window")),
         key(Qt::Key_Escape, tr("In Watched Plans: close the window")),
     };

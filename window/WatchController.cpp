@@ -1,17 +1,21 @@
 #include "window/WatchController.h"
 
 #include "platform/UserMessages.h"
+#include "watch/ChangeFeed.h"
 #include "watch/ChangeNotice.h"
+#include "watch/WatchExchange.h"
 #include "window/CenterOnScreen.h"
 #include "window/FitOnScreen.h"
 #include "window/WatchedPlansWindow.h"
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 namespace {
 
@@ -162,6 +166,7 @@ void TWatchController::planChecked(const PlanCheck &check)
     // A plan the user stopped watching while it was fetched is no news.
     if (!m_store->plan(check.plan.id))
         return;
+    m_roundChanged = m_roundChanged || (check.ok && check.recorded.changed);
     if (m_baselines.remove(check.plan.id) && check.ok)
         m_store->markSeen(check.plan.id, QDateTime::currentDateTime());
     else if (check.ok && check.recorded.changed && check.recorded.changedSinceSeen && notifies()) {
@@ -190,8 +195,72 @@ void TWatchController::showChangeOf(qint64 planId)
         m_window->selectPlan(planId);
 }
 
+void TWatchController::writeFeed()
+{
+    const QByteArray feed = ChangeFeed::current(*m_store);
+    const QString path = ChangeFeed::pathBeside(m_store->path());
+    // The file and its sync are the pool's: they touch no object here.
+    QThreadPool::globalInstance()->start([path, feed] {
+        QString error;
+        if (!WatchExchange::saveFile(path, feed, error))
+            std::fprintf(stderr, "tolvane: the feed %s could not be written: %s\n",
+                qPrintable(path), qPrintable(error));
+    });
+}
+
+void TWatchController::importPlans(const QString &path)
+{
+    WatchStore *list = store();
+    if (!list)
+        return;
+    QString error;
+    const std::optional<WatchExchange::Parse> parsed = WatchExchange::readFile(path, error);
+    if (!parsed) {
+        UserMessages::ShowMessage(tr("%1 can not be imported: %2").arg(path, error));
+        return;
+    }
+    int added = 0;
+    int already = 0;
+    try {
+        for (const WatchExchange::Entry &entry : parsed->entries) {
+            const std::optional<qint64> id = list->add(entry.address, QDateTime::currentDateTime());
+            if (!id) {
+                ++already;
+                continue;
+            }
+            ++added;
+            if (!entry.noise.isEmpty())
+                list->setNoiseRules(*id, entry.noise);
+        }
+    } catch (const WatchStoreError &failure) {
+        UserMessages::ShowMessage(failure.message());
+    }
+    emit listChanged();
+    QString report = tr("%1 plans added, %2 watched already.").arg(added).arg(already);
+    if (!parsed->skipped.isEmpty())
+        report += u'\n' + tr("Skipped:") + u'\n' + parsed->skipped.join(u'\n');
+    UserMessages::ShowMessage(report);
+}
+
+void TWatchController::exportPlans(const QString &path)
+{
+    WatchStore *list = store();
+    if (!list)
+        return;
+    QString error;
+    try {
+        if (!WatchExchange::writeFile(path, list->plans(), error))
+            UserMessages::ShowMessage(
+                tr("The watch list could not be written to %1: %2").arg(path, error));
+    } catch (const WatchStoreError &failure) {
+        UserMessages::ShowMessage(failure.message());
+    }
+}
+
 void TWatchController::roundFinished()
 {
+    if (std::exchange(m_roundChanged, false))
+        writeFeed();
     if (!m_waiting.isEmpty()) {
         const QList<WatchedPlan> next = std::exchange(m_waiting, {});
         startRound(next);

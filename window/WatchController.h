@@ -57,6 +57,10 @@ public:
     void setCheckMinutes(int minutes);
     bool notifies();
     void setNotifies(bool on);
+    // The plans of a file (WatchExchange's kinds) added to the list, and
+    // the list written to a file; the outcome is told.
+    void importPlans(const QString &path);
+    void exportPlans(const QString &path);
     // The user units' switch, asked for its state when first used.
     TBackgroundChecks &backgroundChecks();
 
@@ -79,6 +83,7 @@ private:
     void planChecked(const PlanCheck &check);
     void roundFinished();
     void notifyChange(const PlanCheck &check, const PlanDiff &diff);
+    void writeFeed();
     void applyCheckTimer();
 
     QWidget *m_mainWindow;
@@ -88,6 +93,7 @@ private:
     bool m_storeFailed = false;
     std::unique_ptr<WatchRound> m_round;
     QList<WatchedPlan> m_waiting; // plans to check once the round now running ends
+    bool m_roundChanged = false; // a plan of the round changed: the feed is written
     QSet<qint64> m_baselines; // plans just added: their first reply is the one seen
     QTimer m_checkTimer;
     QPointer<TWatchedPlansWindow> m_window;

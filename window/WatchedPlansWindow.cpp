@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
@@ -195,9 +196,13 @@ void TWatchedPlansWindow::createControls()
     settings->addSpacing(24);
     settings->addWidget(NotifyBox);
     settings->addStretch(1);
+    ImportButton = new QPushButton(tr("Im&port..."));
+    ExportButton = new QPushButton(tr("E&xport..."));
     auto *background = new QHBoxLayout;
     background->addWidget(KeepCheckingBox);
     background->addStretch(1);
+    background->addWidget(ImportButton);
+    background->addWidget(ExportButton);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(splitter, 1);
@@ -241,6 +246,10 @@ void TWatchedPlansWindow::connectControls()
     connect(ToVersionBox, &QComboBox::activated, this, versionChosen);
     connect(NewLinesBox, &QCheckBox::toggled, this,
         [this] { later(&TWatchedPlansWindow::showComparedDiff); });
+    connect(ImportButton, &QPushButton::clicked, this,
+        [this] { later(&TWatchedPlansWindow::importPlans); });
+    connect(ExportButton, &QPushButton::clicked, this,
+        [this] { later(&TWatchedPlansWindow::exportPlans); });
     connect(ApplyNoiseRulesButton, &QPushButton::clicked, this,
         [this] { later(&TWatchedPlansWindow::applyNoiseRules); });
     connect(PeriodicCheckBox, &QCheckBox::toggled, this, [this](bool on) {
@@ -662,6 +671,22 @@ void TWatchedPlansWindow::showBackgroundChecks()
     KeepCheckingBox->setToolTip(checks.state() == TBackgroundChecks::State::Unavailable
             ? checks.reason()
             : tr("Checks every hour while Tolvane is closed, with notifications"));
+}
+
+void TWatchedPlansWindow::importPlans()
+{
+    const QString path = QFileDialog::getOpenFileName(this, tr("Import Watched Plans"), QString(),
+        tr("Watch lists (*.opml *.txt);;All files (*)"));
+    if (!path.isEmpty())
+        m_controller.importPlans(path);
+}
+
+void TWatchedPlansWindow::exportPlans()
+{
+    const QString path = QFileDialog::getSaveFileName(this, tr("Export Watched Plans"),
+        QStringLiteral("watched.opml"), tr("OPML (*.opml);;Plain text (*.txt)"));
+    if (!path.isEmpty())
+        m_controller.exportPlans(path);
 }
 
 void TWatchedPlansWindow::saveCheckSettings()

@@ -45,6 +45,8 @@ public:
     QComboBox *FromVersionBox = nullptr; // the kept versions, newest first, and "nothing"
     QComboBox *ToVersionBox = nullptr;
     QCheckBox *NewLinesBox = nullptr; // the added lines alone
+    QPushButton *ImportButton = nullptr;
+    QPushButton *ExportButton = nullptr;
 
     // The plan selected; 0 when none is.
     qint64 selectedPlan() const;
@@ -80,6 +82,8 @@ private:
     void stopWatching();
     void saveCheckSettings();
     void showBackgroundChecks();
+    void importPlans();
+    void exportPlans();
     void showDiff(const QByteArray &diff);
     void applyNoiseRules();
     void showReply(const QByteArray &reply);
