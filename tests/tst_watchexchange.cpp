@@ -144,7 +144,8 @@ void TestWatchExchange::feedIsAtom()
 {
     QTemporaryDir dir;
     WatchStore store(dir.filePath(QStringLiteral("tolvane/watch.sqlite")));
-    const qint64 id = *store.add(ParseWatchAddress("ann@example.org").address, QDateTime::currentDateTime());
+    const qint64 id
+        = *store.add(ParseWatchAddress("ann@example.org").address, QDateTime::currentDateTime());
     const QDateTime start = QDateTime::currentDateTime();
     store.recordReply(id, "one\n", false, start);
     store.recordReply(id, "two \x1b[2J <b>\n", false, start.addSecs(60));
