@@ -458,6 +458,9 @@ void TestWatchedPlans::historyComparesAnyTwoVersions()
     // Three versions, newest first, and "nothing" to compare the first with.
     QTRY_COMPARE(window->ToVersionBox->count(), 3);
     QCOMPARE(window->FromVersionBox->count(), 4);
+    // Each with its time to the second.
+    QVERIFY2(window->ToVersionBox->itemText(0).count(u':') == 2,
+        qPrintable(window->ToVersionBox->itemText(0)));
     window->FromVersionBox->setCurrentIndex(2);
     emit window->FromVersionBox->activated(2);
     window->ToVersionBox->setCurrentIndex(1);

@@ -1211,7 +1211,7 @@
     </message>
     <message>
         <source>Compare &amp;version</source>
-        <translation>&amp;Fassung vergleichen</translation>
+        <translation>&amp;Vergleichen</translation>
     </message>
     <message>
         <source>&amp;with</source>

@@ -169,17 +169,21 @@ void TWatchedPlansWindow::createControls()
     fromLabel->setBuddy(FromVersionBox);
     auto *toLabel = new QLabel(tr("&with"));
     toLabel->setBuddy(ToVersionBox);
+    // Wide enough for a date and time in any language and scale.
+    FromVersionBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    ToVersionBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     NewLinesBox = new QCheckBox(tr("&Only new lines"));
     auto *history = new QHBoxLayout;
     history->addWidget(fromLabel);
-    history->addWidget(FromVersionBox, 1);
+    history->addWidget(FromVersionBox);
     history->addWidget(toLabel);
-    history->addWidget(ToVersionBox, 1);
-    history->addWidget(NewLinesBox);
+    history->addWidget(ToVersionBox);
+    history->addStretch(1);
     rightLayout->addLayout(history);
     rightLayout->addWidget(DiffView, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(CurrentReplyButton);
+    buttons->addWidget(NewLinesBox);
     buttons->addStretch(1);
     buttons->addWidget(CheckNowButton);
     buttons->addWidget(StopWatchingButton);
@@ -489,10 +493,10 @@ void TWatchedPlansWindow::showHistory(
     FromVersionBox->clear();
     ToVersionBox->clear();
     for (const PlanVersion &version : history) {
-        const QString when = QLocale().toString(version.received.toLocalTime(),
-            QLocale()
-                .dateTimeFormat(QLocale::ShortFormat)
-                .replace(QStringLiteral(":mm"), QStringLiteral(":mm:ss")));
+        // To the second: two checks in one minute are two versions.
+        const QDateTime local = version.received.toLocalTime();
+        const QString when = QLocale().toString(local.date(), QLocale::ShortFormat) + u' '
+            + local.time().toString(QStringLiteral("HH:mm:ss"));
         const QString text = version.cut ? tr("%1 (cut)").arg(when) : when;
         FromVersionBox->addItem(text, version.id);
         ToVersionBox->addItem(text, version.id);
@@ -567,6 +571,7 @@ void TWatchedPlansWindow::showDiff(const QByteArray &diff)
     hunk.setForeground(blend(colours.color(QPalette::Text), base, 0.45));
 
     DiffView->clear();
+    DiffView->setLineWrapMode(QPlainTextEdit::NoWrap);
     QTextCursor cursor(DiffView->document());
     bool first = true;
     const QList<QByteArrayView> lines = linesOf(diff);
@@ -604,15 +609,27 @@ void TWatchedPlansWindow::showNewLines(const PlanDiff &diff)
         if (lines.size() == MaxShownDiffLines)
             break;
     }
-    showText(lines.isEmpty() ? tr("No new lines.") : lines.join(u'\n'));
+    if (lines.isEmpty())
+        showText(tr("No new lines."));
+    else
+        showLines(lines.join(u'\n'));
 }
 
 void TWatchedPlansWindow::showText(const QString &text)
 {
+    // The program's own words fit the view in any language; a plan's lines
+    // keep their shape.
+    DiffView->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     // The view would write new text in the format of the diff's last cursor
     // place, the grey of a hunk line.
     DiffView->setCurrentCharFormat(QTextCharFormat());
     DiffView->setPlainText(text);
+}
+
+void TWatchedPlansWindow::showLines(const QString &lines)
+{
+    showText(lines);
+    DiffView->setLineWrapMode(QPlainTextEdit::NoWrap);
 }
 
 void TWatchedPlansWindow::showReply(const QByteArray &reply)
@@ -620,7 +637,7 @@ void TWatchedPlansWindow::showReply(const QByteArray &reply)
     QStringList lines;
     for (const QByteArrayView line : linesOf(reply))
         lines.append(displayBytes(line));
-    showText(lines.join(u'\n'));
+    showLines(lines.join(u'\n'));
 }
 
 void TWatchedPlansWindow::stopWatching()

@@ -89,6 +89,8 @@ private:
     void showReply(const QByteArray &reply);
     // Plain text in the view's own colours, whatever the diff before it had.
     void showText(const QString &text);
+    // A plan's own lines, as they are, unwrapped.
+    void showLines(const QString &lines);
 
     TWatchController &m_controller;
     QList<qint64> m_planIds; // the list's rows
