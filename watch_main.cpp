@@ -12,10 +12,15 @@ int startWindow(int argc, char **argv, const CommandLine &)
     return execWindowProgram(argc, argv);
 }
 
+int startWatch(int argc, char **argv, const CommandLine &line)
+{
+    return runWatchMode(argc, argv, line);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     ProcessStart::prepare();
-    return runProgramModes(argc, argv, startWindow, runWatchMode);
+    return runProgramModes(argc, argv, startWindow, startWatch);
 }

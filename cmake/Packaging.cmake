@@ -45,7 +45,8 @@ install(CODE "
     set(_dir \"${CMAKE_CURRENT_BINARY_DIR}/install-texts/\${_tag}\")
     file(MAKE_DIRECTORY \"\${_dir}\")
     foreach(_name tolvane.1 tolvane.service tolvane.socket tolvane-activated.service
-                  tolvane-homes.socket tolvane-homes.service)
+                  tolvane-homes.socket tolvane-homes.service
+                  tolvane-watch.service tolvane-watch.timer)
         file(READ \"${_res}/\${_name}\" _text)
         string(REPLACE \"/usr/bin/tolvane\" \"\${_prefix}/${CMAKE_INSTALL_BINDIR}/tolvane\" _text \"\${_text}\")
         string(REPLACE \"/usr/libexec/tolvane/\" \"\${_prefix}/${CMAKE_INSTALL_LIBEXECDIR}/tolvane/\" _text \"\${_text}\")
@@ -69,6 +70,10 @@ install(CODE "
                  \"\${_dir}/tolvane-activated.service\"
                  \"\${_dir}/tolvane-homes.socket\" \"\${_dir}/tolvane-homes.service\"
          DESTINATION \"\${_prefix}/${CMAKE_INSTALL_DOCDIR}/examples\" \${_mode})
+    # The watch list's checks are the user's own: user units, off until the
+    # user switches them on.
+    file(INSTALL \"\${_dir}/tolvane-watch.service\" \"\${_dir}/tolvane-watch.timer\"
+         DESTINATION \"\${_prefix}/lib/systemd/user\" \${_mode})
     file(REMOVE_RECURSE \"\${_dir}\")
 ")
 

@@ -1,5 +1,6 @@
 #include "core/CommandLine.h"
 
+#include <cstring>
 #include <span>
 
 namespace {
@@ -19,7 +20,8 @@ std::optional<int> parseSeconds(const QByteArray &text)
 bool isQueryOption(const QByteArray &argument)
 {
     return argument == "--raw" || argument == "-4" || argument == "--ipv4" || argument == "-6"
-        || argument == "--ipv6" || argument == "--timeout" || argument.startsWith("--timeout=");
+        || argument == "--ipv6" || argument == "--timeout" || argument.startsWith("--timeout=")
+        || argument == "--ignore" || argument.startsWith("--ignore=");
 }
 
 struct ModeOption
@@ -233,6 +235,41 @@ CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
             formatOption = true;
             continue;
         }
+        if (argument == "--ignore" || argument.startsWith("--ignore=")) {
+            const bool joined = argument.startsWith("--ignore=");
+            if (!joined && i + 1 >= arguments.size()) {
+                line.mode = Mode::Error;
+                line.error = QStringLiteral("--ignore needs a regular expression");
+                return line;
+            }
+            line.ignore.append(
+                QString::fromLocal8Bit(joined ? argument.sliced(9) : arguments[++i]));
+            continue;
+        }
+        if (argument.startsWith("--export-watched") || argument.startsWith("--import-watched")) {
+            const bool exporting = argument.startsWith("--export-watched");
+            const qsizetype name = qsizetype(std::strlen("--export-watched"));
+            if (argument.size() > name && argument[name] != '=') {
+                line.mode = Mode::Error;
+                line.error = QStringLiteral("unknown option ") + QString::fromLocal8Bit(argument);
+                return line;
+            }
+            const bool joined = argument.size() > name;
+            if ((joined && argument.size() == name + 1) || (!joined && i + 1 >= arguments.size())) {
+                line.mode = Mode::Error;
+                line.error = QString::fromLatin1(argument.first(name))
+                    + QStringLiteral(" needs a file (.opml for OPML)");
+                return line;
+            }
+            line.mode = exporting ? Mode::ExportWatched : Mode::ImportWatched;
+            line.exchangeFile
+                = QString::fromLocal8Bit(joined ? argument.sliced(name + 1) : arguments[++i]);
+            continue;
+        }
+        if (argument == "--notify") {
+            line.notify = true;
+            continue;
+        }
         if (argument == "--raw") {
             line.raw = true;
             queryOption = QStringLiteral("--raw");
@@ -260,6 +297,12 @@ CommandLine CommandLine::parse(const QList<QByteArray> &arguments)
     } else if (formatOption && line.mode != Mode::SelfCheck && line.mode != Mode::LintPlan) {
         line.mode = Mode::Error;
         line.error = QStringLiteral("--format goes with --self-check or --lint-plan");
+    } else if (!line.ignore.isEmpty() && line.mode != Mode::Watch) {
+        line.mode = Mode::Error;
+        line.error = QStringLiteral("--ignore goes with --watch");
+    } else if (line.notify && line.mode != Mode::Changes) {
+        line.mode = Mode::Error;
+        line.error = QStringLiteral("--notify goes with --changes");
     }
     return line;
 }
@@ -269,8 +312,10 @@ QString CommandLine::usage()
     return QStringLiteral(
         "Usage: tolvane [user@host | finger://host[:port]/user]\n"
         "       tolvane --query ADDRESS [--timeout SECONDS] [--raw] [-4 | -6]\n"
-        "       tolvane --watch ADDRESS | --unwatch ADDRESS | --watched\n"
-        "       tolvane --changes [--timeout SECONDS] [--raw]\n"
+        "       tolvane --watch ADDRESS [--ignore REGEX]...\n"
+        "       tolvane --unwatch ADDRESS | --watched\n"
+        "       tolvane --changes [--timeout SECONDS] [--raw] [--notify]\n"
+        "       tolvane --export-watched FILE | --import-watched FILE\n"
         "       tolvane --serve\n"
         "       tolvane --self-check [ADDRESS] [--timeout SECONDS] [--hostile]\n"
         "                            [--format=json]\n"
@@ -299,17 +344,32 @@ QString CommandLine::usage()
         "                     and fetch its plan once, as the version later changes\n"
         "                     are shown against; status 0, also when it is watched\n"
         "                     already; 2 when it could not be fetched (it is watched\n"
-        "                     all the same)\n"
+        "                     all the same). ADDRESS may also be\n"
+        "                     gopher://host[:port]/TYPE/selector\n"
+        "  --ignore REGEX     with --watch: lines that match REGEX (Perl's syntax,\n"
+        "                     anywhere in the line) never make a change by themselves;\n"
+        "                     repeat it for more rules; given for a plan watched\n"
+        "                     already, it replaces the plan's rules\n"
         "  --unwatch ADDRESS  take ADDRESS off the watch list; status 1 when it was not\n"
         "                     on it\n"
         "  --watched          list the watch list: address, last checked, last changed\n"
         "                     (local time), a * before a change not seen yet\n"
-        "  --changes          fetch every watched plan now, one after the other, and\n"
-        "                     print what changed since it was last seen as a unified\n"
-        "                     diff; those changes are then seen; status 2 when any\n"
+        "  --changes          fetch every watched plan now (a few hosts at a time, one\n"
+        "                     plan at a time from each host), and print what changed\n"
+        "                     since it was last seen as a unified diff that patch\n"
+        "                     takes; those changes are then seen; status 2 when any\n"
         "                     fetch failed (the others are still checked). The watch\n"
         "                     list is $XDG_DATA_HOME/tolvane/watch.sqlite (normally\n"
         "                     ~/.local/share/tolvane/watch.sqlite)\n"
+        "  --notify           with --changes: a desktop notification for each changed\n"
+        "                     plan, as the window sends\n"
+        "  --export-watched FILE\n"
+        "                     write the watch list to FILE: one address a line, or\n"
+        "                     OPML 2.0 (with the noise rules) when FILE ends in .opml\n"
+        "  --import-watched FILE\n"
+        "                     watch the plans of FILE (either kind); those watched\n"
+        "                     already are left as they are; status 2 when a line or\n"
+        "                     outline was skipped (it is named)\n"
         "  --serve            run the Finger server without the window, whatever the\n"
         "                     setting \"fingerserver\": plans and log in the server\n"
         "                     directory of tolvane.ini, its port \"serverport\" (default\n"

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -27,6 +28,8 @@ struct CommandLine
         Changes, // --changes: fetches every watched plan and prints what changed
         LintPlan, // --lint-plan: checks the plan files named as the positional arguments
         SelfCheck, // --self-check: how a Finger server looks to its clients
+        ExportWatched, // --export-watched FILE: the watch list to a file
+        ImportWatched, // --import-watched FILE: the plans of a file to the watch list
         Error,
     };
 
@@ -38,6 +41,9 @@ struct CommandLine
     bool raw = false; // --raw, for Query, Changes: the bytes unchanged, even on a terminal
     // -4 or -6, for Query, Watch, Changes; the last one given counts
     QueryFamily family = QueryFamily::Any;
+    QStringList ignore; // --ignore, for Watch: the plan's noise rules (regular expressions)
+    QString exchangeFile; // for ExportWatched, ImportWatched
+    bool notify = false; // --notify, for Changes: a desktop notification per changed plan
     // for SelfCheck: [name@]host[:port] or a finger:// address; empty: our own server
     QByteArray checkAddress;
     // --hostile, for SelfCheck: the probes of how the server treats abuse as well

@@ -37,10 +37,16 @@ int runProgramModes(int argc, char **argv, TWindowStart startWindow, TModeStart 
         return runQueryMode(argc, argv, line);
     case CommandLine::Mode::SelfCheck:
         return runSelfCheckMode(argc, argv, line);
+    case CommandLine::Mode::Changes:
+        // The desktop's notifications are the window program's to send.
+        if (line.notify)
+            return startWindow(argc, argv, line);
+        return startWatch(argc, argv, line);
     case CommandLine::Mode::Watch:
     case CommandLine::Mode::Unwatch:
     case CommandLine::Mode::Watched:
-    case CommandLine::Mode::Changes:
+    case CommandLine::Mode::ExportWatched:
+    case CommandLine::Mode::ImportWatched:
         return startWatch(argc, argv, line);
     case CommandLine::Mode::Serve:
         return runServeMode(argc, argv);

@@ -12,6 +12,8 @@
 // info is not used, or an empty text when it may be. The caller judges the
 // descriptor it then reads.
 QString settingsFileRefusal(const struct stat &info);
+// The owner and write rule alone, for what is no file (the watch list's folder).
+QString ownerRefusal(const struct stat &info);
 
 // "Settings file PATH ignored: REASON", the message for a refused file.
 QString settingsFileIgnoredText(const QString &path, const QString &reason);

@@ -34,6 +34,8 @@ expected=(
     share/doc/tolvane/examples/tolvane-activated.service
     share/doc/tolvane/examples/tolvane-homes.socket
     share/doc/tolvane/examples/tolvane-homes.service
+    lib/systemd/user/tolvane-watch.service
+    lib/systemd/user/tolvane-watch.timer
 )
 if [ "$debian_files" != OFF ]; then
     expected+=(share/doc/tolvane/copyright share/doc/tolvane/changelog.gz)
@@ -123,6 +125,12 @@ if command -v systemd-analyze >/dev/null; then
         tolvane-homes.socket tolvane-homes.service; do
         sed "s#^ExecStart=/usr/bin/tolvane#ExecStart=$root/bin/tolvane#" \
             "$root/share/doc/tolvane/examples/$name" >"$stage/units/$name"
+        units+=("$stage/units/$name")
+    done
+    # The watch list's user units, the timer with the service it starts.
+    for name in tolvane-watch.service tolvane-watch.timer; do
+        sed "s#^ExecStart=/usr/bin/tolvane#ExecStart=$root/bin/tolvane#" \
+            "$root/lib/systemd/user/$name" >"$stage/units/$name"
         units+=("$stage/units/$name")
     done
     if ! complaints="$(systemd-analyze verify --man=no "${units[@]}" 2>&1)" \

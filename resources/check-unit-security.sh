@@ -2,14 +2,19 @@
 # Scores every sample service unit with systemd-analyze security (offline, as
 # a file): each must be at 1.3 or less. A unit that binds port 79 by itself
 # must grant CAP_NET_BIND_SERVICE as an ambient capability, which the score
-# counts at 0.1 and nothing else can replace; it may reach 1.4. Skipped (77)
-# without systemd-analyze.
+# counts at 0.1 and nothing else can replace; it may reach 1.4. The watch
+# list's user unit is not scored: it runs as its user in that user's own
+# manager, which the offline score cannot judge (it takes any unit for a
+# system service run as root). Skipped (77) without systemd-analyze.
 #   check-unit-security.sh DIRECTORY
 set -euo pipefail
 dir="$1"
 command -v systemd-analyze >/dev/null || { echo "no systemd-analyze" >&2; exit 77; }
 status=0
 for unit in "$dir"/*.service; do
+    case "$(basename "$unit")" in
+    tolvane-watch.service) echo "tolvane-watch.service: a user unit, not scored"; continue ;;
+    esac
     output="$(cd "$dir" && systemd-analyze security --offline=yes --no-pager "./$(basename "$unit")" 2>&1)" || {
         echo "$output" >&2
         echo "$(basename "$unit"): systemd-analyze failed" >&2

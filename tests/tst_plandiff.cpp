@@ -1,6 +1,9 @@
 #include "watch/PlanDiff.h"
 
 #include <QTest>
+#include <QTimeZone>
+
+#include <ctime>
 
 // The diff's output against GNU diff -u for the same lines (its hunks, without
 // the two file header lines).
@@ -11,6 +14,9 @@ class TestPlanDiff : public QObject
 private slots:
     void unifiedDiff_data();
     void unifiedDiff();
+    void workIsBounded_data();
+    void workIsBounded();
+    void headerNamesBothVersions();
 };
 
 void TestPlanDiff::unifiedDiff_data()
@@ -67,6 +73,93 @@ void TestPlanDiff::unifiedDiff()
     QFETCH(QByteArray, diff);
     QCOMPARE(UnifiedPlanDiff(before, after), diff);
     QCOMPARE(SamePlanLines(before, after), diff.isEmpty());
+}
+
+namespace {
+
+QByteArray numberedLines(const char *prefix, int count)
+{
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += prefix + QByteArray::number(i) + '\n';
+    return text;
+}
+
+} // namespace
+
+// Large versions: what is left between their common start and end is
+// searched for lines in common only within the bound, and beyond it given
+// as replaced; either way the hunks are a diff of the whole.
+void TestPlanDiff::workIsBounded_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<qsizetype>("removed");
+    QTest::addColumn<qsizetype>("added");
+
+    const QByteArray common = numberedLines("same ", 50000);
+    QTest::newRow("one change in a long plan is found, not replaced")
+        << common + "old\n" + common << common + "new\n" + common << false << qsizetype(1)
+        << qsizetype(1);
+    QTest::newRow("no line in common beyond the bound: replaced")
+        << numberedLines("a", 5000) << numberedLines("b", 5000) << true << qsizetype(5000)
+        << qsizetype(5000);
+    QTest::newRow("the same lines in another order beyond the bound: replaced")
+        << numberedLines("x", 4001) << numberedLines("x", 4001).sliced(3) + "x0\n"
+        << true << qsizetype(4001) << qsizetype(4001);
+    QTest::newRow("within the bound: the shortest script")
+        << numberedLines("x", 3000) << numberedLines("x", 3000).sliced(3) + "x0\n"
+        << false << qsizetype(1) << qsizetype(1);
+}
+
+void TestPlanDiff::workIsBounded()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(bool, replaced);
+    QFETCH(qsizetype, removed);
+    QFETCH(qsizetype, added);
+    const PlanDiff diff = DiffPlanVersions(before, after);
+    QCOMPARE(diff.replaced, replaced);
+    QCOMPARE(diff.removedLines, removed);
+    QCOMPARE(diff.addedLines, added);
+    // The hunks, applied to the old lines, give the new ones.
+    QList<QByteArray> lines = before.split('\n');
+    lines.removeLast();
+    QList<QByteArray> result;
+    qsizetype at = 0; // the next old line not yet taken
+    for (const QByteArray &line : diff.hunks.split('\n')) {
+        if (line.startsWith("@@ -")) {
+            const qsizetype start = line.mid(4, line.indexOf(',') - 4).toLongLong();
+            while (at < start - 1)
+                result.append(lines[at++]);
+        } else if (line.startsWith('-')) {
+            QCOMPARE(lines[at], line.sliced(1));
+            ++at;
+        } else if (line.startsWith('+')) {
+            result.append(line.sliced(1));
+        } else if (line.startsWith(' ')) {
+            QCOMPARE(lines[at], line.sliced(1));
+            result.append(lines[at++]);
+        }
+    }
+    while (at < lines.size())
+        result.append(lines[at++]);
+    QCOMPARE(result.join('\n') + '\n', after);
+}
+
+void TestPlanDiff::headerNamesBothVersions()
+{
+    // Times are written in local time with its offset, as diff -u writes them.
+    qputenv("TZ", "UTC");
+    tzset();
+    const QDateTime before(QDate(2026, 3, 1), QTime(10, 0), QTimeZone(3600));
+    const QDateTime after(QDate(2026, 3, 2), QTime(9, 30, 5), QTimeZone(3600));
+    // A line end in the name never starts a header line of its own.
+    QCOMPARE(UnifiedDiffHeader("ann@example.org\n+++ x", before, after),
+        QByteArray("--- ann@example.org +++ x\t2026-03-01 09:00:00.000 +0000\n"
+                   "+++ ann@example.org +++ x\t2026-03-02 08:30:05.000 +0000\n"));
 }
 
 QTEST_GUILESS_MAIN(TestPlanDiff)

@@ -12,6 +12,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -54,11 +56,15 @@ private slots:
     void checksWaitForTheUsersQuery();
     void periodicCheckAndNotificationOptIn();
     void watchThisPlanFromTheReply();
+    void watchThisPlanAfterARefusedQuery();
     void changeOfThePlanShownIsSeenInTheActiveWindow();
     void checkNowKeepsTheFocus();
     void closeKeys_data();
     void closeKeys();
     void controlsAreNamed();
+    void historyComparesAnyTwoVersions();
+    void keepCheckingSwitchesTheUserUnits();
+    void keepCheckingUnavailableWithoutSystemd();
 
 private:
     // A controller whose list watches the fixture's ann with its baseline "old".
@@ -66,24 +72,58 @@ private:
     bool waitForRound(TWatchController &controller);
 
     std::optional<FreshUser> m_user;
+    // PATH leads to a systemctl of the test's own.
+    std::optional<SavedEnvironment> m_path;
     std::unique_ptr<FingerFixture> m_server;
     QWidget m_parent;
     bool m_userQuery = false;
     QStringList m_messages;
     QStringList m_notes;
+    QStringList m_questions;
+    bool m_answer = true;
     QByteArray m_address;
     static constexpr const char *Settings = "[parameters]\ntimeout=2\n";
+    // Keeps its calls, and whether the timer is on, beside itself.
+    static constexpr const char *FakeSystemctl
+        = "#!/bin/sh\n"
+          "here=\"$(dirname \"$0\")\"\n"
+          "echo \"$*\" >>\"$here/calls\"\n"
+          "case \"$2\" in\n"
+          "is-enabled)\n"
+          "    if [ -f \"$here/no-bus\" ]; then echo 'Failed to connect to bus: No medium found' "
+          ">&2; exit 1; fi\n"
+          "    if [ -f \"$here/on\" ]; then echo enabled; exit 0; fi\n"
+          "    echo disabled; exit 1 ;;\n"
+          "enable) touch \"$here/on\" ;;\n"
+          "disable) rm -f \"$here/on\" ;;\n"
+          "esac\n";
 };
 
 void TestWatchedPlans::init()
 {
     m_user.emplace();
     QVERIFY(m_user->isValid());
+    m_path.emplace({"PATH"});
+    // A systemctl of the test's own: the user's real units are never touched.
+    QVERIFY(QDir(m_user->path()).mkdir(QStringLiteral("bin")));
+    QFile systemctl(m_user->filePath(QStringLiteral("bin/systemctl")));
+    QVERIFY(systemctl.open(QIODevice::WriteOnly));
+    systemctl.write(FakeSystemctl);
+    systemctl.close();
+    QVERIFY(systemctl.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv(
+        "PATH", QFile::encodeName(m_user->filePath(QStringLiteral("bin"))) + ':' + qgetenv("PATH"));
     QVERIFY(m_user->writeSettings(Settings));
     m_messages.clear();
     m_notes.clear();
     m_userQuery = false;
     UserMessages::setMessageSink([this](const QString &text) { m_messages << text; });
+    m_questions.clear();
+    m_answer = true;
+    UserMessages::setConfirmSink([this](const QString &, const QString &text) {
+        m_questions << text;
+        return m_answer;
+    });
     m_server = std::make_unique<FingerFixture>();
     QVERIFY(m_server->listen());
     m_server->reply = "one\ntwo\nold\n";
@@ -94,6 +134,8 @@ void TestWatchedPlans::cleanup()
 {
     m_server.reset();
     UserMessages::setMessageSink({});
+    UserMessages::setConfirmSink({});
+    m_path.reset();
     m_user.reset();
 }
 
@@ -107,7 +149,9 @@ std::unique_ptr<TWatchController> TestWatchedPlans::watchedController()
     auto controller = std::make_unique<TWatchController>(
         &m_parent, [this] { return m_userQuery; }, [] { return 3000; });
     controller->setParent(nullptr);
-    controller->setNotifier([this](const QString &summary) { m_notes << summary; });
+    controller->setNotifier([this](const QString &summary, const QString &body, qint64) {
+        m_notes << summary + u'|' + body;
+    });
     controller->watch(m_address);
     if (!QTest::qWaitFor(
             [&] { return m_server->connections == 1 && !controller->checking(); }, 10000))
@@ -152,6 +196,14 @@ void TestWatchedPlans::changeShownMarkedAndSeen()
     // Seen, the last change is still what the diff shows.
     QTRY_VERIFY(window->DiffView->toPlainText().contains(QStringLiteral("-old\n+new")));
 
+    // Asked first: Cancel keeps it and its versions.
+    m_answer = false;
+    window->StopWatchingButton->click();
+    QTRY_COMPARE(m_questions.size(), 1);
+    QVERIFY2(m_questions.front().contains(QString::fromLatin1(m_address)),
+        qPrintable(m_questions.front()));
+    QCOMPARE(controller->store()->plans().size(), 1);
+    m_answer = true;
     window->StopWatchingButton->click();
     QTRY_COMPARE(window->PlanList->count(), 0);
     QVERIFY(controller->store()->plans().isEmpty());
@@ -226,10 +278,14 @@ void TestWatchedPlans::periodicCheckAndNotificationOptIn()
     controller->setNotifies(true);
     controller->setCheckMinutes(5);
     QCOMPARE(controller->checkMinutes(), TWatchController::MinCheckMinutes);
-    m_server->reply = "changed again\n";
+    m_server->reply = "one\nchanged <b>again</b> & \x1b[2J\n2\n3\n4\n";
     controller->checkNow();
     QTRY_COMPARE_WITH_TIMEOUT(m_notes.size(), 1, 10000);
-    QCOMPARE(m_notes.front(), QString::fromLatin1(m_address) + QStringLiteral(" changed its plan"));
+    // The first three lines added since the user last looked, as plain text.
+    QCOMPARE(m_notes.front(),
+        QString::fromLatin1(m_address)
+            + QStringLiteral(
+                " changed its plan|changed &lt;b&gt;again&lt;/b&gt; &amp; ^[[2J\n2\n3"));
     // Kept in the watch list, not in a settings file.
     WatchStore reopened;
     QCOMPARE(reopened.setting(QStringLiteral("checkminutes")), QStringLiteral("15"));
@@ -255,6 +311,29 @@ void TestWatchedPlans::watchThisPlanFromTheReply()
     QVERIFY(!form.WatchList->store()->plans().front().unseen);
     form.WatchedPlansAction->trigger();
     QTRY_VERIFY(form.WatchList->window() && form.WatchList->window()->isVisible());
+    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'\n')));
+}
+
+// The plan is watched all the same, and the window says in words that its
+// check failed, before anyone selects it.
+void TestWatchedPlans::watchThisPlanAfterARefusedQuery()
+{
+    const uint16_t port = m_server->port();
+    m_server.reset();
+    TForm1 form;
+    form.FormCreate({"finger://127.0.0.1:" + QByteArray::number(port) + "/ann"});
+    QTRY_VERIFY_WITH_TIMEOUT(form.BFinger->isEnabled(), 10000);
+    m_messages.clear();
+    form.EMemo->WatchAction->trigger();
+    QTRY_VERIFY(form.WatchList->store() && !form.WatchList->store()->plans().isEmpty());
+    QCOMPARE(form.WatchList->store()->plans().front().address,
+        "ann@127.0.0.1:" + QByteArray::number(port));
+    QVERIFY(waitForRound(*form.WatchList));
+    QTRY_VERIFY(form.WatchList->window() && form.WatchList->window()->PlanList->count() == 1);
+    QTRY_VERIFY(form.WatchList->window()->PlanList->item(0)->text().endsWith(
+        QStringLiteral("(check failed)")));
+    QVERIFY(form.WatchList->window()->PlanList->item(0)->toolTip().contains(
+        QStringLiteral("The last check failed: ")));
     QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'\n')));
 }
 
@@ -354,6 +433,79 @@ void TestWatchedPlans::controlsAreNamed()
         QVERIFY2(
             !accessible->text(QAccessible::Name).isEmpty(), control->metaObject()->className());
     }
+}
+
+void TestWatchedPlans::historyComparesAnyTwoVersions()
+{
+    const auto controller = watchedController();
+    QVERIFY(controller);
+    for (const QByteArray &reply :
+        {QByteArray("one\ntwo\nnew\n"), QByteArray("zero\none\ntwo\nnew\n")}) {
+        m_server->reply = reply;
+        const int before = m_server->connections;
+        controller->checkNow();
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->connections, before + 1, 10000);
+        QVERIFY(waitForRound(*controller));
+    }
+    controller->showWindow();
+    TWatchedPlansWindow *window = controller->window();
+    QTRY_COMPARE(window->PlanList->count(), 1);
+    window->PlanList->setCurrentRow(0);
+    // Three versions, newest first, and "nothing" to compare the first with.
+    QTRY_COMPARE(window->ToVersionBox->count(), 3);
+    QCOMPARE(window->FromVersionBox->count(), 4);
+    // Each with its time to the second.
+    QVERIFY2(window->ToVersionBox->itemText(0).count(u':') == 2,
+        qPrintable(window->ToVersionBox->itemText(0)));
+    window->FromVersionBox->setCurrentIndex(2);
+    emit window->FromVersionBox->activated(2);
+    window->ToVersionBox->setCurrentIndex(1);
+    emit window->ToVersionBox->activated(1);
+    QTRY_COMPARE(
+        window->DiffView->toPlainText(), QStringLiteral("@@ -1,3 +1,3 @@\n one\n two\n-old\n+new"));
+    window->NewLinesBox->click();
+    QTRY_COMPARE(window->DiffView->toPlainText(), QStringLiteral("new"));
+    window->ToVersionBox->setCurrentIndex(0);
+    emit window->ToVersionBox->activated(0);
+    QTRY_COMPARE(window->DiffView->toPlainText(), QStringLiteral("zero\nnew"));
+    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'\n')));
+}
+
+void TestWatchedPlans::keepCheckingSwitchesTheUserUnits()
+{
+    const auto controller = watchedController();
+    QVERIFY(controller);
+    controller->showWindow();
+    TWatchedPlansWindow *window = controller->window();
+    QTRY_VERIFY(window->KeepCheckingBox->isEnabled());
+    QVERIFY(!window->KeepCheckingBox->isChecked());
+    window->KeepCheckingBox->click();
+    QTRY_VERIFY(window->KeepCheckingBox->isEnabled() && window->KeepCheckingBox->isChecked());
+    QVERIFY(QFile::exists(m_user->filePath(QStringLiteral("bin/on"))));
+    window->KeepCheckingBox->click();
+    QTRY_VERIFY(window->KeepCheckingBox->isEnabled() && !window->KeepCheckingBox->isChecked());
+    QFile calls(m_user->filePath(QStringLiteral("bin/calls")));
+    QVERIFY(calls.open(QIODevice::ReadOnly));
+    const QByteArray called = calls.readAll();
+    QVERIFY2(called.contains("--user enable --now tolvane-watch.timer\n"), called.constData());
+    QVERIFY2(called.contains("--user disable --now tolvane-watch.timer\n"), called.constData());
+    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'\n')));
+}
+
+void TestWatchedPlans::keepCheckingUnavailableWithoutSystemd()
+{
+    QFile noBus(m_user->filePath(QStringLiteral("bin/no-bus")));
+    QVERIFY(noBus.open(QIODevice::WriteOnly));
+    noBus.close();
+    const auto controller = watchedController();
+    QVERIFY(controller);
+    controller->showWindow();
+    TWatchedPlansWindow *window = controller->window();
+    QTRY_VERIFY(window->KeepCheckingBox->toolTip().contains(
+        QStringLiteral("No systemd user instance runs here")));
+    QVERIFY(!window->KeepCheckingBox->isEnabled());
+    // The window's own periodic check is still there.
+    QVERIFY(window->PeriodicCheckBox->isEnabled());
 }
 
 QTEST_MAIN(TestWatchedPlans)

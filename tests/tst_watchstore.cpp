@@ -1,11 +1,17 @@
+#include "tst_savedenvironment.h"
 #include "watch/WatchSchema.h"
 #include "watch/WatchStore.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -76,6 +82,12 @@ private slots:
     void refusedFileLeftAsItWas();
     void lockedDatabaseSaysSo();
     void settingsKept();
+    void onlyTheUsersOwnList_data();
+    void onlyTheUsersOwnList();
+    void rowsCheckedAsNewAddresses_data();
+    void rowsCheckedAsNewAddresses();
+    void openingAnAbsentListMakesNothing();
+    void noPlaceForTheList();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -103,6 +115,14 @@ void TestWatchStore::addressesNameOnePlan_data()
         << QByteArray("ann@[::1]:7979") << QByteArray("finger://[::1]:7979/ann") << true;
     QTest::newRow("another user") << QByteArray("ann@example.org") << QByteArray("Ann@example.org")
                                   << false;
+    QTest::newRow("gopher: the type is not asked, port 70 unless named")
+        << QByteArray("gopher://Example.org/1/phlog")
+        << QByteArray("gopher://example.org:70/0/phlog") << true;
+    QTest::newRow("gopher: the selector is the line finger would send")
+        << QByteArray("gopher://example.org/0/phlog") << QByteArray("/phlog@example.org:70")
+        << true;
+    QTest::newRow("gopher and finger on their own ports")
+        << QByteArray("gopher://example.org/0ann") << QByteArray("ann@example.org") << false;
 }
 
 void TestWatchStore::addressesNameOnePlan()
@@ -314,6 +334,152 @@ void TestWatchStore::settingsKept()
     }
     WatchStore reopened(path());
     QCOMPARE(reopened.setting(QStringLiteral("checkminutes")), QStringLiteral("45"));
+}
+
+// A list that someone else could have written is refused with the settings
+// file's words, and left as it was.
+void TestWatchStore::onlyTheUsersOwnList_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("others can write it") << "mode 0666"
+                                         << "others can write it";
+    QTest::newRow("its group can write it") << "mode 0620"
+                                            << "others can write it";
+    QTest::newRow("another user's") << "owner"
+                                    << "it belongs to another user";
+    QTest::newRow("a link to a list") << "link"
+                                      << "it is a symbolic link";
+    QTest::newRow("a folder others can write") << "folder"
+                                               << "its folder";
+    QTest::newRow("a pipe") << "pipe"
+                            << "it is not a regular file";
+}
+
+void TestWatchStore::onlyTheUsersOwnList()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, message);
+    const QString real = m_dir->filePath(QStringLiteral("real.sqlite"));
+    {
+        WatchStore store(path());
+        store.add(addressOf("ann@example.org"), QDateTime::currentDateTime());
+    }
+    QVERIFY(QFile::rename(path(), real));
+    const QByteArray target = QFile::encodeName(path());
+    if (how == QLatin1String("link")) {
+        QVERIFY(::symlink(QFile::encodeName(real).constData(), target.constData()) == 0);
+    } else if (how == QLatin1String("pipe")) {
+        QVERIFY(::mkfifo(target.constData(), 0600) == 0);
+    } else {
+        QVERIFY(QFile::rename(real, path()));
+        if (how.startsWith(QLatin1String("mode")))
+            QVERIFY(::chmod(target.constData(), mode_t(how.sliced(5).toUInt(nullptr, 8))) == 0);
+        else if (how == QLatin1String("owner") && ::chown(target.constData(), 65534, 65534) != 0)
+            QSKIP("files can not be given to another user here");
+        else if (how == QLatin1String("folder"))
+            QVERIFY(::chmod(QFile::encodeName(QFileInfo(path()).path()).constData(), 0777) == 0);
+    }
+    const bool pipe = how == QLatin1String("pipe");
+    const QByteArray before
+        = pipe ? QByteArray() : fileBytes(how == QLatin1String("link") ? real : path());
+    try {
+        WatchStore store(path());
+        QFAIL("the list was used");
+    } catch (const WatchStoreError &error) {
+        QVERIFY2(error.message().contains(message), qPrintable(error.message()));
+        QVERIFY(error.message().contains(path()));
+    }
+    if (!pipe)
+        QCOMPARE(fileBytes(how == QLatin1String("link") ? real : path()), before);
+    QVERIFY(!QFile::exists(path() + QStringLiteral("-journal")));
+}
+
+// A row written by other means than the program's own is used only when its
+// address would be taken from the user, and names the plan the row fetches.
+void TestWatchStore::rowsCheckedAsNewAddresses_data()
+{
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<QByteArray>("user");
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("a request of its own in the user column")
+        << QByteArray("ann@example.org") << QByteArray("GET /admin HTTP/1.0\r\nHost: intranet\r\n")
+        << QByteArray("example.org") << 79 << "ann@example.org: the row asks another";
+    QTest::newRow("another host than its address")
+        << QByteArray("ann@example.org") << QByteArray("ann") << QByteArray("intranet") << 8080
+        << "the row asks another";
+    QTest::newRow("an address that is no address")
+        << QByteArray("GET /\r\n\xff@intranet") << QByteArray("GET /\r\n") << QByteArray("intranet")
+        << 79 << "GET /^M^J\\xFF@intranet: ";
+}
+
+void TestWatchStore::rowsCheckedAsNewAddresses()
+{
+    QFETCH(QByteArray, address);
+    QFETCH(QByteArray, user);
+    QFETCH(QByteArray, host);
+    QFETCH(int, port);
+    QFETCH(QString, named);
+    qint64 good = 0;
+    {
+        WatchStore store(path());
+        good = *store.add(addressOf("bob@example.org"), QDateTime::currentDateTime());
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("w"));
+        db.setDatabaseName(path());
+        QVERIFY(db.open());
+        QSqlQuery insert(db);
+        QVERIFY(insert.prepare(QStringLiteral(
+            "INSERT INTO plans (address, user, host, port, added) VALUES (?, ?, ?, ?, 0)")));
+        insert.addBindValue(address);
+        insert.addBindValue(user);
+        insert.addBindValue(host);
+        insert.addBindValue(port);
+        QVERIFY(insert.exec());
+        const qint64 planted = insert.lastInsertId().toLongLong();
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("w"));
+        WatchStore store(path());
+        const QList<WatchedPlan> plans = store.plans();
+        QCOMPARE(plans.size(), 1);
+        QCOMPARE(plans.front().id, good);
+        QCOMPARE(store.skippedRows().size(), 1);
+        QVERIFY2(
+            store.skippedRows().front().contains(named), qPrintable(store.skippedRows().front()));
+        QVERIFY(!store.plan(planted));
+    }
+}
+
+void TestWatchStore::openingAnAbsentListMakesNothing()
+{
+    QVERIFY(!WatchStore::openExisting(path()));
+    QVERIFY(!QFileInfo::exists(QFileInfo(path()).path()));
+    {
+        WatchStore made(path());
+    }
+    // Made for the user alone, whatever the umask.
+    QCOMPARE(QFileInfo(path()).permissions()
+            & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+        QFile::Permissions());
+    QVERIFY(WatchStore::openExisting(path()));
+}
+
+void TestWatchStore::noPlaceForTheList()
+{
+    SavedEnvironment saved({"HOME", "XDG_DATA_HOME"});
+    qunsetenv("HOME");
+    qputenv("XDG_DATA_HOME", "relative/data");
+    try {
+        WatchStore::defaultPath();
+        QFAIL("a place was made up");
+    } catch (const WatchStoreError &error) {
+        QVERIFY2(error.message().contains(QStringLiteral("neither XDG_DATA_HOME nor HOME")),
+            qPrintable(error.message()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWatchStore)

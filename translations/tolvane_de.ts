@@ -13,6 +13,13 @@
     </message>
 </context>
 <context>
+    <name>DesktopNotifier</name>
+    <message>
+        <source>Show the change</source>
+        <translation>Die Änderung zeigen</translation>
+    </message>
+</context>
+<context>
     <name>FingerQuery</name>
     <message>
         <source>Time out!</source>
@@ -414,6 +421,29 @@
     <message>
         <source>Bug reports and ideas are welcome</source>
         <translation>Fehlerberichte und Ideen sind willkommen</translation>
+    </message>
+</context>
+<context>
+    <name>TBackgroundChecks</name>
+    <message>
+        <source>There is no systemctl here: while the window is open, its own periodic check runs.</source>
+        <translation>Hier gibt es kein systemctl: Solange das Fenster offen ist, läuft seine eigene regelmäßige Prüfung.</translation>
+    </message>
+    <message>
+        <source>No systemd user instance runs here (%1): while the window is open, its own periodic check runs.</source>
+        <translation>Hier läuft keine systemd-Benutzerinstanz (%1): Solange das Fenster offen ist, läuft seine eigene regelmäßige Prüfung.</translation>
+    </message>
+    <message>
+        <source>The user units of Tolvane are not installed here (%1).</source>
+        <translation>Die Benutzer-Units von Tolvane sind hier nicht installiert (%1).</translation>
+    </message>
+    <message>
+        <source>The checks while Tolvane is closed could not be switched: %1</source>
+        <translation>Die Prüfungen bei geschlossenem Tolvane konnten nicht umgeschaltet werden: %1</translation>
+    </message>
+    <message>
+        <source>systemctl did not run</source>
+        <translation>systemctl ist nicht gelaufen</translation>
     </message>
 </context>
 <context>
@@ -838,6 +868,38 @@
     <message>
         <source>In the plan editor: Today, an entry with today&apos;s date at the top of the plan</source>
         <translation>Im Plan-Editor: Heute, ein Eintrag mit dem heutigen Datum oben im Plan</translation>
+    </message>
+    <message>
+        <source>In Watched Plans: Keep checking when Tolvane is closed</source>
+        <translation>In Beobachtete Pläne: Auch bei geschlossenem Tolvane weiter prüfen</translation>
+    </message>
+    <message>
+        <source>In Watched Plans: the noise rules of the plan</source>
+        <translation>In Beobachtete Pläne: die Rauschregeln des Plans</translation>
+    </message>
+    <message>
+        <source>In Watched Plans: Apply Rules</source>
+        <translation>In Beobachtete Pläne: Regeln übernehmen</translation>
+    </message>
+    <message>
+        <source>In Watched Plans: the older version compared</source>
+        <translation>In Beobachtete Pläne: die ältere verglichene Fassung</translation>
+    </message>
+    <message>
+        <source>In Watched Plans: the newer version compared</source>
+        <translation>In Beobachtete Pläne: die neuere verglichene Fassung</translation>
+    </message>
+    <message>
+        <source>In Watched Plans: Only new lines</source>
+        <translation>In Beobachtete Pläne: Nur neue Zeilen</translation>
+    </message>
+    <message>
+        <source>In Watched Plans: Import</source>
+        <translation>In Beobachtete Pläne: Importieren</translation>
+    </message>
+    <message>
+        <source>In Watched Plans: Export</source>
+        <translation>In Beobachtete Pläne: Exportieren</translation>
     </message>
 </context>
 <context>
@@ -1459,6 +1521,28 @@
         <source>%1 changed its plan</source>
         <translation>%1 hat den Plan geändert</translation>
     </message>
+    <message>
+        <source>These rows of the watch list are skipped:
+%1</source>
+        <translation>Diese Zeilen der Beobachtungsliste werden übersprungen:
+%1</translation>
+    </message>
+    <message>
+        <source>%1 can not be imported: %2</source>
+        <translation>%1 kann nicht importiert werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 plans added, %2 watched already.</source>
+        <translation>%1 Pläne hinzugefügt, %2 schon beobachtet.</translation>
+    </message>
+    <message>
+        <source>Skipped:</source>
+        <translation>Übersprungen:</translation>
+    </message>
+    <message>
+        <source>The watch list could not be written to %1: %2</source>
+        <translation>Die Beobachtungsliste konnte nicht nach %1 geschrieben werden: %2</translation>
+    </message>
 </context>
 <context>
     <name>TWatchedPlansWindow</name>
@@ -1541,6 +1625,113 @@
     <message>
         <source>Minutes between checks</source>
         <translation>Minuten zwischen den Prüfungen</translation>
+    </message>
+    <message>
+        <source>%1 (check failed)</source>
+        <translation>%1 (Prüfung fehlgeschlagen)</translation>
+    </message>
+    <message>
+        <source>Plan status</source>
+        <translation>Stand des Plans</translation>
+    </message>
+    <message>
+        <source>&amp;Keep checking when Tolvane is closed</source>
+        <translation>Auch bei geschlossenem Tolvane &amp;weiter prüfen</translation>
+    </message>
+    <message>
+        <source>Noise rules</source>
+        <translation>Rauschregeln</translation>
+    </message>
+    <message>
+        <source>&amp;Ignore lines matching (one regular expression a line):</source>
+        <translation>Zeilen &amp;ignorieren, auf die passt (ein regulärer Ausdruck je Zeile):</translation>
+    </message>
+    <message>
+        <source>&amp;Apply Rules</source>
+        <translation>Regeln &amp;übernehmen</translation>
+    </message>
+    <message>
+        <source>Comparing the versions...</source>
+        <translation>Die Fassungen werden verglichen...</translation>
+    </message>
+    <message>
+        <source>The plan was replaced: %1 lines removed, %2 added. Show Current Reply shows the new text.</source>
+        <translation>Der Plan wurde ersetzt: %1 Zeilen entfernt, %2 hinzugefügt. „Aktuelle Antwort zeigen“ zeigt den neuen Text.</translation>
+    </message>
+    <message numerus="yes">
+        <source>(%n more line(s) of the diff; Show Current Reply shows the new text)</source>
+        <translation>
+            <numerusform>(%n weitere Zeile des Diffs; „Aktuelle Antwort zeigen“ zeigt den neuen Text)</numerusform>
+            <numerusform>(%n weitere Zeilen des Diffs; „Aktuelle Antwort zeigen“ zeigt den neuen Text)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Stop Watching</source>
+        <translation>Nicht mehr beobachten</translation>
+    </message>
+    <message>
+        <source>Stop watching %1? Its kept versions are deleted.</source>
+        <translation>%1 nicht mehr beobachten? Seine aufbewahrten Fassungen werden gelöscht.</translation>
+    </message>
+    <message>
+        <source>Checks every hour while Tolvane is closed, with notifications</source>
+        <translation>Prüft stündlich, solange Tolvane geschlossen ist, mit Benachrichtigungen</translation>
+    </message>
+    <message>
+        <source>Older version</source>
+        <translation>Ältere Fassung</translation>
+    </message>
+    <message>
+        <source>Newer version</source>
+        <translation>Neuere Fassung</translation>
+    </message>
+    <message>
+        <source>Compare &amp;version</source>
+        <translation>&amp;Vergleichen</translation>
+    </message>
+    <message>
+        <source>&amp;with</source>
+        <translation>&amp;mit</translation>
+    </message>
+    <message>
+        <source>&amp;Only new lines</source>
+        <translation>Nur neue &amp;Zeilen</translation>
+    </message>
+    <message>
+        <source>%1 (cut)</source>
+        <translation>%1 (gekürzt)</translation>
+    </message>
+    <message>
+        <source>nothing (before the first)</source>
+        <translation>nichts (vor der ersten)</translation>
+    </message>
+    <message>
+        <source>No new lines.</source>
+        <translation>Keine neuen Zeilen.</translation>
+    </message>
+    <message>
+        <source>Im&amp;port...</source>
+        <translation>Impor&amp;tieren...</translation>
+    </message>
+    <message>
+        <source>E&amp;xport...</source>
+        <translation>E&amp;xportieren...</translation>
+    </message>
+    <message>
+        <source>Import Watched Plans</source>
+        <translation>Beobachtete Pläne importieren</translation>
+    </message>
+    <message>
+        <source>Watch lists (*.opml *.txt);;All files (*)</source>
+        <translation>Beobachtungslisten (*.opml *.txt);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>Export Watched Plans</source>
+        <translation>Beobachtete Pläne exportieren</translation>
+    </message>
+    <message>
+        <source>OPML (*.opml);;Plain text (*.txt)</source>
+        <translation>OPML (*.opml);;Reiner Text (*.txt)</translation>
     </message>
 </context>
 </TS>

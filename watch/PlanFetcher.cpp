@@ -44,9 +44,8 @@ PlanFetcher::PlanFetcher(QObject *parent)
 {
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, [this] {
-        if (!m_done && !m_result.reply.isEmpty())
-            m_result.cut = true;
-        stopSoon();
+        fail(QStringLiteral("The reply did not end within %1 seconds.")
+                 .arg(m_deadline.interval() / 1000.0));
     });
 }
 
@@ -85,8 +84,7 @@ void PlanFetcher::start()
     m_timer->setInterval(m_timeOutMs);
     m_query->setPort(m_target.port);
     m_query->setFamily(m_family);
-    if (m_timeOutMs > 0)
-        m_deadline.start(m_timeOutMs);
+    m_deadline.start(m_timeOutMs > 0 ? m_timeOutMs : MaxFetchMs);
     const QPointer<PlanFetcher> self(this);
     m_inClick = true;
     quietly([this] { m_query->BFingerClick(); });
@@ -137,12 +135,12 @@ void PlanFetcher::takeReply(const char *buffer, int count)
 {
     if (m_done)
         return;
+    // Past the cap the rest is read and dropped: only the server's close
+    // says that the reply is whole, and then it is kept cut.
     const qsizetype room = MaxReplyBytes - m_result.reply.size();
     m_result.reply.append(buffer, qMin<qsizetype>(room, count));
-    if (count > room) {
+    if (count > room)
         m_result.cut = true;
-        stopSoon();
-    }
 }
 
 void PlanFetcher::queryEnded(FingerOutcome outcome, const ShortText &detail)
@@ -154,10 +152,8 @@ void PlanFetcher::queryEnded(FingerOutcome outcome, const ShortText &detail)
         m_result.ok = true;
         break;
     case FingerOutcome::Stopped:
-        // Only the fetcher stops its query: at the cap or the deadline.
-        m_result.ok = m_result.cut;
-        if (!m_result.ok)
-            m_result.error = QStringLiteral("Time out!");
+        // Only the fetcher stops its query, after it has failed.
+        m_result.error = QStringLiteral("Time out!");
         break;
     case FingerOutcome::SendFailed:
         m_result.error = QStringLiteral("The request could not be sent.");

@@ -18,20 +18,21 @@ class WindowTimer;
 // How one fetch of a watched plan ended.
 struct PlanFetchResult
 {
-    bool ok = false; // a reply to keep: the server closed the connection, or the reply was cut
+    bool ok = false; // a reply to keep: the server ended it with its close
     QByteArray reply; // as received, at most MaxReplyBytes
-    bool cut = false; // the reply went on past MaxReplyBytes or past the time-out
+    bool cut = false; // the reply went on past MaxReplyBytes (the rest was dropped)
     QString error; // when not ok: the socket layer's message ("Time out!", a refused connect...)
 };
 
 // Fetches watched plans one at a time without a window: the query is the
 // client's FingerQuery on a connection of the fetcher's own, and whatever it
 // would tell the user goes into the result instead (the window shows no box
-// for a check it runs by itself). A fetch ends when the server closes, on the
-// query's time-out, after MaxReplyBytes (an endless reply), or when the
-// time-out has passed since it started (a reply that trickles on); what came
-// in the last two cases is kept as a cut reply. A reset connection is a
-// failure: what came before it may look complete but is not kept.
+// for a check it runs by itself). Only the server's close ends a fetch that
+// succeeds; past MaxReplyBytes the rest is read and dropped, and the reply
+// kept cut. A fetch that the server does not end so is a failure and keeps
+// nothing: the query's time-out, a reset connection, or the time-out passed
+// since the fetch started (a reply that trickles on or never ends; MaxFetchMs
+// when there is no time-out). What came before may look complete but is not.
 class PlanFetcher : public QObject
 {
     Q_OBJECT
@@ -39,6 +40,8 @@ class PlanFetcher : public QObject
 public:
     // No more is fetched than the watch list keeps of a reply.
     static constexpr qsizetype MaxReplyBytes = WatchStore::MaxReplyBytes;
+    // The longest a fetch takes when the query has no time-out.
+    static constexpr int MaxFetchMs = 5 * 60 * 1000;
 
     explicit PlanFetcher(QObject *parent = nullptr);
     ~PlanFetcher() override;

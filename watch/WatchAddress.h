@@ -21,6 +21,12 @@ struct WatchAddressParse
     QString error; // when not ok: the message for the user
 };
 
-// Any address --query takes. The host is compared without regard to ASCII
-// case, so it is kept in lower case.
+// Any address --query takes, and gopher://host[:port]/TYPE selector (port 70
+// unless named; the selector is sent as the request line). The host is
+// compared without regard to ASCII case, so it is kept in lower case.
 WatchAddressParse ParseWatchAddress(QByteArrayView text);
+
+// A watched address as lists and messages show it: UTF-8 as it is, and every
+// control character and stray byte in the one notation (\xFF, ^[), so that
+// a row can neither steer a terminal nor hide what it names.
+QString WatchAddressText(QByteArrayView address);

@@ -2,16 +2,19 @@
 
 #include "platform/UserMessages.h"
 
-WatchRound::WatchRound(WatchStore &store, PlanFetcher &fetcher, QObject *parent)
+WatchRound::WatchRound(WatchStore &store, QObject *parent)
     : QObject(parent)
     , m_store(store)
-    , m_fetcher(fetcher)
 {
     m_wait.setSingleShot(true);
     m_wait.setInterval(1000);
     connect(&m_wait, &QTimer::timeout, this, &WatchRound::next);
-    connect(&m_fetcher, &PlanFetcher::finished, this,
-        [this](const PlanFetchResult &result) { UserMessages::guarded([&] { fetched(result); }); });
+}
+
+// The fetchers go before the round their results would reach.
+WatchRound::~WatchRound()
+{
+    m_fetches.clear();
 }
 
 bool WatchRound::start(const QList<WatchedPlan> &plans)
@@ -20,49 +23,124 @@ bool WatchRound::start(const QList<WatchedPlan> &plans)
         return false;
     m_running = true;
     m_plans = plans;
+    m_failedHosts.clear();
     QMetaObject::invokeMethod(this, &WatchRound::next, Qt::QueuedConnection);
     return true;
 }
 
-void WatchRound::next()
+qsizetype WatchRound::nextPlanIndex() const
 {
-    if (!m_running || m_fetcher.busy())
-        return;
-    if (m_plans.isEmpty()) {
-        m_running = false;
-        emit finished();
-        return;
+    for (qsizetype i = 0; i < m_plans.size(); ++i) {
+        if (!m_busyHosts.contains(m_plans[i].target.host.bytes()))
+            return i;
     }
-    if (m_mayFetch && !m_mayFetch()) {
-        m_wait.start();
-        return;
-    }
-    m_fetcher.fetch(m_plans.front().target);
+    return -1;
 }
 
-void WatchRound::fetched(const PlanFetchResult &result)
+void WatchRound::next()
 {
-    if (!m_running || m_plans.isEmpty())
+    if (!m_running)
         return;
+    const bool anyBusy = !m_busyHosts.isEmpty();
+    if (m_plans.isEmpty()) {
+        if (!anyBusy) {
+            m_running = false;
+            emit finished();
+        }
+        return;
+    }
+    for (;;) {
+        const qsizetype index = nextPlanIndex();
+        if (index < 0)
+            return;
+        const WatchedPlan &plan = m_plans[index];
+        const QByteArray host = plan.target.host.bytes();
+        if (const auto failed = m_failedHosts.constFind(host); failed != m_failedHosts.cend()) {
+            PlanFetchResult result;
+            result.error = QStringLiteral("not asked: an earlier fetch from this host failed in "
+                                          "this round (%1)")
+                               .arg(*failed);
+            const WatchedPlan skipped = m_plans.takeAt(index);
+            record(skipped, result);
+            // One a turn: whoever hears of the check may be slow.
+            QMetaObject::invokeMethod(this, &WatchRound::next, Qt::QueuedConnection);
+            return;
+        }
+        if (m_busyHosts.size() >= MaxHostsAtOnce)
+            return;
+        if (m_mayFetch && !m_mayFetch()) {
+            if (!m_wait.isActive())
+                m_wait.start();
+            return;
+        }
+        Fetch *free = nullptr;
+        for (const std::unique_ptr<Fetch> &fetch : m_fetches) {
+            if (!fetch->plan && !fetch->fetcher->busy()) {
+                free = fetch.get();
+                break;
+            }
+        }
+        if (!free) {
+            auto made = std::make_unique<Fetch>();
+            made->fetcher = std::make_unique<PlanFetcher>();
+            Fetch *fetch = made.get();
+            connect(fetch->fetcher.get(), &PlanFetcher::finished, this,
+                [this, fetch](const PlanFetchResult &result) {
+                    UserMessages::guarded([&] { fetched(*fetch, result); });
+                });
+            m_fetches.push_back(std::move(made));
+            free = fetch;
+        }
+        startFetch(*free, m_plans.takeAt(index));
+    }
+}
+
+void WatchRound::startFetch(Fetch &fetch, const WatchedPlan &plan)
+{
+    fetch.plan = plan;
+    m_busyHosts.insert(plan.target.host.bytes());
+    fetch.fetcher->setTimeOutMs(m_timeOutMs);
+    fetch.fetcher->setFamily(m_family);
+    fetch.fetcher->fetch(plan.target);
+}
+
+void WatchRound::fetched(Fetch &fetch, const PlanFetchResult &result)
+{
+    if (!fetch.plan)
+        return;
+    const WatchedPlan plan = *std::exchange(fetch.plan, std::nullopt);
+    const QByteArray host = plan.target.host.bytes();
+    m_busyHosts.remove(host);
+    if (!result.ok)
+        m_failedHosts.insert(host, result.error);
+    if (m_running)
+        record(plan, result);
+    QMetaObject::invokeMethod(this, &WatchRound::next, Qt::QueuedConnection);
+}
+
+void WatchRound::record(const WatchedPlan &plan, const PlanFetchResult &result)
+{
     PlanCheck check;
-    check.plan = m_plans.takeFirst();
+    check.plan = plan;
     check.reply = result.reply;
     check.cut = result.cut;
-    const QDateTime now = QDateTime::currentDateTime();
+    check.received = QDateTime::currentDateTime();
     try {
-        if (const std::optional<PlanVersion> seen = m_store.version(check.plan.seenVersion))
+        if (const std::optional<PlanVersion> seen = m_store.version(check.plan.seenVersion)) {
             check.seenReply = seen->reply;
+            check.seenReceived = seen->received;
+        }
         if (result.ok) {
-            check.recorded = m_store.recordReply(check.plan.id, result.reply, result.cut, now);
+            check.recorded
+                = m_store.recordReply(check.plan.id, result.reply, result.cut, check.received);
             check.ok = true;
         } else {
             check.error = result.error;
-            m_store.recordFailure(check.plan.id, result.error, now);
+            m_store.recordFailure(check.plan.id, result.error, check.received);
         }
     } catch (const WatchStoreError &error) {
         check.ok = false;
         check.error = error.message();
     }
     emit planChecked(check);
-    QMetaObject::invokeMethod(this, &WatchRound::next, Qt::QueuedConnection);
 }

@@ -3,7 +3,6 @@
 #include "watch/WatchSql.h"
 #include "watch/WatchStore.h"
 
-#include <QFile>
 #include <QStringList>
 
 namespace WatchSchema {
@@ -60,22 +59,19 @@ QStringList upgradeFrom(int version)
             QStringLiteral("ALTER TABLE plans ADD COLUMN last_error TEXT"),
             QStringLiteral("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)"),
         };
+    case 2:
+        // Each plan's noise rules, one pattern a line.
+        return {QStringLiteral("ALTER TABLE plans ADD COLUMN noise_rules TEXT")};
+    case 3:
+        // The changes found, newest last, for the feed.
+        return {QStringLiteral(
+            "CREATE TABLE changes (id INTEGER PRIMARY KEY, "
+            "plan_id INTEGER NOT NULL REFERENCES plans (id) ON DELETE CASCADE, "
+            "version_id INTEGER NOT NULL REFERENCES versions (id) ON DELETE CASCADE, "
+            "at INTEGER NOT NULL)")};
     default:
         return {};
     }
-}
-
-void checkFileKind(const QString &path)
-{
-    QFile file(path);
-    if (!file.exists() || file.size() == 0)
-        return;
-    if (!file.open(QIODevice::ReadOnly))
-        throw WatchStoreError(
-            QStringLiteral("The watch list %1 can not be read: %2").arg(path, file.errorString()));
-    static const QByteArray sqliteHeader("SQLite format 3", 16);
-    if (file.read(sqliteHeader.size()) != sqliteHeader)
-        throw WatchStoreError(notOursText(path));
 }
 
 void prepare(const QSqlDatabase &db, const QString &path)

@@ -10,12 +10,8 @@
 // same transaction as the new version number.
 namespace WatchSchema {
 
-constexpr int CurrentVersion = 2;
+constexpr int CurrentVersion = 4;
 constexpr int ApplicationId = 0x546f6c76;
-
-// Before the file is opened: refuses (WatchStoreError) one that is there but
-// is no SQLite database at all, so that nothing is written to it.
-void checkFileKind(const QString &path);
 
 // After it is opened: makes, checks or brings up to date the layout.
 void prepare(const QSqlDatabase &db, const QString &path);

@@ -1,6 +1,7 @@
 #include "watch/WatchStore.h"
 
 #include "watch/PlanDiff.h"
+#include "watch/WatchListFile.h"
 #include "watch/WatchSchema.h"
 #include "watch/WatchSql.h"
 
@@ -30,13 +31,22 @@ QDateTime timeOf(const QVariant &value)
     return value.isNull() ? QDateTime() : QDateTime::fromMSecsSinceEpoch(value.toLongLong());
 }
 
+// An empty user (the host's list of users) is an empty text, never NULL.
+QByteArray notNull(const QByteArray &bytes)
+{
+    return bytes.isNull() ? QByteArray("") : bytes;
+}
+
 const QString planColumns
     = QStringLiteral("id, address, user, host, port, added, last_checked, last_changed, last_seen, "
-                     "seen_version, unseen, last_error");
+                     "seen_version, unseen, last_error, noise_rules");
 
-WatchedPlan planFrom(const QSqlQuery &query)
+QString readNoiseRules(const QSqlQuery &query, WatchedPlan &plan);
+
+WatchedPlan planFrom(const QSqlQuery &query, QString &refusal)
 {
     WatchedPlan plan;
+    refusal.clear();
     plan.id = query.value(0).toLongLong();
     plan.address = query.value(1).toByteArray();
     plan.target.user = ShortText(query.value(2).toByteArray());
@@ -49,7 +59,18 @@ WatchedPlan planFrom(const QSqlQuery &query)
     plan.seenVersion = query.value(9).toLongLong();
     plan.unseen = query.value(10).toBool();
     plan.lastError = query.value(11).toString();
+    refusal = readNoiseRules(query, plan);
     return plan;
+}
+
+// The noise rules of a row, or why they can not be used.
+QString readNoiseRules(const QSqlQuery &query, WatchedPlan &plan)
+{
+    QString error;
+    const std::optional<NoiseRules> rules = NoiseRules::fromText(query.value(12).toString(), error);
+    if (rules)
+        plan.noise = *rules;
+    return error;
 }
 
 const QString versionColumns = QStringLiteral("id, received, reply, cut");
@@ -64,15 +85,40 @@ PlanVersion versionFrom(const QSqlQuery &query)
     return version;
 }
 
+// Empty when the row may be used: its address passes the rules of a new
+// one and names the user, host and port the row fetches, and its noise
+// rules (reason, when they could not be read) are ones a user could give.
+QString rowRefusal(const WatchedPlan &plan, QString reason)
+{
+    const WatchAddressParse parsed = ParseWatchAddress(plan.address);
+    if (!reason.isEmpty())
+        reason = QStringLiteral("its noise rules: ") + reason;
+    else if (!parsed.ok)
+        reason = parsed.error;
+    else if (parsed.address.target.user != plan.target.user
+        || parsed.address.target.host != plan.target.host
+        || parsed.address.target.port != plan.target.port)
+        reason = QStringLiteral("the row asks another user, host or port than its address");
+    if (reason.isEmpty())
+        return {};
+    return QStringLiteral("%1: %2").arg(WatchAddressText(plan.address), reason);
+}
+
 } // namespace
 
 QString WatchStore::defaultPath()
 {
     // QStandardPaths would add the application's name, which the terminal
-    // modes do not set; the folder is the program's whoever runs it.
+    // modes do not set; the folder is the program's whoever runs it. Qt's
+    // home path would be the root folder when HOME is not set.
     QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (dataHome.isEmpty() || QDir::isRelativePath(dataHome))
-        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    if (dataHome.isEmpty() || QDir::isRelativePath(dataHome)) {
+        const QString home = qEnvironmentVariable("HOME");
+        if (home.isEmpty() || QDir::isRelativePath(home))
+            throw WatchStoreError(QStringLiteral(
+                "The watch list has no place: neither XDG_DATA_HOME nor HOME names a folder."));
+        dataHome = home + QStringLiteral("/.local/share");
+    }
     return dataHome + QStringLiteral("/tolvane/watch.sqlite");
 }
 
@@ -80,13 +126,35 @@ WatchStore::WatchStore(const QString &path)
     : m_path(path)
     , m_connection(uniqueConnectionName())
 {
+    bool opened = false;
+    open(true, opened);
+}
+
+WatchStore::WatchStore(const QString &path, bool create, bool &opened)
+    : m_path(path)
+    , m_connection(uniqueConnectionName())
+{
+    open(create, opened);
+}
+
+std::unique_ptr<WatchStore> WatchStore::openExisting(const QString &path)
+{
+    bool opened = false;
+    std::unique_ptr<WatchStore> store(new WatchStore(path, false, opened));
+    if (!opened)
+        store.reset();
+    return store;
+}
+
+void WatchStore::open(bool create, bool &opened)
+{
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
         throw WatchStoreError(QStringLiteral(
             "The watch list needs Qt's SQLite driver (the package libqt6sql6-sqlite)."));
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        throw WatchStoreError(
-            QStringLiteral("The folder of the watch list %1 can not be made.").arg(path));
-    WatchSchema::checkFileKind(path);
+    const QString &path = m_path;
+    WatchListFile::Identity identity;
+    if (!WatchListFile::prepare(path, create, identity))
+        return;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
         db.setDatabaseName(path);
@@ -94,7 +162,11 @@ WatchStore::WatchStore(const QString &path)
         try {
             if (!db.open())
                 throw WatchStoreError(WatchSql::failureText(path, db.lastError()));
+            // Qt's driver has no way to ask SQLite not to follow a link;
+            // the folder is the user's own, and the file is the one judged.
+            WatchListFile::checkUnchanged(path, identity);
             WatchSchema::prepare(db, path);
+            opened = true;
             return;
         } catch (...) {
             db.close();
@@ -124,8 +196,15 @@ QList<WatchedPlan> WatchStore::plans() const
     QSqlQuery query = WatchSql::run(database(), m_path,
         QStringLiteral("SELECT ") + planColumns + QStringLiteral(" FROM plans ORDER BY id"));
     QList<WatchedPlan> plans;
-    while (query.next())
-        plans.append(planFrom(query));
+    m_skipped.clear();
+    while (query.next()) {
+        QString rulesRefusal;
+        WatchedPlan plan = planFrom(query, rulesRefusal);
+        if (const QString refusal = rowRefusal(plan, rulesRefusal); refusal.isEmpty())
+            plans.append(std::move(plan));
+        else
+            m_skipped.append(refusal);
+    }
     return plans;
 }
 
@@ -135,7 +214,11 @@ std::optional<WatchedPlan> WatchStore::plan(qint64 id) const
         QStringLiteral("SELECT ") + planColumns + QStringLiteral(" FROM plans WHERE id = ?"), {id});
     if (!query.next())
         return std::nullopt;
-    return planFrom(query);
+    QString rulesRefusal;
+    WatchedPlan plan = planFrom(query, rulesRefusal);
+    if (!rowRefusal(plan, rulesRefusal).isEmpty())
+        return std::nullopt;
+    return plan;
 }
 
 std::optional<WatchedPlan> WatchStore::find(const FingerAddress &target) const
@@ -143,10 +226,14 @@ std::optional<WatchedPlan> WatchStore::find(const FingerAddress &target) const
     QSqlQuery query = WatchSql::run(database(), m_path,
         QStringLiteral("SELECT ") + planColumns
             + QStringLiteral(" FROM plans WHERE user = ? AND host = ? AND port = ?"),
-        {target.user.bytes(), target.host.bytes(), int(target.port)});
+        {notNull(target.user.bytes()), target.host.bytes(), int(target.port)});
     if (!query.next())
         return std::nullopt;
-    return planFrom(query);
+    QString rulesRefusal;
+    WatchedPlan plan = planFrom(query, rulesRefusal);
+    if (!rowRefusal(plan, rulesRefusal).isEmpty())
+        return std::nullopt;
+    return plan;
 }
 
 std::optional<qint64> WatchStore::add(const WatchAddress &address, const QDateTime &now)
@@ -158,7 +245,7 @@ std::optional<qint64> WatchStore::add(const WatchAddress &address, const QDateTi
     const QSqlQuery query = WatchSql::run(db, m_path,
         QStringLiteral("INSERT INTO plans (address, user, host, port, added) "
                        "VALUES (?, ?, ?, ?, ?)"),
-        {address.text, address.target.user.bytes(), address.target.host.bytes(),
+        {address.text, notNull(address.target.user.bytes()), address.target.host.bytes(),
             int(address.target.port), timeValue(now)});
     const qint64 id = query.lastInsertId().toLongLong();
     transaction.commit();
@@ -182,6 +269,18 @@ QList<PlanVersion> WatchStore::versions(qint64 planId) const
     QSqlQuery query = WatchSql::run(database(), m_path,
         QStringLiteral("SELECT ") + versionColumns
             + QStringLiteral(" FROM versions WHERE plan_id = ? ORDER BY id DESC"),
+        {planId});
+    QList<PlanVersion> versions;
+    while (query.next())
+        versions.append(versionFrom(query));
+    return versions;
+}
+
+QList<PlanVersion> WatchStore::history(qint64 planId) const
+{
+    QSqlQuery query = WatchSql::run(database(), m_path,
+        QStringLiteral("SELECT id, received, NULL, cut FROM versions WHERE plan_id = ? "
+                       "ORDER BY id DESC"),
         {planId});
     QList<PlanVersion> versions;
     while (query.next())
@@ -234,10 +333,20 @@ RecordedReply WatchStore::recordReply(
     }
     const std::optional<PlanVersion> seen = version(watched->seenVersion);
     recorded.changedSinceSeen
-        = !SamePlanLines(seen ? QByteArrayView(seen->reply) : QByteArrayView(), reply);
+        = !watched->noise.sameLines(seen ? QByteArrayView(seen->reply) : QByteArrayView(), reply);
     // The first reply of a plan is no change, unless an earlier fetch failed.
     recorded.changed = recorded.newVersion && (latest || watched->lastChecked.isValid())
-        && !SamePlanLines(latest ? QByteArrayView(latest->reply) : QByteArrayView(), reply);
+        && !watched->noise.sameLines(
+            latest ? QByteArrayView(latest->reply) : QByteArrayView(), reply);
+    if (recorded.changed) {
+        WatchSql::run(db, m_path,
+            QStringLiteral("INSERT INTO changes (plan_id, version_id, at) VALUES (?, ?, ?)"),
+            {planId, recorded.versionId, timeValue(at)});
+        WatchSql::run(db, m_path,
+            QStringLiteral("DELETE FROM changes WHERE id NOT IN "
+                           "(SELECT id FROM changes ORDER BY id DESC LIMIT ?)"),
+            {MaxKeptChanges});
+    }
     WatchSql::run(db, m_path,
         QStringLiteral("UPDATE plans SET last_checked = ?, last_error = NULL, unseen = ?, "
                        "last_changed = CASE WHEN ? THEN ? ELSE last_changed END WHERE id = ?"),
@@ -245,6 +354,16 @@ RecordedReply WatchStore::recordReply(
             planId});
     transaction.commit();
     return recorded;
+}
+
+void WatchStore::setNoiseRules(qint64 planId, const NoiseRules &rules)
+{
+    const QSqlDatabase db = database();
+    WatchSql::WriteTransaction transaction(db, m_path);
+    WatchSql::run(db, m_path, QStringLiteral("UPDATE plans SET noise_rules = ? WHERE id = ?"),
+        {rules.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(rules.text()),
+            planId});
+    transaction.commit();
 }
 
 void WatchStore::recordFailure(qint64 planId, const QString &error, const QDateTime &at)
@@ -266,6 +385,29 @@ void WatchStore::markSeen(qint64 planId, const QDateTime &now)
                        "(SELECT max(id) FROM versions WHERE plan_id = plans.id) WHERE id = ?"),
         {timeValue(now), planId});
     transaction.commit();
+}
+
+QList<PlanChange> WatchStore::recentChanges() const
+{
+    QSqlQuery query = WatchSql::run(database(), m_path,
+        QStringLiteral(
+            "SELECT changes.id, plans.address, changes.at, substr(versions.reply, 1, ?), "
+            "length(versions.reply) > ? FROM changes "
+            "JOIN plans ON plans.id = changes.plan_id "
+            "JOIN versions ON versions.id = changes.version_id "
+            "ORDER BY changes.id DESC LIMIT ?"),
+        {ChangeExcerptBytes, ChangeExcerptBytes, MaxKeptChanges});
+    QList<PlanChange> changes;
+    while (query.next()) {
+        PlanChange change;
+        change.id = query.value(0).toLongLong();
+        change.address = query.value(1).toByteArray();
+        change.at = timeOf(query.value(2));
+        change.start = query.value(3).toByteArray();
+        change.more = query.value(4).toBool();
+        changes.append(change);
+    }
+    return changes;
 }
 
 QString WatchStore::setting(const QString &key, const QString &fallback) const

@@ -14,6 +14,10 @@
 #include "window/Uoptions.h"
 #include "window/WindowAccessibility.h"
 
+#include "core/CommandLine.h"
+#include "core/WatchMode.h"
+#include "window/DesktopNotification.h"
+
 #include <QApplication>
 #include <QIcon>
 
@@ -65,14 +69,22 @@ int runWindow(int argc, char **argv)
     return status;
 }
 
-int startWindow(int argc, char **argv, const CommandLine &)
+int startWindow(int argc, char **argv, const CommandLine &line)
 {
+    // A round without a window whose changes go to the desktop's notifications.
+    if (line.mode == CommandLine::Mode::Changes)
+        return runWatchMode(argc, argv, line, [] { return std::make_unique<DesktopNotifier>(); });
     return runWindow(argc, argv);
+}
+
+int startWatch(int argc, char **argv, const CommandLine &line)
+{
+    return runWatchMode(argc, argv, line);
 }
 
 } // namespace
 
 int runProgram(int argc, char **argv)
 {
-    return runProgramModes(argc, argv, startWindow, runWatchMode);
+    return runProgramModes(argc, argv, startWindow, startWatch);
 }

@@ -163,5 +163,9 @@ void TForm1::WatchShownPlan()
     const uint16_t port = m_query->lastPort();
     const ShortText host
         = port == FingerQuery::DefaultPort ? target.host : JoinHostPort(target.host, port);
-    WatchList->watch(m_query->lastUser().bytes() + '@' + host.bytes());
+    // A query that never connected sent no user: the one in the box is the
+    // plan it asked for.
+    const QByteArray user = m_query->lastUser().isEmpty() ? CBUser->currentText().toUtf8()
+                                                          : m_query->lastUser().bytes();
+    WatchList->watch(user + '@' + host.bytes());
 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "watch/PlanDiffWorker.h"
 #include "watch/PlanFetcher.h"
 #include "watch/WatchRound.h"
 #include "watch/WatchStore.h"
+#include "window/BackgroundChecks.h"
+#include "window/DesktopNotification.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -16,7 +20,7 @@ class TWatchedPlansWindow;
 class QWidget;
 
 // The window's watch list: the store (opened when first needed), the checks
-// it runs (one host at a time, never while the user's own query runs), the
+// it runs (a few hosts at a time, never while the user's own query runs), the
 // periodic check and the notification of a change, both off until the user
 // turns them on in the Watched Plans window; their settings are kept in the
 // watch list, not in tolvane.ini.
@@ -26,6 +30,9 @@ class TWatchController : public QObject
 
 public:
     static constexpr int MinCheckMinutes = 15;
+    // Each periodic check comes up to this share of the period late, so that
+    // many windows do not reach one server at the same moment.
+    static constexpr double CheckJitter = 0.1;
 
     // userQueryRunning tells whether a query of the user's runs now; timeOutMs
     // is the time-out of the user's queries, which the checks take too.
@@ -50,20 +57,33 @@ public:
     void setCheckMinutes(int minutes);
     bool notifies();
     void setNotifies(bool on);
+    // The plans of a file (WatchExchange's kinds) added to the list, and
+    // the list written to a file; the outcome is told.
+    void importPlans(const QString &path);
+    void exportPlans(const QString &path);
+    // The user units' switch, asked for its state when first used.
+    TBackgroundChecks &backgroundChecks();
 
     // For tests: where a change is told instead of the desktop's service.
-    using Notifier = std::function<void(const QString &summary)>;
+    using Notifier
+        = std::function<void(const QString &summary, const QString &body, qint64 planId)>;
     void setNotifier(Notifier notifier) { m_notifier = std::move(notifier); }
+    // A click on a change's notification: the window shows that plan's change.
+    void showChangeOf(qint64 planId);
 
 signals:
     // The list, a plan's versions or the settings changed.
     void listChanged();
+    // A check changed what is known of one plan (its versions, its marks).
+    void planUpdated(qint64 planId);
     void checkingChanged(bool checking);
 
 private:
     void startRound(const QList<WatchedPlan> &plans);
     void planChecked(const PlanCheck &check);
     void roundFinished();
+    void notifyChange(const PlanCheck &check, const PlanDiff &diff);
+    void writeFeed();
     void applyCheckTimer();
 
     QWidget *m_mainWindow;
@@ -71,11 +91,16 @@ private:
     std::function<int()> m_timeOutMs;
     std::unique_ptr<WatchStore> m_store;
     bool m_storeFailed = false;
-    std::unique_ptr<PlanFetcher> m_fetcher;
     std::unique_ptr<WatchRound> m_round;
     QList<WatchedPlan> m_waiting; // plans to check once the round now running ends
+    bool m_roundChanged = false; // a plan of the round changed: the feed is written
     QSet<qint64> m_baselines; // plans just added: their first reply is the one seen
     QTimer m_checkTimer;
     QPointer<TWatchedPlansWindow> m_window;
+    TBackgroundChecks *m_backgroundChecks = nullptr;
+    DesktopNotifier m_desktop;
     Notifier m_notifier;
+    // The diffs the notifications are made from, off this thread.
+    PlanDiffWorker m_noticeDiffs;
+    QHash<QString, PlanCheck> m_noticesWaiting; // by the diff's key
 };
