@@ -201,21 +201,32 @@ void FingerQuery::Stop()
     m_host.queryFinished(FingerOutcome::Stopped, ShortText());
 }
 
-void FingerQuery::bindEvents()
+void FingerQuery::bindEvents(const THandlerGuard &guard)
 {
     if (!m_socket || !m_timer)
         return;
-    m_socket->OnConnect
-        = [this](QObject *sender, TSocket *socket) { ClientSocketConnect(sender, socket); };
-    m_socket->OnRead
-        = [this](QObject *sender, TSocket *socket) { ClientSocketRead(sender, socket); };
-    m_socket->OnWrite
-        = [this](QObject *sender, TSocket *socket) { ClientSocketWrite(sender, socket); };
-    m_socket->OnDisconnect
-        = [this](QObject *sender, TSocket *socket) { ClientSocketDisconnect(sender, socket); };
-    m_socket->OnInfo = [this](QObject *sender, TSockInfo code, TSocket *socket) {
-        ClientSocketInfo(sender, code, socket);
+    // The socket layer's own guard shows what a socket handler throws.
+    const THandlerGuard run
+        = guard ? guard : THandlerGuard([](const std::function<void()> &handler) { handler(); });
+    m_socket->OnConnect = [this, run](QObject *sender, TSocket *socket) {
+        run([&] { ClientSocketConnect(sender, socket); });
     };
+    m_socket->OnRead = [this, run](QObject *sender, TSocket *socket) {
+        run([&] { ClientSocketRead(sender, socket); });
+    };
+    m_socket->OnWrite = [this, run](QObject *sender, TSocket *socket) {
+        run([&] { ClientSocketWrite(sender, socket); });
+    };
+    m_socket->OnDisconnect = [this, run](QObject *sender, TSocket *socket) {
+        run([&] { ClientSocketDisconnect(sender, socket); });
+    };
+    m_socket->OnInfo = [this, run](QObject *sender, TSockInfo code, TSocket *socket) {
+        run([&] { ClientSocketInfo(sender, code, socket); });
+    };
+    const THandlerGuard timerRun
+        = guard ? guard : THandlerGuard([](const std::function<void()> &handler) {
+              UserMessages::guarded(handler);
+          });
     QObject::connect(m_timer, &WindowTimer::timeout, m_timer,
-        [this] { UserMessages::guarded([&] { Timer1Timer(); }); });
+        [this, timerRun] { timerRun([&] { Timer1Timer(); }); });
 }

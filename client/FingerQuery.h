@@ -69,8 +69,8 @@ public:
 // connects, the connect sends the user text and CR LF, each read shows what
 // arrived, the server's close ends the query, and Timer1 ends it when the
 // connection falls silent for longer than its interval. The window and the
-// terminal mode both run this, and both bind ClientSocket's events and Timer1
-// with bindEvents.
+// terminal mode both run this, as does the watch list's fetch, and all bind
+// ClientSocket's events and Timer1 with bindEvents.
 class FingerQuery
 {
 public:
@@ -118,9 +118,14 @@ public:
     void Timer1Timer();
     void RestartTimeOut();
 
+    // Runs one handler of the query and decides what becomes of a failure it throws.
+    using THandlerGuard = std::function<void(const std::function<void()> &handler)>;
     // Binds ClientSocket's events and Timer1 to the handlers above: the one
-    // place they are bound, for the window and the terminal alike.
-    void bindEvents();
+    // place they are bound, for the window, the terminal and the watch list's
+    // fetch alike. Without a guard a handler's failure is shown as any other
+    // (the socket layer's guard, or the one of the timer); the watch list's
+    // fetch passes its own, which ends the fetch with it instead.
+    void bindEvents(const THandlerGuard &guard = {});
 
 private:
     void openConnection(const ShortText &host, uint16_t port);

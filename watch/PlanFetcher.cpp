@@ -79,7 +79,9 @@ void PlanFetcher::start()
         }
         m_timer = std::make_unique<WindowTimer>();
         m_query = std::make_unique<FingerQuery>(*m_host, m_socket.get(), m_timer.get(), m_buffer);
-        bindEvents();
+        // A failure thrown out of a handler (a failed read) ends the fetch
+        // instead of reaching a box.
+        m_query->bindEvents([this](const std::function<void()> &handler) { quietly(handler); });
     }
     m_timer->setInterval(m_timeOutMs);
     m_query->setPort(m_target.port);
@@ -97,26 +99,7 @@ void PlanFetcher::start()
         complete();
 }
 
-void PlanFetcher::bindEvents()
-{
-    m_socket->OnConnect = [this](QObject *sender, TSocket *socket) {
-        quietly([&] { m_query->ClientSocketConnect(sender, socket); });
-    };
-    m_socket->OnRead = [this](QObject *sender, TSocket *socket) {
-        quietly([&] { m_query->ClientSocketRead(sender, socket); });
-    };
-    m_socket->OnWrite = [this](QObject *sender, TSocket *socket) {
-        quietly([&] { m_query->ClientSocketWrite(sender, socket); });
-    };
-    m_socket->OnDisconnect = [this](QObject *sender, TSocket *socket) {
-        quietly([&] { m_query->ClientSocketDisconnect(sender, socket); });
-    };
-    connect(m_timer.get(), &WindowTimer::timeout, this,
-        [this] { quietly([&] { m_query->Timer1Timer(); }); });
-}
-
-// A failure thrown out of a handler (a failed read) ends the fetch instead of
-// reaching a box.
+// A failure thrown out of handler ends the fetch with it.
 template<typename F> void PlanFetcher::quietly(F &&handler)
 {
     std::optional<QString> failure;

@@ -63,7 +63,6 @@ private:
     class Host;
 
     void start();
-    void bindEvents();
     template<typename F> void quietly(F &&handler);
     void takeReply(const char *buffer, int count);
     void queryEnded(FingerOutcome outcome, const ShortText &detail);
