@@ -14,6 +14,10 @@ using Verdict = SelfCheckRow::Verdict;
 // How long the silent clients are given to be taken into the server's table
 // before the sixth comes.
 constexpr int SettleMs = 300;
+// Beyond the time-out, for the sixth: a server may hold a newcomer to a full
+// table until a silent client's grace (a second or so) has passed, then
+// serve it in that client's place.
+constexpr int SixthWaitMs = 2000;
 
 } // namespace
 
@@ -88,11 +92,11 @@ QByteArray SelfCheck::knownRequest() const
     return m_plan.name.bytes();
 }
 
-void SelfCheck::runProbe(
-    const QByteArray &request, const std::function<void(const ProbeConnection &)> &next)
+void SelfCheck::runProbe(const QByteArray &request,
+    const std::function<void(const ProbeConnection &)> &next, int extraMs)
 {
     auto *probe = new ProbeConnection(target().address, target().port, this);
-    probe->start(request, m_plan.timeOutMs, {}, [this, probe, next] {
+    probe->start(request, m_plan.timeOutMs + extraMs, {}, [this, probe, next] {
         probe->deleteLater();
         if (probe->connected())
             m_answered[size_t(m_current)] = true;
@@ -247,7 +251,7 @@ void SelfCheck::fillTable()
         auto *silent = new ProbeConnection(target().address, target().port, this);
         m_silent.append(silent);
         // Silent for as long as the sixth may take, and a little more.
-        silent->start(std::nullopt, m_plan.timeOutMs + SettleMs + 1000, [this] {
+        silent->start(std::nullopt, m_plan.timeOutMs + SettleMs + SixthWaitMs + 1000, [this] {
             if (++m_silentConnected == SilentClients)
                 QTimer::singleShot(SettleMs, this, [this] { probeSixth(); });
         });
@@ -267,7 +271,8 @@ void SelfCheck::probeSixth()
             return;
         }
     }
-    runProbe(knownRequest(), [this](const ProbeConnection &sixth) { judgeSixth(sixth); });
+    runProbe(
+        knownRequest(), [this](const ProbeConnection &sixth) { judgeSixth(sixth); }, SixthWaitMs);
 }
 
 int SelfCheck::endSilentClients()
@@ -295,7 +300,8 @@ void SelfCheck::judgeSixth(const ProbeConnection &sixth)
             + QString::number(ended) + QStringLiteral(" of the silent clients");
     const std::optional<QByteArray> &before = m_plan.name.isEmpty() ? m_emptyAnswer : m_planAnswer;
     if (!answeredAndClosed(sixth)) {
-        row(Verdict::Fail, asked + whatWentWrong(sixth, m_plan.timeOutMs) + endedText);
+        row(Verdict::Fail,
+            asked + whatWentWrong(sixth, m_plan.timeOutMs + SixthWaitMs) + endedText);
     } else if (before && sixth.received() != *before && sixth.received().count('\n') <= 1) {
         row(Verdict::Warn,
             asked + QStringLiteral("got a busy line ") + firstLine(sixth.received())

@@ -94,9 +94,10 @@ private:
     void judgeFamilies();
     void finish();
 
-    // Runs one probe of request against the current target; then next with it.
-    void runProbe(
-        const QByteArray &request, const std::function<void(const ProbeConnection &)> &next);
+    // Runs one probe of request against the current target, bounded by the
+    // time-out and extraMs; then next with it.
+    void runProbe(const QByteArray &request,
+        const std::function<void(const ProbeConnection &)> &next, int extraMs = 0);
     // The first probe against the current target could not connect: the
     // next target, or the end when none is left.
     void connectFailed(const ProbeConnection &probe);

@@ -14,6 +14,7 @@ struct ServerCounters
     qint64 IdleEnded = 0; // connections ended by the idle limit
     qint64 PerSourceRefused = 0; // clients over serverpersource
     qint64 Resets = 0; // connections the server ended with a reset
+    qint64 GaveWay = 0; // silent slots that gave their place up to a waiting newcomer
 };
 
 // How a logged request was answered.

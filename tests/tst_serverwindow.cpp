@@ -151,11 +151,12 @@ void TestServerWindow::endedConnectionsCount_data()
     QTest::addColumn<int>("idleSeconds");
     QTest::addColumn<int>("clients");
     QTest::addColumn<int>("column");
-    // Columns: 3 busy, 4 idle limit, 5 per-source limit, 6 reset. The silent
-    // client that makes room for a sixth is told the server is busy.
+    // Columns: 3 busy, 4 idle limit, 5 per-source limit, 6 reset, 7 gave
+    // way, 8 waiting now. The silent client that gives its place up to a
+    // sixth is told the server is busy, and counted as giving way.
     QTest::newRow("idle limit") << 0 << 1 << 1 << 4;
     QTest::newRow("per-source limit") << 2 << 0 << 3 << 5;
-    QTest::newRow("room made for a sixth") << 0 << 0 << 6 << 3;
+    QTest::newRow("a place given up to a sixth") << 0 << 0 << 6 << 7;
 }
 
 void TestServerWindow::endedConnectionsCount()
@@ -175,7 +176,7 @@ void TestServerWindow::endedConnectionsCount()
             3000);
     }
     QTRY_COMPARE_WITH_TIMEOUT(counter(column), QStringLiteral("1"), 5000);
-    for (int other = 3; other <= 6; ++other) {
+    for (int other = 3; other <= 8; ++other) {
         if (other != column)
             QCOMPARE(counter(other), QStringLiteral("0"));
     }

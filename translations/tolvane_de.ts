@@ -881,6 +881,14 @@
         <translation>Zurückgesetzt</translation>
     </message>
     <message>
+        <source>Gave way</source>
+        <translation>Platz geräumt</translation>
+    </message>
+    <message>
+        <source>Waiting</source>
+        <translation>Wartend</translation>
+    </message>
+    <message>
         <source>Requests as they are logged:</source>
         <translation>Anfragen, wie sie protokolliert werden:</translation>
     </message>

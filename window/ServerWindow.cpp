@@ -111,7 +111,7 @@ void TServerWindow::createControls()
 
     Counters = makeTable(this, "Counters", 1,
         {tr("Plan"), tr("defaults.pln"), tr("No file"), tr("Busy"), tr("Idle limit"),
-            tr("Per-source limit"), tr("Reset")});
+            tr("Per-source limit"), tr("Reset"), tr("Gave way"), tr("Waiting")});
     // Exactly the header and the one row.
     Counters->setFixedHeight(Counters->horizontalHeader()->sizeHint().height()
         + Counters->verticalHeader()->defaultSectionSize() + 2 * Counters->frameWidth());
@@ -254,9 +254,10 @@ void TServerWindow::showSlots()
 void TServerWindow::showCounters()
 {
     const ServerCounters counters = m_server ? m_server->counters() : ServerCounters {};
-    const std::array<qint64, 7> values {counters.PlanAnswers, counters.DefaultsAnswers,
+    // The last is no count but the newcomers waiting outside the slots now.
+    const std::array<qint64, 9> values {counters.PlanAnswers, counters.DefaultsAnswers,
         counters.NoFileAnswers, counters.BusyAnswers, counters.IdleEnded, counters.PerSourceRefused,
-        counters.Resets};
+        counters.Resets, counters.GaveWay, m_server ? m_server->waitingCount() : 0};
     for (int column = 0; column < int(values.size()); ++column)
         setCell(Counters, 0, column, QString::number(values[size_t(column)]));
 }
