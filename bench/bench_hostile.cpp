@@ -223,10 +223,11 @@ void slowReader(FingerServer &server, const QString &dir)
 enum class Notice { AtOnce, AtNextRead };
 
 // One hostile peer of a full table until stop: connects from source, asks
-// for request (nothing: a silent client), then takes 4 KB every 25 s until
-// the server cuts it off, and connects again. Counts its connections.
+// for request (nothing: a silent client), then takes 4 KB every
+// readEverySeconds (0: never) until the server cuts it off, and connects
+// again. Counts its connections.
 void occupy(uint16_t port, uint32_t source, const char *request, Notice notice,
-    const std::atomic<bool> &stop, std::atomic<int> &connections)
+    const std::atomic<bool> &stop, std::atomic<int> &connections, int readEverySeconds)
 {
     while (!stop) {
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -234,7 +235,10 @@ void occupy(uint16_t port, uint32_t source, const char *request, Notice notice,
             ++connections;
             if (*request)
                 ::send(fd, request, strlen(request), MSG_NOSIGNAL);
-            auto nextRead = Clock::now() + std::chrono::seconds(25);
+            // Never, when readEverySeconds is 0.
+            const auto pause
+                = std::chrono::seconds(readEverySeconds > 0 ? readEverySeconds : 1 << 20);
+            auto nextRead = Clock::now() + pause;
             while (!stop) {
                 // A reset or a close shows at once, without reading the data.
                 pollfd p {fd, POLLRDHUP, 0};
@@ -247,10 +251,28 @@ void occupy(uint16_t port, uint32_t source, const char *request, Notice notice,
                 char piece[4096];
                 if (::recv(fd, piece, sizeof piece, MSG_DONTWAIT) <= 0)
                     break;
-                nextRead = Clock::now() + std::chrono::seconds(25);
+                nextRead = Clock::now() + pause;
             }
         }
         ::close(fd);
+    }
+}
+
+// The normal client at 127.0.0.1 asks requests times, paceMs apart, its
+// line requestDelayMs after its connection: the answer times of the plans,
+// and the busy answers.
+void askRepeatedly(uint16_t port, int requests, int requestDelayMs, int paceMs,
+    std::vector<double> &answered, int &busy)
+{
+    for (int i = 0; i < requests; ++i) {
+        const auto start = Clock::now();
+        const qint64 size
+            = finger(port, htonl(INADDR_LOOPBACK), "joe\r\n", 65536, 0, 0, requestDelayMs);
+        if (size == 12)
+            answered.push_back(msSince(start));
+        else if (size == 17)
+            ++busy;
+        std::this_thread::sleep_for(std::chrono::milliseconds(paceMs));
     }
 }
 
@@ -268,19 +290,10 @@ void fullTable(FingerServer &server, int requests, int peers, const char *reques
         std::vector<std::thread> hostile;
         for (int i = 0; i < peers; ++i)
             hostile.emplace_back(occupy, port, htonl(0x7f020001 + uint32_t(i)), request, notice,
-                std::cref(stop), std::ref(connections));
+                std::cref(stop), std::ref(connections), 25);
         // Long enough for slow readers to be past the young transfers' grace.
         std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-        for (int i = 0; i < requests; ++i) {
-            const auto start = Clock::now();
-            const qint64 size
-                = finger(port, htonl(INADDR_LOOPBACK), "joe\r\n", 65536, 0, 0, requestDelayMs);
-            if (size == 12)
-                normal.push_back(msSince(start));
-            else if (size == 17)
-                ++busy;
-            std::this_thread::sleep_for(std::chrono::milliseconds(paceMs));
-        }
+        askRepeatedly(port, requests, requestDelayMs, paceMs, normal, busy);
         stop = true;
         for (std::thread &t : hostile)
             t.join();
@@ -390,21 +403,22 @@ struct ReaderResult
     bool whole = false;
 };
 
-ReaderResult readAt(uint16_t port, uint32_t source, int rate, int receiveBuffer, double seconds,
-    qint64 planSize, const std::atomic<bool> *stop = nullptr)
+ReaderResult readAt(uint16_t port, uint32_t source, const char *request, int rate,
+    int receiveBuffer, double seconds, qint64 planSize)
 {
     ReaderResult result;
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (receiveBuffer > 0)
         ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    if (!connectFrom(fd, port, source) || ::send(fd, "big\r\n", 5, MSG_NOSIGNAL) != 5) {
+    if (!connectFrom(fd, port, source)
+        || ::send(fd, request, strlen(request), MSG_NOSIGNAL) != ssize_t(strlen(request))) {
         result.cut = true;
         ::close(fd);
         return result;
     }
     const auto start = Clock::now();
     std::vector<char> buffer(size_t(std::max(rate / 10, 1)));
-    while (msSince(start) < seconds * 1000 && !(stop && *stop)) {
+    while (msSince(start) < seconds * 1000) {
         // What the pace allows by now.
         const qint64 due = qint64(msSince(start) / 1000 * rate) - result.bytes;
         if (due > 0) {
@@ -428,7 +442,7 @@ ReaderResult readAt(uint16_t port, uint32_t source, int rate, int receiveBuffer,
 
 // Five readers at rate, each from its own address; meanwhile a sixth client
 // asks once a second. None of the five may be cut; each sixth should be busy.
-void fiveReaders(FingerServer &server, int rate, double seconds)
+void fiveReaders(FingerServer &server, int rate, double seconds, int receiveBuffer = 0)
 {
     const uint16_t port = server.listeningPort();
     std::vector<ReaderResult> results(5);
@@ -438,8 +452,8 @@ void fiveReaders(FingerServer &server, int rate, double seconds)
         std::vector<std::thread> readers;
         for (int i = 0; i < 5; ++i)
             readers.emplace_back([&, i] {
-                results[size_t(i)] = readAt(
-                    port, htonl(0x7f050001 + uint32_t(i)), rate, 0, seconds, qint64(1) << 40);
+                results[size_t(i)] = readAt(port, htonl(0x7f050001 + uint32_t(i)), "big\r\n", rate,
+                    receiveBuffer, seconds, qint64(20) << 20);
             });
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const auto start = Clock::now();
@@ -458,9 +472,9 @@ void fiveReaders(FingerServer &server, int rate, double seconds)
         cut += r.cut ? 1 : 0;
         least = std::min(least, r.bytes);
     }
-    std::printf("five readers at %d B/s for %.0f s: %d cut (the least read %lld bytes); "
-                "a sixth asked once a second: %d busy, %d served\n",
-        rate, seconds, cut, least, busy, served);
+    std::printf("five readers at %d B/s for %.0f s (receive buffer %s): %d cut (the least read "
+                "%lld bytes); a sixth asked once a second: %d busy, %d served\n",
+        rate, seconds, receiveBuffer > 0 ? "4 KB" : "the system's", cut, least, busy, served);
 }
 
 // One hostile peer until stop: connects silently from the next of count
@@ -488,7 +502,7 @@ void silentCycling(uint16_t port, uint32_t base, int count, std::atomic<uint32_t
 void keptReader(FingerServer &server, const QString &dir, double seconds)
 {
     const qint64 planSize = qint64(1500 * seconds * 0.9);
-    if (!writePlan(dir, "steady", planSize))
+    if (!writePlan(dir, "steady.pln", planSize))
         return;
     const uint16_t port = server.listeningPort();
     ReaderResult result;
@@ -500,7 +514,7 @@ void keptReader(FingerServer &server, const QString &dir, double seconds)
     whileServing([&] {
         // The reader is admitted while the table has room; the crowd comes after.
         std::thread reader([&] {
-            result = readAt(port, htonl(0x7f070001), 1500, 4096, seconds, planSize);
+            result = readAt(port, htonl(0x7f070001), "steady\r\n", 1500, 4096, seconds, planSize);
             stop = true;
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -529,10 +543,12 @@ void keptReader(FingerServer &server, const QString &dir, double seconds)
 }
 
 // A normal client asks requests times (its line requestDelayMs after its
-// connection) while peers silent peers cycle through count addresses from
-// base (count 1: one address), or while five slow readers hold the table.
+// connection), after warmUpSeconds, while peers silent peers cycle through
+// count addresses from base (count 1: one address), or, with readEverySeconds
+// 0 or more, while peers slow readers of a large plan hold the table, each
+// taking 4 KB every readEverySeconds (0: nothing).
 void normalBeside(FingerServer &server, int requests, int peers, uint32_t base, int count,
-    bool slowReaders, int requestDelayMs, const char *what)
+    int requestDelayMs, const char *what, int readEverySeconds = -1, int warmUpSeconds = 2)
 {
     const uint16_t port = server.listeningPort();
     std::vector<double> normal;
@@ -543,26 +559,15 @@ void normalBeside(FingerServer &server, int requests, int peers, uint32_t base, 
     whileServing([&] {
         std::vector<std::thread> hostile;
         for (int i = 0; i < peers; ++i) {
-            if (slowReaders)
+            if (readEverySeconds >= 0)
                 hostile.emplace_back(occupy, port, htonl(base + uint32_t(i)), "big\r\n",
-                    Notice::AtOnce, std::cref(stop), std::ref(connections));
+                    Notice::AtOnce, std::cref(stop), std::ref(connections), readEverySeconds);
             else
                 hostile.emplace_back(silentCycling, port, base, count, std::ref(next),
                     std::cref(stop), std::ref(connections));
         }
-        // Slow readers that take nothing are ended by the idle limit after
-        // 30 s and come back on probation; silent crowds need no time.
-        std::this_thread::sleep_for(std::chrono::milliseconds(slowReaders ? 32000 : 2000));
-        for (int i = 0; i < requests; ++i) {
-            const auto start = Clock::now();
-            const qint64 size
-                = finger(port, htonl(INADDR_LOOPBACK), "joe\r\n", 65536, 0, 0, requestDelayMs);
-            if (size == 12)
-                normal.push_back(msSince(start));
-            else if (size == 17)
-                ++busy;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        std::this_thread::sleep_for(std::chrono::seconds(warmUpSeconds));
+        askRepeatedly(port, requests, requestDelayMs, 50, normal, busy);
         stop = true;
         for (std::thread &t : hostile)
             t.join();
@@ -578,25 +583,32 @@ void door(FingerServer &server, const QString &dir, int requests, double seconds
 {
     server.setIdleSeconds(FingerServer::DefaultIdleSeconds);
     server.MinimumRate = FingerServer::DefaultMinimumRate;
-    if (!writePlan(dir, "big", 20 << 20))
+    if (!writePlan(dir, "big.pln", 20 << 20))
         return;
     std::printf("default settings (serveridle=30, serverminrate=%d)\n", server.MinimumRate);
     honestSix(server, 20);
     fiveReaders(server, 600, seconds);
+    fiveReaders(server, 600, seconds, 4096);
     fiveReaders(server, 8000, seconds);
     keptReader(server, dir, 2 * seconds);
     std::printf("a normal client beside hostile peers, %d requests each, a request every 50 ms:\n",
         requests);
-    normalBeside(server, requests, 10, 0x7f080001u, 1000, false, 0,
-        "10 silent peers cycling 1,000 addresses");
-    normalBeside(server, requests, 10, 0x7f080001u, 1000, false, 100,
-        "the same, the normal line 100 ms late");
-    normalBeside(server, requests, 50, 0x7f090001u, 60000, false, 0,
-        "50 silent peers cycling 60,000 addresses");
     normalBeside(
-        server, requests, 5, 0x7f0a0001u, 1, false, 0, "five silent clients of one address");
-    normalBeside(server, requests, 5, 0x7f0b0001u, 5, true, 0,
-        "five slow readers of 20 MB, back at once when cut");
+        server, requests, 10, 0x7f080001u, 1000, 0, "10 silent peers cycling 1,000 addresses");
+    normalBeside(
+        server, requests, 10, 0x7f080001u, 1000, 100, "the same, the normal line 100 ms late");
+    normalBeside(
+        server, requests, 50, 0x7f090001u, 60000, 0, "50 silent peers cycling 60,000 addresses");
+    normalBeside(server, requests, 5, 0x7f0a0001u, 1, 0, "five silent clients of one address");
+    // A reader that takes nothing is ended by the idle limit after 30 s and
+    // comes back on probation; one that takes 4 KB every 25 s is slow once
+    // its average, what the loopback buffers took at once included, has
+    // fallen below the rate (minutes with the system's receive buffer).
+    normalBeside(server, requests, 5, 0x7f0b0001u, 5, 0,
+        "five readers of 20 MB that take nothing, back at once when cut, after 32 s", 0, 32);
+    normalBeside(server, requests, 5, 0x7f0c0001u, 5, 0,
+        "five slow readers of 20 MB (4 KB every 25 s), back at once when cut, after 10 s", 25, 10);
+    normalBeside(server, requests, 5, 0x7f0d0001u, 5, 0, "the same after 200 s", 25, 200);
 }
 
 } // namespace

@@ -83,7 +83,7 @@ bool Admission::isSlow(const Slot &slot, qint64 now) const
         || slot.transferStart < 0)
         return false;
     if (slot.onProbation)
-        return slot.probationRate < m_rules.minimumRate;
+        return !keepsUp(slot);
     const qint64 age = slot.lookedAt - slot.transferStart;
     if (now - slot.transferStart < RateWindowMs || age <= 0 || slot.takenOverSpan < 0
         || slot.spanMs < RateWindowMs)
@@ -95,7 +95,14 @@ bool Admission::isSlow(const Slot &slot, qint64 now) const
 
 bool Admission::leavesProbation(const Slot &slot) const
 {
-    return slot.onProbation && slot.probationRate >= m_rules.minimumRate;
+    return slot.onProbation && keepsUp(slot);
+}
+
+bool Admission::keepsUp(const Slot &slot) const
+{
+    return slot.transferStart >= 0 && slot.takenOverSpan >= 0 && slot.spanMs >= RateWindowMs
+        && slot.spanStart >= slot.transferStart + ProbationSettleMs
+        && slot.takenOverSpan * 1000 / slot.spanMs >= m_rules.minimumRate;
 }
 
 int Admission::slowTransfer(const Slots &table, qint64 now) const

@@ -43,9 +43,10 @@
 //    ever slow). A reader at or above the rate is never ended, whatever its
 //    receive buffer, and no transfer is judged in its first seconds. A source
 //    whose transfer was ended so is remembered for a while: its next transfer
-//    is on probation, counted as slow from its first wait until its rate
-//    since it settled, measured after ProbationGraceMs, is at or above the
-//    rate; then probation ends.
+//    is on probation, counted as slow from its first wait until a window of
+//    RateWindowMs that begins ProbationSettleMs or more after its start (what
+//    the socket buffers take at once tells nothing of the reader) shows it at
+//    or above the rate; then probation ends.
 //    Else one slow reader ended for another, back at once, would end the
 //    next, each return a fresh transfer that may not be judged.
 // 8. A waiting newcomer is told busy when every occupied slot's client has
@@ -59,7 +60,7 @@ public:
     static constexpr int QueueLimit = 64;
     static constexpr qint64 GraceMs = 1000;
     static constexpr qint64 RateWindowMs = 5000;
-    static constexpr qint64 ProbationGraceMs = 1000;
+    static constexpr qint64 ProbationSettleMs = 1000;
 
     // What the server knows of one slot.
     struct Slot
@@ -73,13 +74,14 @@ public:
         bool waitingForReader = false;
         qint64 transferStart = -1; // -1: no transfer
         // At the last look, lookedAt: bytes taken since the start, and over
-        // the span before it (takenOverSpan -1: not known yet).
+        // the span of spanMs before it, from spanStart (takenOverSpan -1: not
+        // known yet).
         qint64 lookedAt = 0;
         qint64 taken = 0;
         qint64 takenOverSpan = -1;
         qint64 spanMs = 0;
+        qint64 spanStart = 0;
         bool onProbation = false;
-        qint64 probationRate = -1; // bytes a second since it settled; -1: not measured yet
     };
 
     // One newcomer waiting (or arriving).
@@ -140,6 +142,9 @@ public:
     bool isSlow(const Slot &slot, qint64 now) const;
     // Whether a transfer on probation has shown itself at or above the rate.
     bool leavesProbation(const Slot &slot) const;
+    // Whether a transfer has shown itself at or above the rate over a whole
+    // window that begins after its first moments.
+    bool keepsUp(const Slot &slot) const;
 
 private:
     // The slow transfer to end for a newcomer (on probation first, then the

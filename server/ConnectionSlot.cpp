@@ -12,8 +12,6 @@ void ConnectionSlot::prepareAnswer(const ShortText &serverPath)
     BytesSent = 0;
     PlanSize = 0;
     TransferStart = -1;
-    WaitingSince = -1;
-    RateSince = -1;
     SamplesKept = 0;
     NextSample = 0;
     RequestArrived = true;
@@ -59,12 +57,6 @@ qint64 ConnectionSlot::unsentBytes() const
     return qint64(unsent);
 }
 
-void ConnectionSlot::noteWaiting(qint64 now)
-{
-    if (WaitingSince < 0)
-        WaitingSince = now;
-}
-
 void ConnectionSlot::startTransfer(qint64 now)
 {
     TransferStart = now;
@@ -72,7 +64,7 @@ void ConnectionSlot::startTransfer(qint64 now)
     NextSample = 0;
 }
 
-void ConnectionSlot::observeTransfer(qint64 now, qint64 settleMs)
+void ConnectionSlot::observeTransfer(qint64 now)
 {
     if (!SendPending) {
         LastUnsent = -1;
@@ -89,10 +81,6 @@ void ConnectionSlot::observeTransfer(qint64 now, qint64 settleMs)
     Samples[size_t(NextSample)] = {now, taken};
     NextSample = (NextSample + 1) % SampleCount;
     SamplesKept = std::min(SamplesKept + 1, SampleCount);
-    if (RateSince < 0 && WaitingSince >= 0 && now - WaitingSince >= settleMs) {
-        RateSince = now;
-        TakenAtRateStart = taken;
-    }
 }
 
 const ConnectionSlot::TakenSample *ConnectionSlot::latestSample() const
@@ -102,7 +90,7 @@ const ConnectionSlot::TakenSample *ConnectionSlot::latestSample() const
     return &Samples[size_t((NextSample + SampleCount - 1) % SampleCount)];
 }
 
-bool ConnectionSlot::takenOver(qint64 spanMs, qint64 *taken, qint64 *span) const
+bool ConnectionSlot::takenOver(qint64 spanMs, qint64 *taken, qint64 *span, qint64 *from) const
 {
     const TakenSample *latest = latestSample();
     if (!latest)
@@ -114,18 +102,11 @@ bool ConnectionSlot::takenOver(qint64 spanMs, qint64 *taken, qint64 *span) const
         if (latest->at - earlier.at >= spanMs) {
             *taken = latest->taken - earlier.taken;
             *span = latest->at - earlier.at;
+            *from = earlier.at;
             return true;
         }
     }
     return false;
-}
-
-qint64 ConnectionSlot::probationRate(qint64 graceMs) const
-{
-    const TakenSample *latest = latestSample();
-    if (!latest || RateSince < 0 || latest->at <= RateSince || latest->at - WaitingSince < graceMs)
-        return -1;
-    return (latest->taken - TakenAtRateStart) * 1000 / (latest->at - RateSince);
 }
 
 qint64 ConnectionSlot::recordUnsent()

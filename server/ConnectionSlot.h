@@ -65,15 +65,8 @@ struct ConnectionSlot
     // line has come since.
     uint64_t Admission = 0;
     bool RequestArrived = false;
-    // When the answer's transfer started (-1: none), and when it first
-    // stopped to wait for its reader (-1: not yet).
+    // When the answer's transfer started (-1: none).
     qint64 TransferStart = -1;
-    qint64 WaitingSince = -1;
-    // A rate on probation is measured from a mark taken a little after the
-    // first wait (-1: none yet), with the bytes taken by then: what the socket
-    // buffers absorb at the start tells nothing about the reader.
-    qint64 RateSince = -1;
-    qint64 TakenAtRateStart = 0;
     // From a source whose transfer was just ended for slowness (see Admission).
     bool OnProbation = false;
     // Bytes taken at the server's last looks, one a tick, oldest overwritten.
@@ -106,25 +99,20 @@ struct ConnectionSlot
 
     // Bytes still in the connection's send queue; -1 when it cannot be asked.
     qint64 unsentBytes() const;
-    // The transfer has stopped on a send that would block at now.
-    void noteWaiting(qint64 now);
     // The transfer has started at now: its rate is measured from here.
     void startTransfer(qint64 now);
     // A look at a waiting transfer at now, one call on its socket: bytes that
     // left its send queue since the last look count as activity (the kernel
     // reports room to send only after a large part of the queue has drained,
     // and a slow reader takes data meanwhile); the bytes taken are kept for
-    // the rate; the first look settleMs or more after the first wait sets the
-    // mark a rate on probation is measured from.
-    void observeTransfer(qint64 now, qint64 settleMs);
+    // the rate.
+    void observeTransfer(qint64 now);
     // The latest look: when, and bytes taken since the start; nullptr: none yet.
     const TakenSample *latestSample() const;
     // Bytes taken between the newest look at least spanMs before the latest
-    // and the latest, and the span that covers; false when no look is old enough.
-    bool takenOver(qint64 spanMs, qint64 *taken, qint64 *span) const;
-    // Bytes a second taken since the probation mark, at the latest look, or
-    // -1 while the transfer is younger than graceMs since it first waited.
-    qint64 probationRate(qint64 graceMs) const;
+    // and the latest, the span that covers and when it began; false when no
+    // look is old enough.
+    bool takenOver(qint64 spanMs, qint64 *taken, qint64 *span, qint64 *from) const;
 
     // Takes the connection's send queue as LastUnsent; gives the one before.
     qint64 recordUnsent();

@@ -64,8 +64,6 @@ int ConnectionTable::admit(TSocketHandle handle, uint64_t source, int perSource)
     slot(n).Admission = ++m_admissions;
     slot(n).RequestArrived = false;
     slot(n).TransferStart = -1;
-    slot(n).WaitingSince = -1;
-    slot(n).RateSince = -1;
     slot(n).SamplesKept = 0;
     slot(n).NextSample = 0;
     slot(n).OnProbation = false;

@@ -63,11 +63,8 @@ public:
     static constexpr int DefaultMinimumRate = 512;
     int MinimumRate = DefaultMinimumRate;
     // The server's clock ticks TickMs apart while slots are taken: the idle
-    // limit, and a look at each waiting transfer for its rate. A rate on
-    // probation is measured from a look at least RateSettleMs after the
-    // transfer first waited, once the buffers have taken what they take at once.
+    // limit, and a look at each waiting transfer for its rate.
     static constexpr int TickMs = 250;
-    static constexpr qint64 RateSettleMs = 100;
     // The socket objects the listening component may hold: the five slots,
     // the newcomers waiting, the lingering closes and those whose closed
     // notification is still on its way. Beyond it, connections wait in the

@@ -47,11 +47,10 @@ Admission::Slots FingerServer::slotFacts() const
         f.waitingForReader = slot.SendPending && !slot.Lookup.running();
         f.transferStart = slot.TransferStart;
         f.onProbation = slot.OnProbation;
-        f.probationRate = slot.probationRate(Admission::ProbationGraceMs);
         if (const ConnectionSlot::TakenSample *latest = slot.latestSample()) {
             f.lookedAt = latest->at;
             f.taken = latest->taken;
-            slot.takenOver(Admission::RateWindowMs, &f.takenOverSpan, &f.spanMs);
+            slot.takenOver(Admission::RateWindowMs, &f.takenOverSpan, &f.spanMs, &f.spanStart);
         }
     }
     return facts;

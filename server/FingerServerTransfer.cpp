@@ -58,7 +58,6 @@ bool FingerServer::SendPlanChunks(TSocket *Socket, int Number)
         case TransferStep::WaitForWrite:
             // The queue as this send left it: the next tick sees what the peer took.
             slot.recordUnsent();
-            slot.noteWaiting(m_clock.elapsed());
             noteChange();
             return true;
         case TransferStep::SendMore:
@@ -138,7 +137,7 @@ void FingerServer::checkSlots()
     for (int n = 1; n <= ConnectionTable::SlotCount; ++n) {
         ConnectionSlot &slot = Table.slot(n);
         if (!slot.isFree() && !slot.Lookup.running() && socketOf(slot.SocketHandle))
-            slot.observeTransfer(now, RateSettleMs);
+            slot.observeTransfer(now);
     }
     const Admission rules = admission();
     const Admission::Slots facts = slotFacts();

@@ -15,7 +15,7 @@ using Decision = Admission::Decision;
 //   r  request in, no transfer waiting for its reader
 //   f  a transfer taking 8,000 B/s;  w  one taking 600 B/s (a slow link)
 //   x  a transfer whose reader has taken 4 KB at its start and nothing since
-//   p  a transfer on probation, 100 B/s since it settled;  q  one not measured yet
+//   p  a transfer on probation at 100 B/s;  q  one not measured yet;  k  one at 8,000 B/s
 // Transfers start at 0; the last look is at now.
 Admission::Slots slotsOf(const QByteArray &letters, qint64 now)
 {
@@ -36,12 +36,14 @@ Admission::Slots slotsOf(const QByteArray &letters, qint64 now)
         s.lookedAt = now;
         const qint64 span = std::min<qint64>(now, Admission::RateWindowMs);
         s.spanMs = span;
-        const qint64 rate = c == 'f' ? 8000 : c == 'w' ? 600 : c == 'p' ? 100 : 0;
-        const bool probation = c == 'p' || c == 'q';
+        const qint64 rate = c == 'f' || c == 'k' ? 8000 : c == 'w' ? 600 : c == 'p' ? 100 : 0;
+        const bool probation = c == 'p' || c == 'q' || c == 'k';
         s.taken = c == 'x' ? 4096 : rate * now / 1000;
         s.takenOverSpan = rate * span / 1000;
         s.onProbation = probation;
-        s.probationRate = c == 'p' ? 100 : -1;
+        s.spanStart = now - span;
+        if (c == 'q')
+            s.takenOverSpan = -1;
     }
     return table;
 }
@@ -122,6 +124,10 @@ void TestAdmission::arrival_data()
         << Decision {Action::EndTransfer, 3};
     QTest::newRow("on probation, not measured yet: slow all the same") << QByteArray(
         "rrqrr") << QByteArray() << false << 0 << qint64(300) << Decision {Action::EndTransfer, 3};
+    QTest::newRow("on probation, keeping up over a window after its first second") << QByteArray(
+        "rrkrr") << QByteArray() << false << 0 << qint64(7000) << Decision {Action::Busy};
+    QTest::newRow("on probation, its window still holds its first second") << QByteArray(
+        "rrkrr") << QByteArray() << false << 0 << qint64(5500) << Decision {Action::EndTransfer, 3};
     QTest::newRow("a newcomer from a source cut for slowness ends no transfer") << QByteArray(
         "rrxrr") << QByteArray() << true << 0 << qint64(20000) << Decision {Action::Busy};
     QTest::newRow("per-source limit counts the waiting too")

@@ -56,8 +56,9 @@ bool allTransfersSlow(const FingerServer &server)
         const qint64 age = latest->at - slot.TransferStart;
         qint64 overWindow = 0;
         qint64 span = 0;
+        qint64 from = 0;
         if (age < Admission::RateWindowMs || latest->taken * 1000 / age >= server.MinimumRate
-            || !slot.takenOver(Admission::RateWindowMs, &overWindow, &span)
+            || !slot.takenOver(Admission::RateWindowMs, &overWindow, &span, &from)
             || overWindow * 1000 / span >= server.MinimumRate)
             return false;
     }
@@ -972,8 +973,6 @@ void TestServerFaults::cutSlowReaderComesBackOnProbation()
     QVERIFY(pumpUntil([&] { return server.ActiveConnections() == 4; }, 5000));
     QVERIFY(connectSlow(k));
     QVERIFY(pumpUntil(allTransfersWait, 5000));
-    // Measured on probation.
-    QTest::qWait(int(Admission::ProbationGraceMs) + 2 * FingerServer::TickMs);
 
     QCOMPARE(ask(from[k].constData()), Busy.toByteArray());
     QVERIFY(cutOff().empty());
@@ -981,8 +980,9 @@ void TestServerFaults::cutSlowReaderComesBackOnProbation()
     QCOMPARE(cutOff(), std::vector<size_t> {k});
 
     // A fast reader from that address (another user behind it) starts on
-    // probation too, but once it has taken its answer past the grace at the
-    // rate, it keeps its slot, and a slow reader is ended instead.
+    // probation too, but once it has taken its answer at the rate over a
+    // whole window after its first second, it keeps its slot, and a slow
+    // reader is ended instead.
     QVERIFY(pumpUntil([&] { return server.ActiveConnections() == 4; }, 5000));
     RawClient fast(m_server->port(), from[k].constData());
     QVERIFY(pumpUntil([&] { return fast.writable(); }, 5000));
@@ -991,10 +991,11 @@ void TestServerFaults::cutSlowReaderComesBackOnProbation()
     grace.start();
     QVERIFY(pumpUntil(
         [&] {
-            fast.readSome(32 * 1024);
-            return grace.elapsed() > Admission::ProbationGraceMs + 500;
+            fast.readSome(4096);
+            return grace.elapsed()
+                > Admission::ProbationSettleMs + Admission::RateWindowMs + 4 * FingerServer::TickMs;
         },
-        Admission::ProbationGraceMs + 2000));
+        Admission::ProbationSettleMs + Admission::RateWindowMs + 5000));
     QVERIFY(!fast.finished());
     QCOMPARE(ask(nullptr), JoePlan);
     QVERIFY(!fast.cutOff());

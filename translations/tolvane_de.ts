@@ -882,7 +882,7 @@
     </message>
     <message>
         <source>Gave way</source>
-        <translation>Platz geräumt</translation>
+        <translation>Geräumt</translation>
     </message>
     <message>
         <source>Waiting</source>

@@ -85,7 +85,8 @@ TServerWindow::TServerWindow(FingerServer *server, QWidget *parent)
     closeAction->setShortcutContext(Qt::WindowShortcut);
     addAction(closeAction);
     connect(closeAction, &QAction::triggered, this, &QWidget::close, Qt::QueuedConnection);
-    resize(720, 600);
+    // Wide enough for the nine counters' headings side by side.
+    resize(860, 600);
 }
 
 TServerWindow::~TServerWindow()
