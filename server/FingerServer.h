@@ -176,8 +176,9 @@ private:
     // Carries out the review's steps until there is none, then sets the
     // timer for the next.
     void reviewWaiters();
-    // One step; false when it could not be carried out as decided.
-    bool carryOut(const Admission::Decision &decision);
+    // One step. A slot that was to give its place up but turns out to have
+    // its line in after all keeps it; the next review sees it so.
+    void carryOut(const Admission::Decision &decision);
     // Slot Number gives its place up: "Server is busy." and a lingering close.
     void giveUpSlot(int Number);
     // Slot Number's transfer is ended for a newcomer, with a reset.

@@ -149,14 +149,13 @@ void FingerServer::reviewWaiters()
         m_reviewTimer->start(int(std::clamp<qint64>(next - m_clock.elapsed() + 1, 0, 60000)));
 }
 
-bool FingerServer::carryOut(const Admission::Decision &decision)
+void FingerServer::carryOut(const Admission::Decision &decision)
 {
     switch (decision.action) {
     case Admission::Action::GiveUp: {
         readWaitingRequest(decision.slot);
-        // Its line was in after all: the next review sees it so.
         if (Table.slot(decision.slot).isFree() || Table.slot(decision.slot).RequestArrived)
-            return false;
+            return;
         giveUpSlot(decision.slot);
         break;
     }
@@ -171,22 +170,21 @@ bool FingerServer::carryOut(const Admission::Decision &decision)
             ++m_counters.BusyAnswers;
             UserMessages::guarded([&] { sendBusyAnswer(socket); });
         }
-        return true;
+        return;
     case Admission::Action::Admit:
     case Admission::Action::Queue:
     case Admission::Action::Busy:
     case Admission::Action::BusyOverSourceLimit:
-        return false;
+        return;
     }
     const WaitingClient waiter = m_waiting.at(size_t(decision.waiter));
     TSocket *socket = takeWaiter(decision.waiter);
     if (!socket)
-        return false;
+        return;
     if (!seat(socket, waiter.Facts.source, waiter.Request, waiter.Facts.requestIn)) {
         ++m_counters.BusyAnswers;
         UserMessages::guarded([&] { sendBusyAnswer(socket); });
     }
-    return true;
 }
 
 void FingerServer::giveUpSlot(int Number)
