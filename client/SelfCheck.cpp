@@ -18,6 +18,10 @@ using Level = SelfCheckRow::Level;
 // How long the silent clients are given to be taken into the server's table
 // before the sixth comes.
 constexpr int SettleMs = 300;
+// Beyond the time-out, for the sixth: a server may hold a newcomer to a full
+// table until a silent client's grace (a second or so) has passed, then
+// serve it in that client's place.
+constexpr int SixthWaitMs = 2000;
 
 // A host no forwarding can reach: the name of the forwarding probe.
 constexpr char ElsewhereHost[] = "elsewhere.invalid";

@@ -25,7 +25,7 @@ ShortText readServerAddress(const TIniFile &file);
 // number above 0 is given.
 int readServerPerSource(const TIniFile &file);
 // "serverminrate": bytes a second below which a transfer may be ended to make
-// room for a newcomer in a full table, 1024 unless a number of 0 (never) or
+// room for a newcomer in a full table, 512 unless a number of 0 (never) or
 // more is given.
 int readServerMinRate(const TIniFile &file);
 // "serverhomes": whether the server answers a request for a login of the

@@ -12,8 +12,9 @@ void ConnectionSlot::prepareAnswer(const ShortText &serverPath)
     Plan.close();
     BytesSent = 0;
     PlanSize = 0;
-    WaitingSince = -1;
-    RateSince = -1;
+    TransferStart = -1;
+    SamplesKept = 0;
+    NextSample = 0;
     RequestArrived = true;
     PlanPath = RequestReader::PlanFilePath(serverPath, Request);
 }
@@ -59,47 +60,14 @@ qint64 ConnectionSlot::unsentBytes() const
     return qint64(unsent);
 }
 
-qint64 ConnectionSlot::bytesTaken() const
+void ConnectionSlot::startTransfer(qint64 now)
 {
-    const qint64 unsent = unsentBytes();
-    if (unsent < 0)
-        return -1;
-    return std::max<qint64>(BytesSent - unsent, 0);
+    TransferStart = now;
+    SamplesKept = 0;
+    NextSample = 0;
 }
 
-void ConnectionSlot::noteWaiting(qint64 now)
-{
-    if (WaitingSince < 0)
-        WaitingSince = now;
-}
-
-void ConnectionSlot::markRateStart(qint64 now, qint64 settleMs)
-{
-    if (isFree() || RateSince >= 0 || WaitingSince < 0 || now - WaitingSince < settleMs)
-        return;
-    const qint64 taken = bytesTaken();
-    if (taken < 0)
-        return;
-    RateSince = now;
-    TakenAtRateStart = taken;
-}
-
-qint64 ConnectionSlot::transferRate(qint64 now, qint64 graceMs) const
-{
-    if (RateSince < 0 || now <= RateSince || now - WaitingSince < graceMs)
-        return -1;
-    const qint64 taken = bytesTaken();
-    if (taken < 0)
-        return -1;
-    return (taken - TakenAtRateStart) * 1000 / (now - RateSince);
-}
-
-qint64 ConnectionSlot::recordUnsent()
-{
-    return std::exchange(LastUnsent, unsentBytes());
-}
-
-void ConnectionSlot::notePeerProgress(qint64 now)
+void ConnectionSlot::observeTransfer(qint64 now)
 {
     if (!SendPending) {
         LastUnsent = -1;
@@ -108,6 +76,43 @@ void ConnectionSlot::notePeerProgress(qint64 now)
     // Sends in between only add to the queue (and count by themselves), so a
     // smaller queue means the peer took bytes.
     const qint64 before = recordUnsent();
-    if (before >= 0 && LastUnsent >= 0 && LastUnsent < before)
+    if (LastUnsent < 0)
+        return;
+    if (before >= 0 && LastUnsent < before)
         LastActivity = now;
+    const qint64 taken = std::max<qint64>(BytesSent - LastUnsent, 0);
+    Samples[size_t(NextSample)] = {now, taken};
+    NextSample = (NextSample + 1) % SampleCount;
+    SamplesKept = std::min(SamplesKept + 1, SampleCount);
+}
+
+const ConnectionSlot::TakenSample *ConnectionSlot::latestSample() const
+{
+    if (SamplesKept == 0)
+        return nullptr;
+    return &Samples[size_t((NextSample + SampleCount - 1) % SampleCount)];
+}
+
+bool ConnectionSlot::takenOver(qint64 spanMs, qint64 *taken, qint64 *span, qint64 *from) const
+{
+    const TakenSample *latest = latestSample();
+    if (!latest)
+        return false;
+    // Newest first, back to the first one old enough.
+    for (int i = 1; i < SamplesKept; ++i) {
+        const TakenSample &earlier
+            = Samples[size_t((NextSample + SampleCount - 1 - i) % SampleCount)];
+        if (latest->at - earlier.at >= spanMs) {
+            *taken = latest->taken - earlier.taken;
+            *span = latest->at - earlier.at;
+            *from = earlier.at;
+            return true;
+        }
+    }
+    return false;
+}
+
+qint64 ConnectionSlot::recordUnsent()
+{
+    return std::exchange(LastUnsent, unsentBytes());
 }

@@ -6,6 +6,7 @@
 #include "server/UnwrittenAllocator.h"
 #include "sockets/PeerNameLookup.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -66,21 +67,23 @@ struct ConnectionSlot
     qint64 LastUnsent = -1;
 
     // The order of admission (the table counts them), and whether a request
-    // line has come since: a slot still waiting for its line is the first to
-    // make room, the one admitted first before the others.
+    // line has come since.
     uint64_t Admission = 0;
     bool RequestArrived = false;
-    // When the transfer first stopped to wait for its reader (-1: not yet).
-    // Its rate is measured from a mark taken a little later (-1: none yet),
-    // with the bytes taken by then: what the socket buffers absorb at the
-    // start tells nothing about the reader.
-    qint64 WaitingSince = -1;
-    qint64 RateSince = -1;
-    qint64 TakenAtRateStart = 0;
-    // From a source whose transfer was just ended for slowness: its transfer
-    // gets no grace and counts as too slow until, past the grace, it is
-    // measured at or above the rate.
+    // When the answer's transfer started (-1: none).
+    qint64 TransferStart = -1;
+    // From a source whose transfer was just ended for slowness (see Admission).
     bool OnProbation = false;
+    // Bytes taken at the server's last looks, one a tick, oldest overwritten.
+    struct TakenSample
+    {
+        qint64 at = 0;
+        qint64 taken = 0;
+    };
+    static constexpr int SampleCount = 48;
+    std::array<TakenSample, SampleCount> Samples {};
+    int SamplesKept = 0;
+    int NextSample = 0;
 
     bool isFree() const { return SocketHandle == INVALID_SOCKET_HANDLE; }
 
@@ -102,23 +105,21 @@ struct ConnectionSlot
 
     // Bytes still in the connection's send queue; -1 when it cannot be asked.
     qint64 unsentBytes() const;
-    // Bytes of the answer the peer has taken: those sent that have left the
-    // connection's send queue; -1 when the queue cannot be asked.
-    qint64 bytesTaken() const;
-    // The transfer has stopped on a send that would block at now.
-    void noteWaiting(qint64 now);
-    // A look at now: the first one settleMs or more after the transfer first
-    // waited sets the mark its rate is measured from.
-    void markRateStart(qint64 now, qint64 settleMs);
-    // Bytes a second taken since the mark, or -1 while the transfer is younger
-    // than graceMs since it first waited (a young one is never judged) or
-    // cannot be measured.
-    qint64 transferRate(qint64 now, qint64 graceMs) const;
+    // The transfer has started at now: its rate is measured from here.
+    void startTransfer(qint64 now);
+    // A look at a waiting transfer at now, one call on its socket: bytes that
+    // left its send queue since the last look count as activity (the kernel
+    // reports room to send only after a large part of the queue has drained,
+    // and a slow reader takes data meanwhile); the bytes taken are kept for
+    // the rate.
+    void observeTransfer(qint64 now);
+    // The latest look: when, and bytes taken since the start; nullptr: none yet.
+    const TakenSample *latestSample() const;
+    // Bytes taken between the newest look at least spanMs before the latest
+    // and the latest, the span that covers and when it began; false when no
+    // look is old enough.
+    bool takenOver(qint64 spanMs, qint64 *taken, qint64 *span, qint64 *from) const;
 
     // Takes the connection's send queue as LastUnsent; gives the one before.
     qint64 recordUnsent();
-    // Counts bytes that left a waiting transfer's send queue since the last
-    // look as activity at now: the kernel reports room to send only after a
-    // large part of the queue has drained, and a slow reader takes data meanwhile.
-    void notePeerProgress(qint64 now);
 };

@@ -63,8 +63,9 @@ int ConnectionTable::admit(TSocketHandle handle, uint64_t source, int perSource)
     slot(n).LastUnsent = -1;
     slot(n).Admission = ++m_admissions;
     slot(n).RequestArrived = false;
-    slot(n).WaitingSince = -1;
-    slot(n).RateSince = -1;
+    slot(n).TransferStart = -1;
+    slot(n).SamplesKept = 0;
+    slot(n).NextSample = 0;
     slot(n).OnProbation = false;
     ResetSlot(n);
     ++ActiveConnections;

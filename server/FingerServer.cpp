@@ -21,11 +21,15 @@ FingerServer::FingerServer(
     , m_serverPath(std::move(serverPath))
     , m_slotTimer(new QTimer(this))
     , m_lingering(new LingeringCloses([this](TSocketHandle h) { return socketOf(h); }, this))
+    , m_reviewTimer(new QTimer(this))
 {
     m_clock.start();
     m_slotTimer->setInterval(TickMs);
     connect(m_slotTimer, &QTimer::timeout, this,
         [this] { UserMessages::guarded([this] { checkSlots(); }); });
+    m_reviewTimer->setSingleShot(true);
+    connect(m_reviewTimer, &QTimer::timeout, this,
+        [this] { UserMessages::guarded([this] { reviewWaiters(); }); });
     hookHandlers();
 }
 
@@ -73,7 +77,32 @@ uint64_t sourceOf(const TSocket &Socket)
     return network;
 }
 
+// The range a fair waiting queue counts places by: an IPv4 /24, an IPv6 /48
+// (a site's block). Keyed apart as sourceOf keys the two families.
+uint64_t prefixOf(const TSocket &Socket)
+{
+    if (!Socket.IsIpv6()) {
+        const uint32_t address = Socket.Addr().sin_addr;
+        const auto *bytes = reinterpret_cast<const unsigned char *>(&address);
+        return 0xFFFFFFFF00000000u | uint64_t(bytes[0]) << 16 | uint64_t(bytes[1]) << 8 | bytes[2];
+    }
+    uint64_t network = 0;
+    for (int i = 0; i < 6; ++i)
+        network = network << 8 | Socket.Addr6().sin6_addr[i];
+    return network;
+}
+
 } // namespace
+
+Admission::Waiter FingerServer::newcomerFacts(const TSocket &Socket) const
+{
+    Admission::Waiter facts;
+    facts.source = sourceOf(Socket);
+    facts.prefix = prefixOf(Socket);
+    facts.arrivedAt = m_clock.elapsed();
+    facts.endsNoTransfer = m_slowSources.contains(facts.source, facts.arrivedAt);
+    return facts;
+}
 
 bool FingerServer::StartServer()
 {
@@ -83,7 +112,7 @@ bool FingerServer::StartServer()
         const bool everyAddress = ServerAddress.isEmpty();
         ServerSocket->SetAddress(everyAddress ? ShortText("::") : ServerAddress);
         ServerSocket->ClientOptions = {csoRead, csoWrite};
-        ServerSocket->MaxConnections = 30;
+        ServerSocket->MaxConnections = ListedConnections;
         // Setting a service sets the port from it, so it is cleared first.
         ServerSocket->SetService(ShortText());
         ServerSocket->SetPort(FingerPort);
@@ -107,7 +136,7 @@ bool FingerServer::StartServerOn(int ListeningDescriptor, bool Ipv6)
 {
     return startOrReport([this, ListeningDescriptor, Ipv6] {
         ServerSocket->ClientOptions = {csoRead, csoWrite};
-        ServerSocket->MaxConnections = 30;
+        ServerSocket->MaxConnections = ListedConnections;
         hookHandlers();
         ServerSocket->ListenOn(ListeningDescriptor, Ipv6, TSocketClass::of<TSocket>());
     });
@@ -144,23 +173,7 @@ void FingerServer::StopServer()
 void FingerServer::ServerSocketAccept(QObject *Sender, TSocket *Socket)
 {
     Q_UNUSED(Sender);
-    const uint64_t source = sourceOf(*Socket);
-    int n = Table.admit(Socket->Handle(), source, PerSourceLimit);
-    if (n == -1 && makeRoomFor(source))
-        n = Table.admit(Socket->Handle(), source, PerSourceLimit);
-    if (n != -1) {
-        Table.slot(n).OnProbation = m_slowSources.contains(source, m_clock.elapsed());
-        markActivity(n);
-        Table.slot(n).AdmittedAt = m_clock.elapsed();
-        Table.slot(n).PeerName = ShortText();
-        updateSlotTimer();
-        noteChange();
-        return;
-    }
-    const bool full = Table.ActiveConnections >= ConnectionTable::SlotCount;
-    ++(full ? m_counters.BusyAnswers : m_counters.PerSourceRefused);
-    m_recent.add(full ? RecentCounts::Kind::Busy : RecentCounts::Kind::Refused, m_clock.elapsed());
-    sendBusyAnswer(Socket);
+    admitNewcomer(Socket);
 }
 
 void FingerServer::sendBusyAnswer(TSocket *Socket)
@@ -183,6 +196,9 @@ void FingerServer::ServerSocketDisconnect(QObject *Sender, TSocket *Socket)
         noteChange();
         return;
     }
+    // A newcomer that leaves while it waits leaves the queue first.
+    if (n == -1)
+        takeWaiter(waiterOf(Socket->Handle()));
     // The client closed or the connection broke; a transfer under way ends here.
     endConnection(Socket, n);
 }
@@ -204,6 +220,10 @@ void FingerServer::ServerSocketRead(QObject *Sender, TSocket *Socket)
         return;
     const int n = slotOf(Socket);
     if (n == -1) {
+        if (const int waiter = waiterOf(handle); waiter != -1) {
+            readWaiter(Socket, waiter);
+            return;
+        }
         // A refused or ended connection: each notification consumes what waits.
         Socket->ReceiveText();
         return;
@@ -241,6 +261,9 @@ void FingerServer::completeRequest(TSocket *Socket, int Number)
     Table.slot(Number).Lookup.start(*Socket, [this, handle, Number](const ShortText &name) {
         countingPeerFaults([&] { answerRequest(handle, Number, name); });
     });
+    // Every slot's line may be in now: those waiting are answered.
+    if (!m_waiting.empty())
+        reviewWaiters();
 }
 
 void FingerServer::answerRequest(TSocketHandle Handle, int Number, const ShortText &PeerName)
@@ -295,6 +318,9 @@ void FingerServer::freeSlotOf(TSocketHandle Handle)
 
 void FingerServer::releaseSlot(int Number)
 {
+    if (Number != -1 && !Table.slot(Number).isFree() && !Table.slot(Number).RequestArrived
+        && !m_waiting.empty())
+        ++m_placesFreed;
     if (Number != -1)
         Table.endConnection(Number);
     // An idle server pins no file system: the directory is opened again for the next request.
@@ -302,6 +328,8 @@ void FingerServer::releaseSlot(int Number)
         m_planDirectory.letGoSoon();
     updateSlotTimer();
     noteChange();
+    if (!m_waiting.empty())
+        reviewWaiters();
 }
 
 TSocket *FingerServer::socketOf(TSocketHandle Handle) const

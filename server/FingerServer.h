@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/ShortText.h"
+#include "server/Admission.h"
 #include "server/ConnectionTable.h"
 #include "server/DirectoryHandle.h"
 #include "server/HomePlans.h"
+#include "server/LingeringCloses.h"
 #include "server/RecentCounts.h"
 #include "server/ServerObserver.h"
 #include "server/SourceMemory.h"
@@ -16,9 +18,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <vector>
 
 class ConnectionLog;
-class LingeringCloses;
 class QTimer;
 class TServerSocket;
 
@@ -53,36 +55,25 @@ public:
     void setIdleSeconds(int seconds);
 
     // The most slots one source (an IPv4 address, or an IPv6 /64 network) may
-    // hold at once; 0: no limit beyond the five of the table. A client over it
-    // gets the busy answer.
+    // hold at once, places in the waiting queue included; 0: no limit beyond
+    // the five of the table. A client over it gets the busy answer.
     int PerSourceLimit = 0;
 
-    // When all five slots are taken and a client arrives, one slot that does
-    // no client's real work is ended with a reset to make room: first a slot
-    // waiting for its request line from a source whose waiting slot was ended
-    // so lately, else one that has waited RequestGraceMs or more for its
-    // line, else the transfer slowest below MinimumRate bytes a second (0: no
-    // transfer is ended for that), and last a slot that has waited less (of
-    // waiting slots, always the one admitted first). A table of answers taken
-    // at or above the rate still gives the busy answer. A source whose
-    // transfer was ended so is remembered for a while: its new transfers are
-    // on probation (the first transfers ended, grace or not), and a newcomer
-    // from it that finds the table full ends nothing: one slow reader ended
-    // for another gains nothing. A newcomer from a source remembered for its
-    // waiting slots does not take the last resort.
-    static constexpr int DefaultMinimumRate = 1024;
+    // Who gets a slot, who waits for one and who is ended to make room is
+    // Admission's (its rules are at its head); the server carries out its
+    // decisions. MinimumRate is the rate below which a transfer may be
+    // ended for a newcomer (0: none is).
+    static constexpr int DefaultMinimumRate = 512;
     int MinimumRate = DefaultMinimumRate;
-    // Long enough for a client's request line to follow its connection across
-    // a busy host, short beside the idle limit.
-    static constexpr qint64 RequestGraceMs = 50;
-    // A transfer's rate is measured from a mark set at the first tick of the
-    // server's clock (TickMs apart) or newcomer at least RateSettleMs after
-    // it first waited for its reader, once the buffers have taken what they
-    // take at once; it is judged only when it has waited RateGraceMs, so that
-    // a fresh transfer is never taken for a slow one.
+    // The server's clock ticks TickMs apart while slots are taken: the idle
+    // limit, and a look at each waiting transfer for its rate.
     static constexpr int TickMs = 250;
-    static constexpr qint64 RateSettleMs = 100;
-    static constexpr qint64 RateGraceMs = 1000;
+    // The socket objects the listening component may hold: the five slots,
+    // the newcomers waiting, the lingering closes and those whose closed
+    // notification is still on its way. Beyond it, connections wait in the
+    // listen backlog.
+    static constexpr int16_t ListedConnections
+        = ConnectionTable::SlotCount + Admission::QueueLimit + LingeringCloses::Limit + 15;
 
     // Whether a request for a login is answered from the login's home, and a
     // plan of the directory named after a login only when it is the login's
@@ -127,6 +118,8 @@ public:
     static constexpr int RecentRequestCount = 200;
     const std::deque<LoggedRequest> &recentRequests() const { return m_recentRequests; }
     std::array<SlotView, ConnectionTable::SlotCount> slotViews() const;
+    // Newcomers waiting outside the five slots.
+    int waitingCount() const { return int(m_waiting.size()); }
     // The address listened on ("::" for every address of both families,
     // "0.0.0.0", or one address); empty when down.
     ShortText listeningAddress() const;
@@ -183,18 +176,42 @@ private:
     // "Server is busy." and a lingering close.
     void sendBusyAnswer(TSocket *Socket);
 
-    // A client from source finds the table full: ends one slot as MinimumRate
-    // says; true when a slot is free for it then.
-    bool makeRoomFor(uint64_t source);
-    // Reads what the clients of slots still waiting for their line have sent
-    // already: a request that has arrived is not waiting.
-    void readWaitingRequests();
-    // The occupied slot admitted first of those without a request line for
-    // which eligible holds, or -1.
-    int longestWaitingSlot(const std::function<bool(const ConnectionSlot &)> &eligible) const;
-    // The transfer on probation admitted first, else the one with the lowest
-    // rate below MinimumRate, or -1.
-    int slowestTransfer();
+    // A newcomer waiting outside the slots for Admission's answer: its
+    // request is read meanwhile (the first 255 bytes kept).
+    struct WaitingClient
+    {
+        TSocketHandle Handle = INVALID_SOCKET_HANDLE;
+        Admission::Waiter Facts;
+        ShortText Request;
+    };
+    Admission admission() const;
+    Admission::Slots slotFacts() const;
+    std::vector<Admission::Waiter> waiterFacts() const;
+    Admission::Waiter newcomerFacts(const TSocket &Socket) const;
+    // Carries out Admission's answer for a newcomer.
+    void admitNewcomer(TSocket *Socket);
+    // Puts Socket (with what it has sent) into a free slot; false when none was free.
+    bool seat(TSocket *Socket, uint64_t source, const ShortText &request, bool requestIn);
+    // Carries out the review's steps until there is none, then sets the
+    // timer for the next.
+    void reviewWaiters();
+    // One step. A slot that was to give its place up but turns out to have
+    // its line in after all keeps it; the next review sees it so.
+    void carryOut(const Admission::Decision &decision);
+    // One more busy answer, in the counters and the last minutes' counts.
+    void countBusyAnswer();
+    // Slot Number gives its place up: "Server is busy." and a lingering close.
+    void giveUpSlot(int Number);
+    // Slot Number's transfer is ended for a newcomer, with a reset.
+    void endSlowTransfer(int Number);
+    // Waiter Index leaves the queue; its socket, or nullptr once closed.
+    TSocket *takeWaiter(int Index);
+    int waiterOf(TSocketHandle Handle) const;
+    // Reads what the client of slot Number, still waiting for its line, has
+    // sent already: a request that has arrived is not waiting.
+    void readWaitingRequest(int Number);
+    // The waiter Index's read: its request grows, capped.
+    void readWaiter(TSocket *Socket, int Index);
     // Slot Number's connection ends because it takes its answer too slowly.
     void rememberSlowSource(int Number);
     void completeRequest(TSocket *Socket, int Number);
@@ -228,10 +245,15 @@ private:
     DirectoryHandle m_planDirectory;
     // The clock of every slot's marks.
     QElapsedTimer m_clock;
-    // Sources lately cut off for slowness, and those whose slots were ended
-    // while they waited for their request line.
+    // Sources lately cut off for slowness.
     SourceMemory m_slowSources;
-    SourceMemory m_silentSources;
+    // Newcomers waiting for a slot, oldest first, and the timer of the next
+    // review of them; a review under way does not start another.
+    std::vector<WaitingClient> m_waiting;
+    QTimer *m_reviewTimer = nullptr;
+    bool m_reviewing = false;
+    // Slots ended before their request line came, each a waiter's.
+    int m_placesFreed = 0;
     // The connection a send is under way on: reads the layer delivers while
     // it closes that connection after a failed send are discarded.
     TSocketHandle m_sendingOn = INVALID_SOCKET_HANDLE;

@@ -27,6 +27,7 @@ void FingerServer::StartSending(TSocket *Socket, int Number)
         sendNoFileAnswer(Socket, Number);
         return;
     }
+    Table.slot(Number).startTransfer(m_clock.elapsed());
     if (SendPlanChunks(Socket, Number))
         Table.slot(Number).SendPending = true;
 }
@@ -57,7 +58,6 @@ bool FingerServer::SendPlanChunks(TSocket *Socket, int Number)
         case TransferStep::WaitForWrite:
             // The queue as this send left it: the next tick sees what the peer took.
             slot.recordUnsent();
-            slot.noteWaiting(m_clock.elapsed());
             noteChange();
             return true;
         case TransferStep::SendMore:
@@ -133,34 +133,43 @@ void FingerServer::updateSlotTimer()
 void FingerServer::checkSlots()
 {
     // No server handler waits for a look-up, so this can run at any tick.
-    for (int n = 1; n <= ConnectionTable::SlotCount; ++n)
-        Table.slot(n).markRateStart(m_clock.elapsed(), RateSettleMs);
-    // The slots' ages have moved on.
-    noteChange();
-    if (m_idleSeconds <= 0)
-        return;
-    const qint64 limit = qint64(m_idleSeconds) * 1000;
+    const qint64 now = m_clock.elapsed();
     for (int n = 1; n <= ConnectionTable::SlotCount; ++n) {
         ConnectionSlot &slot = Table.slot(n);
-        // A peer-name look-up ends by itself within its short deadline.
-        if (slot.isFree() || slot.Lookup.running())
-            continue;
-        TSocket *socket = socketOf(slot.SocketHandle);
-        if (socket)
-            slot.notePeerProgress(m_clock.elapsed());
-        if (m_clock.elapsed() - slot.LastActivity < limit)
-            continue;
-        if (!socket) {
-            freeSlotOf(slot.SocketHandle);
-            continue;
-        }
-        // Ended silently: no answer and no log line. A transfer that stalled
-        // so long is the slowest there is.
-        if (slot.SendPending)
-            rememberSlowSource(n);
-        ++m_counters.IdleEnded;
-        resetIfTransferring(n, socket);
-        endConnection(socket, n);
+        if (!slot.isFree() && !slot.Lookup.running() && socketOf(slot.SocketHandle))
+            slot.observeTransfer(now);
     }
+    const Admission rules = admission();
+    const Admission::Slots facts = slotFacts();
+    for (int n = 1; n <= ConnectionTable::SlotCount; ++n) {
+        if (rules.leavesProbation(facts[size_t(n - 1)]))
+            Table.slot(n).OnProbation = false;
+    }
+    // The slots' ages have moved on.
+    noteChange();
+    if (m_idleSeconds > 0) {
+        const qint64 limit = qint64(m_idleSeconds) * 1000;
+        for (int n = 1; n <= ConnectionTable::SlotCount; ++n) {
+            ConnectionSlot &slot = Table.slot(n);
+            // A peer-name look-up ends by itself within its short deadline.
+            if (slot.isFree() || slot.Lookup.running() || now - slot.LastActivity < limit)
+                continue;
+            TSocket *socket = socketOf(slot.SocketHandle);
+            if (!socket) {
+                freeSlotOf(slot.SocketHandle);
+                continue;
+            }
+            // Ended silently: no answer and no log line. A transfer that
+            // stalled so long is the slowest there is.
+            if (slot.SendPending)
+                rememberSlowSource(n);
+            ++m_counters.IdleEnded;
+            resetIfTransferring(n, socket);
+            endConnection(socket, n);
+        }
+    }
+    // A transfer may have become slow enough to end for one waiting.
+    if (!m_waiting.empty())
+        reviewWaiters();
     updateSlotTimer();
 }

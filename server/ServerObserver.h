@@ -15,6 +15,7 @@ struct ServerCounters
     qint64 PerSourceRefused = 0; // clients over serverpersource
     qint64 Resets = 0; // connections the server ended with a reset
     qint64 PeerFaults = 0; // connections that broke by their peer's doing (a reset, a close)
+    qint64 GaveWay = 0; // silent slots that gave their place up to a waiting newcomer
 };
 
 // How a logged request was answered.

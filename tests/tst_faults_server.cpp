@@ -37,6 +37,34 @@ bool anySendPending(const FingerServer &server)
     return false;
 }
 
+// The bytes the socket buffers take at once count for a transfer's average
+// (some 32 KB on loopback, even with a receive buffer of 4 KB), so at the
+// default rate a reader that takes nothing is slow only after a minute; the
+// cases of slow readers set a higher rate, which such a reader falls below
+// within the window.
+constexpr int StalledReaderRate = 8192;
+
+// Whether every slot holds a transfer that Admission may end as slow: past
+// its window, and its average since the start below the rate.
+bool allTransfersSlow(const FingerServer &server)
+{
+    for (int n = 1; n <= ConnectionTable::SlotCount; ++n) {
+        const ConnectionSlot &slot = server.Table.slot(n);
+        const ConnectionSlot::TakenSample *latest = slot.latestSample();
+        if (!slot.SendPending || !latest || slot.TransferStart < 0)
+            return false;
+        const qint64 age = latest->at - slot.TransferStart;
+        qint64 overWindow = 0;
+        qint64 span = 0;
+        qint64 from = 0;
+        if (age < Admission::RateWindowMs || latest->taken * 1000 / age >= server.MinimumRate
+            || !slot.takenOver(Admission::RateWindowMs, &overWindow, &span, &from)
+            || overWindow * 1000 / span >= server.MinimumRate)
+            return false;
+    }
+    return true;
+}
+
 // The server with its directory, log and recorded messages.
 class Server
 {
@@ -236,11 +264,11 @@ void TestServerFaults::cleanup()
     verifyResourcesCameBack(m_before, 64 * 1024);
 }
 
-// 500 clients at once, which send their requests only after a while: each
-// one admitted into the full table ends the one that has waited longest, the
-// five admitted last are served, the others are told the server is busy or
-// wait in the network stack beyond the listen backlog, unaccepted. Every
-// client the server accepted gets its answer or a reset.
+// 500 clients at once, which send their requests only after a while: five
+// are admitted, some wait outside the table (silent slots give their places
+// up to them past the grace), the others are told the server is busy or wait
+// in the network stack beyond the listen backlog, unaccepted. Every client
+// the server accepted gets its answer, the busy line or a reset.
 void TestServerFaults::floodOfConnections()
 {
     constexpr int Clients = 500;
@@ -664,19 +692,19 @@ void TestServerFaults::fullTableMakesRoom_data()
     QTest::addColumn<QString>("five");
     QTest::addColumn<int>("minRate");
     QTest::addColumn<bool>("answered"); // else the newcomer is told the server is busy
-    QTest::newRow("five silent clients") << QStringLiteral("silent") << 1024 << true;
-    QTest::newRow("five slow readers") << QStringLiteral("slow") << 1024 << true;
+    QTest::newRow("five silent clients") << QStringLiteral("silent") << 512 << true;
+    QTest::newRow("five slow readers") << QStringLiteral("slow") << StalledReaderRate << true;
     QTest::newRow("serverminrate=0 ends no transfer") << QStringLiteral("slow") << 0 << false;
-    QTest::newRow("five fast transfers keep their slots")
-        << QStringLiteral("fast") << 1024 << false;
+    QTest::newRow("five fast transfers keep their slots") << QStringLiteral("fast") << 512 << false;
 }
 
-// Five clients hold the table, past the young transfers' grace, and the idle
-// limit is off: a normal client that arrives is served in the slot of one
-// that does no real work, or gets the busy answer when all five take their
-// answers at or above the rate. A transfer is ended with a reset, so that no
-// part passes for the whole; a silent client, sent nothing yet, is told the
-// server is busy and gets a clean end.
+// Five clients hold the table and the idle limit is off: a normal client
+// that arrives is served in the slot of one that does no real work, or gets
+// the busy answer when all five take their answers at or above the rate. A
+// slow transfer (past its window, below the rate) is ended with a reset, so
+// that no part passes for the whole; a silent client, sent nothing yet,
+// gives its place up to the newcomer waiting once its grace has passed: it
+// is told the server is busy and gets a clean end.
 void TestServerFaults::fullTableMakesRoom()
 {
     QFETCH(QString, five);
@@ -710,14 +738,10 @@ void TestServerFaults::fullTableMakesRoom()
                 && (five == QLatin1String("silent") || anySendPending(server));
         },
         5000));
-    QElapsedTimer grace;
-    grace.start();
-    QVERIFY(pumpUntil(
-        [&] {
-            tick();
-            return grace.elapsed() > FingerServer::RateGraceMs + 500;
-        },
-        FingerServer::RateGraceMs + 2000));
+    // Fast or silent, no client is judged by its rate; slow ones only past
+    // their window.
+    if (five == QLatin1String("slow") && minRate > 0)
+        QVERIFY(pumpUntil([&] { return allTransfersSlow(server); }, 60000));
 
     RawClient normal(m_server->port());
     bool sent = false;
@@ -729,7 +753,7 @@ void TestServerFaults::fullTableMakesRoom()
             normal.readSome();
             return normal.finished();
         },
-        5000));
+        Admission::GraceMs + 5000));
     QVERIFY(normal.eof());
     QCOMPARE(normal.received, answered ? JoePlan : Busy.toByteArray());
 
@@ -798,8 +822,8 @@ void TestServerFaults::reconnectingClients_data()
 
 // Silent clients, or slow readers of a large plan that take nothing, that
 // connect again the moment they are cut off (or told the server is busy),
-// with default settings: a normal client asking a hundred times in a row is
-// answered at least 95 times, also when its request line comes a few
+// with default settings: a normal client asking twenty times in a row is
+// answered at least 19 times, also when its request line comes a few
 // milliseconds after its connection. While it asks, the loop turns every
 // millisecond, so that the others come back many times before its line does.
 void TestServerFaults::reconnectingClients()
@@ -812,6 +836,8 @@ void TestServerFaults::reconnectingClients()
         QSKIP("this machine has no IPv6 loopback address");
     FingerServer &server = *m_server->server;
     server.setIdleSeconds(FingerServer::DefaultIdleSeconds);
+    if (slowReaders)
+        server.MinimumRate = StalledReaderRate;
     m_server->writePlan(QStringLiteral("big.pln"), QByteArray(4 << 20, 'b'));
     std::vector<QByteArray> from;
     for (int i = 0; i < clients; ++i)
@@ -848,18 +874,17 @@ void TestServerFaults::reconnectingClients()
         },
         5000));
     if (slowReaders) {
-        // Past the grace of the first five transfers.
-        QElapsedTimer grace;
-        grace.start();
-        pumpUntil(
+        // Past the window of the first five transfers.
+        QVERIFY(pumpUntil(
             [&] {
                 tick();
-                return grace.elapsed() > FingerServer::RateGraceMs + 500;
+                return allTransfersSlow(server);
             },
-            FingerServer::RateGraceMs + 1000);
+            60000));
     }
 
-    constexpr int Requests = 100;
+    // Each may wait for a silent slot's grace.
+    constexpr int Requests = 20;
     int answered = 0;
     QElapsedTimer clock;
     clock.start();
@@ -876,25 +901,27 @@ void TestServerFaults::reconnectingClients()
                 normal.readSome();
                 return normal.finished();
             },
-            2000, 1);
+            int(Admission::GraceMs) + 3000, 1);
         answered += normal.eof() && normal.received == JoePlan ? 1 : 0;
     }
     qInfo("%d of %d answered in %lld ms beside %d hostile clients (%d reconnects)", answered,
         Requests, clock.elapsed(), clients, reconnects);
-    QVERIFY(answered >= 95);
+    QVERIFY(answered >= 19);
     hostile.clear();
     server.setIdleSeconds(1);
+    server.MinimumRate = FingerServer::DefaultMinimumRate;
 }
 
 // A slow reader cut off for a newcomer comes back at once, from the same
 // address. While the table is full it gets the busy answer and ends no one;
-// once admitted, its fresh transfer is the first ended for the next newcomer,
-// grace or not, before the slow readers that stayed. A transfer from that
+// once admitted, its fresh transfer is on probation, the first ended for the
+// next newcomer, before the slow readers that stayed. A transfer from that
 // address that proves itself fast leaves its probation.
 void TestServerFaults::cutSlowReaderComesBackOnProbation()
 {
     FingerServer &server = *m_server->server;
     server.setIdleSeconds(0);
+    server.MinimumRate = StalledReaderRate;
     // Larger than a fast reader takes in its grace.
     const QByteArray plan(24 << 20, 'b');
     m_server->writePlan(QStringLiteral("big.pln"), plan);
@@ -937,8 +964,7 @@ void TestServerFaults::cutSlowReaderComesBackOnProbation()
     };
     for (size_t i = 0; i < slow.size(); ++i)
         QVERIFY(connectSlow(i));
-    QVERIFY(pumpUntil(allTransfersWait, 5000));
-    QTest::qWait(int(FingerServer::RateGraceMs) + 500);
+    QVERIFY(pumpUntil([&] { return allTransfersSlow(server); }, 60000));
 
     QCOMPARE(ask(nullptr), JoePlan);
     const std::vector<size_t> first = cutOff();
@@ -954,8 +980,9 @@ void TestServerFaults::cutSlowReaderComesBackOnProbation()
     QCOMPARE(cutOff(), std::vector<size_t> {k});
 
     // A fast reader from that address (another user behind it) starts on
-    // probation too, but once it has taken its answer past the grace at the
-    // rate, it keeps its slot, and a slow reader is ended instead.
+    // probation too, but once it has taken its answer at the rate over a
+    // whole window after its first second, it keeps its slot, and a slow
+    // reader is ended instead.
     QVERIFY(pumpUntil([&] { return server.ActiveConnections() == 4; }, 5000));
     RawClient fast(m_server->port(), from[k].constData());
     QVERIFY(pumpUntil([&] { return fast.writable(); }, 5000));
@@ -964,10 +991,11 @@ void TestServerFaults::cutSlowReaderComesBackOnProbation()
     grace.start();
     QVERIFY(pumpUntil(
         [&] {
-            fast.readSome(32 * 1024);
-            return grace.elapsed() > FingerServer::RateGraceMs + 500;
+            fast.readSome(4096);
+            return grace.elapsed()
+                > Admission::ProbationSettleMs + Admission::RateWindowMs + 4 * FingerServer::TickMs;
         },
-        FingerServer::RateGraceMs + 2000));
+        Admission::ProbationSettleMs + Admission::RateWindowMs + 5000));
     QVERIFY(!fast.finished());
     QCOMPARE(ask(nullptr), JoePlan);
     QVERIFY(!fast.cutOff());
@@ -982,11 +1010,13 @@ void TestServerFaults::cutSlowReaderComesBackOnProbation()
     QCOMPARE(fast.received.size(), plan.size());
     slow.clear();
     server.setIdleSeconds(1);
+    server.MinimumRate = FingerServer::DefaultMinimumRate;
 }
 
 // A client whose request has arrived, though the server has not read it yet,
-// is not waiting: the newcomer ends a silent client instead. The newcomer
-// connects before the request is sent, so that its accept comes first.
+// does not give its place up: a silent client does, once its grace has
+// passed, and the newcomer waiting takes it. The newcomer connects before
+// the request is sent, so that its accept comes first.
 void TestServerFaults::arrivedRequestIsNeverEnded()
 {
     FingerServer &server = *m_server->server;
@@ -1008,12 +1038,14 @@ void TestServerFaults::arrivedRequestIsNeverEnded()
             silent[0]->readSome();
             return asking.finished() && silent[0]->finished();
         },
-        5000));
+        Admission::GraceMs + 5000));
     QVERIFY(asking.eof());
     QCOMPARE(asking.received, JoePlan);
     QVERIFY(silent[0]->eof());
     QCOMPARE(silent[0]->received, Busy.toByteArray());
+    // Three silent clients and the newcomer.
     QCOMPARE(server.ActiveConnections(), 4);
+    QCOMPARE(server.waitingCount(), 0);
     newcomer.send("joe\r\n");
     QVERIFY(pumpUntil(
         [&] {

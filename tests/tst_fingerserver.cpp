@@ -41,6 +41,8 @@ private slots:
     void answersRequest();
     void logLineForEachCompletedRequest();
     void sixthClientTakesTheLongestWaitingSlot();
+    void sixHonestClientsTheSixthIsBusy_data();
+    void sixHonestClientsTheSixthIsBusy();
     void unsafeNamesServeNothing_data();
     void unsafeNamesServeNothing();
     void portInUseReportsBindFailure();
@@ -162,10 +164,10 @@ void TestFingerServer::logLineForEachCompletedRequest()
     QVERIFY(lines[0].endsWith(". Looking at joe.\r"));
 }
 
-// Five clients that have not sent their request hold the table; a sixth ends
-// the one that has waited longest, which is told the server is busy, and
-// takes its slot. The busy answer for a table of five real transfers is in
-// the hostile suite.
+// Five clients that have not sent their request hold the table; a sixth
+// waits, and once the grace has passed, the one admitted first gives its
+// place up to it: it is told the server is busy. The busy answer for a table
+// of five real transfers is in the hostile suite.
 void TestFingerServer::sixthClientTakesTheLongestWaitingSlot()
 {
     FingerServer &server = *m_fixture->server;
@@ -204,6 +206,41 @@ void TestFingerServer::sixthClientTakesTheLongestWaitingSlot()
         QCOMPARE(client->received, QByteArray("the defaults"));
     }
     // The ended client leaves no log line.
+    QCOMPARE(m_fixture->logLines().size(), 5);
+}
+
+void TestFingerServer::sixHonestClientsTheSixthIsBusy_data()
+{
+    QTest::addColumn<bool>("sixthFirst");
+    QTest::newRow("the sixth's line first") << true;
+    QTest::newRow("the sixth's line last") << false;
+}
+
+// Six clients connect in a row and each sends its line a little later, well
+// within the grace: the first five are answered and the sixth is told the
+// server is busy, whichever line comes first.
+void TestFingerServer::sixHonestClientsTheSixthIsBusy()
+{
+    QFETCH(bool, sixthFirst);
+    FingerServer &server = *m_fixture->server;
+    std::vector<std::unique_ptr<Client>> six;
+    for (int i = 0; i < 6; ++i) {
+        six.push_back(std::make_unique<Client>(m_fixture->port));
+        QTRY_COMPARE_WITH_TIMEOUT(server.ActiveConnections(), std::min(i + 1, 5), 5000);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(server.waitingCount(), 1, 5000);
+    if (sixthFirst)
+        six[5]->send("joe\r\n");
+    for (int i = 0; i < 5; ++i)
+        six[size_t(i)]->send("joe\r\n");
+    if (!sixthFirst)
+        six[5]->send("joe\r\n");
+    for (int i = 0; i < 6; ++i) {
+        QTRY_VERIFY_WITH_TIMEOUT(six[size_t(i)]->closed, 5000);
+        QCOMPARE(six[size_t(i)]->received,
+            i < 5 ? QByteArray("Joe's plan\r\n") : QByteArray("Server is busy.\r\n"));
+    }
+    QCOMPARE(server.counters().GaveWay, 0);
     QCOMPARE(m_fixture->logLines().size(), 5);
 }
 

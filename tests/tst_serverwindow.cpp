@@ -163,10 +163,11 @@ void TestServerWindow::endedConnectionsCount_data()
     QTest::addColumn<int>("idleSeconds");
     QTest::addColumn<int>("clients");
     QTest::addColumn<int>("column");
-    // The silent client that makes room for a sixth is told the server is busy.
+    // The silent client that gives its place up to a sixth is told the server
+    // is busy, and counted as giving way.
     QTest::newRow("idle limit") << 0 << 1 << 1 << int(TServerWindow::IdleRow);
     QTest::newRow("per-source limit") << 2 << 0 << 3 << int(TServerWindow::PerSourceRow);
-    QTest::newRow("room made for a sixth") << 0 << 0 << 6 << int(TServerWindow::BusyRow);
+    QTest::newRow("a place given up to a sixth") << 0 << 0 << 6 << int(TServerWindow::GaveWayRow);
 }
 
 void TestServerWindow::endedConnectionsCount()
@@ -186,8 +187,9 @@ void TestServerWindow::endedConnectionsCount()
             3000);
     }
     QTRY_COMPARE_WITH_TIMEOUT(counter(column), QStringLiteral("1"), 5000);
-    for (const int other : {TServerWindow::BusyRow, TServerWindow::IdleRow,
-             TServerWindow::PerSourceRow, TServerWindow::ResetRow}) {
+    for (const int other :
+        {TServerWindow::BusyRow, TServerWindow::IdleRow, TServerWindow::PerSourceRow,
+            TServerWindow::ResetRow, TServerWindow::GaveWayRow, TServerWindow::WaitingRow}) {
         if (other != column)
             QCOMPARE(counter(other), QStringLiteral("0"));
     }

@@ -247,11 +247,11 @@ void TestSettings::serverMinRate_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<int>("expected");
-    QTest::newRow("missing: 1024") << QByteArray("[parameters]\n") << 1024;
+    QTest::newRow("missing: 512") << QByteArray("[parameters]\n") << 512;
     QTest::newRow("given") << QByteArray("[parameters]\nserverminrate=4096\n") << 4096;
     QTest::newRow("zero: never") << QByteArray("[parameters]\nServerMinRate=0\n") << 0;
-    QTest::newRow("negative") << QByteArray("[parameters]\nserverminrate=-5\n") << 1024;
-    QTest::newRow("no number") << QByteArray("[parameters]\nserverminrate=fast\n") << 1024;
+    QTest::newRow("negative") << QByteArray("[parameters]\nserverminrate=-5\n") << 512;
+    QTest::newRow("no number") << QByteArray("[parameters]\nserverminrate=fast\n") << 512;
 }
 
 void TestSettings::serverMinRate()

@@ -1331,6 +1331,14 @@
         <translation>Zurückgesetzt</translation>
     </message>
     <message>
+        <source>Gave way to a waiting newcomer</source>
+        <translation>Für einen wartenden Neuankömmling geräumt</translation>
+    </message>
+    <message>
+        <source>Waiting for a slot now</source>
+        <translation>Jetzt auf einen Platz wartend</translation>
+    </message>
+    <message>
         <source>The server is down: the program is closing.</source>
         <translation>Der Server ist aus: das Programm wird beendet.</translation>
     </message>

@@ -140,7 +140,8 @@ void TServerWindow::createControls()
     const QStringList captions {tr("Answered with a plan"), tr("Answered with defaults.pln"),
         tr("No file"), tr("Busy"), tr("Listen queue overflows (kernel, this network namespace)"),
         tr("Listen queue drops (kernel, this network namespace)"), tr("Idle limit"),
-        tr("Per-source limit"), tr("Reset"), tr("Peer faults (resets, closes by clients)")};
+        tr("Per-source limit"), tr("Reset"), tr("Peer faults (resets, closes by clients)"),
+        tr("Gave way to a waiting newcomer"), tr("Waiting for a slot now")};
     for (int row = 0; row < CounterRows; ++row)
         Counters->item(row, 0)->setText(captions[row]);
     Counters->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -304,11 +305,13 @@ void TServerWindow::showSlots()
 void TServerWindow::showCounters()
 {
     const ServerCounters counters = m_server ? m_server->counters() : ServerCounters {};
-    const std::array<std::pair<int, qint64>, 8> values {
-        {{PlanRow, counters.PlanAnswers}, {DefaultsRow, counters.DefaultsAnswers},
-            {NoFileRow, counters.NoFileAnswers}, {BusyRow, counters.BusyAnswers},
-            {IdleRow, counters.IdleEnded}, {PerSourceRow, counters.PerSourceRefused},
-            {ResetRow, counters.Resets}, {PeerFaultsRow, counters.PeerFaults}}};
+    // The last is no count but the newcomers waiting outside the slots now.
+    const std::array<std::pair<int, qint64>, 10> values {{{PlanRow, counters.PlanAnswers},
+        {DefaultsRow, counters.DefaultsAnswers}, {NoFileRow, counters.NoFileAnswers},
+        {BusyRow, counters.BusyAnswers}, {IdleRow, counters.IdleEnded},
+        {PerSourceRow, counters.PerSourceRefused}, {ResetRow, counters.Resets},
+        {PeerFaultsRow, counters.PeerFaults}, {GaveWayRow, counters.GaveWay},
+        {WaitingRow, m_server ? qint64(m_server->waitingCount()) : 0}}};
     for (const auto &[row, value] : values)
         setCell(Counters, row, 1, QString::number(value));
     if (!m_server)

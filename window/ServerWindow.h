@@ -47,6 +47,8 @@ public:
         PerSourceRow,
         ResetRow,
         PeerFaultsRow,
+        GaveWayRow,
+        WaitingRow,
         CounterRows
     };
     // The columns of the counters: the caption, since the start, the last 10 minutes.
