@@ -10,15 +10,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 namespace {
 
+// In a folder of the run's own: the store refuses a folder others may write.
 QString storePath()
 {
-    return QDir::tempPath() + QStringLiteral("/tolvane-fuzz-watchstore-")
-        + QString::number(QCoreApplication::applicationPid()) + QStringLiteral(".sqlite");
+    static const QTemporaryDir folder;
+    return folder.filePath(QStringLiteral("watch.sqlite"));
 }
 
 } // namespace
