@@ -17,6 +17,7 @@
 #include "server/FingerServer.h"
 #include "watch/PlanDiff.h"
 #include "window/WatchController.h"
+#include "window/WatchedPlansLauncher.h"
 #include "window/WatchedPlansWindow.h"
 
 #include <QApplication>
@@ -131,8 +132,9 @@ int diff(const char *planDirectory)
     QWidget main;
     TWatchController controller(
         &main, [] { return false; }, [] { return 2000; });
-    controller.showWindow();
-    TWatchedPlansWindow *window = controller.window();
+    WatchedPlansLauncher plans(controller, &main);
+    plans.showWindow();
+    TWatchedPlansWindow *window = plans.window();
     std::atomic<bool> probing {true};
     std::atomic<long long> worstMicroseconds {0};
     std::atomic<int> failures {0};

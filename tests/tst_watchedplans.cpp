@@ -5,6 +5,7 @@
 #include "window/ReplyMemo.h"
 #include "window/Umain.h"
 #include "window/WatchController.h"
+#include "window/WatchedPlansLauncher.h"
 #include "window/WatchedPlansWindow.h"
 
 #include <QAbstractSpinBox>
@@ -163,8 +164,9 @@ void TestWatchedPlans::changeShownMarkedAndSeen()
 {
     const auto controller = watchedController();
     QVERIFY(controller);
-    controller->showWindow();
-    TWatchedPlansWindow *window = controller->window();
+    WatchedPlansLauncher plans(*controller, &m_parent);
+    plans.showWindow();
+    TWatchedPlansWindow *window = plans.window();
     QVERIFY(window);
     QTRY_COMPARE(window->PlanList->count(), 1);
     QCOMPARE(window->PlanList->item(0)->text(), QString::fromLatin1(m_address));
@@ -228,8 +230,9 @@ void TestWatchedPlans::diffColoursFollowThePalette()
     controller->checkNow();
     QTRY_COMPARE_WITH_TIMEOUT(m_server->connections, 2, 10000);
     QVERIFY(waitForRound(*controller));
-    controller->showWindow();
-    TWatchedPlansWindow *window = controller->window();
+    WatchedPlansLauncher plans(*controller, &m_parent);
+    plans.showWindow();
+    TWatchedPlansWindow *window = plans.window();
     QPalette palette = window->palette();
     palette.setColor(QPalette::Base, base);
     palette.setColor(QPalette::Text, text);
@@ -310,7 +313,7 @@ void TestWatchedPlans::watchThisPlanFromTheReply()
     QVERIFY(waitForRound(*form.WatchList));
     QVERIFY(!form.WatchList->store()->plans().front().unseen);
     form.WatchedPlansAction->trigger();
-    QTRY_VERIFY(form.WatchList->window() && form.WatchList->window()->isVisible());
+    QTRY_VERIFY(form.WatchedPlans->window() && form.WatchedPlans->window()->isVisible());
     QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'\n')));
 }
 
@@ -329,10 +332,10 @@ void TestWatchedPlans::watchThisPlanAfterARefusedQuery()
     QCOMPARE(form.WatchList->store()->plans().front().address,
         "ann@127.0.0.1:" + QByteArray::number(port));
     QVERIFY(waitForRound(*form.WatchList));
-    QTRY_VERIFY(form.WatchList->window() && form.WatchList->window()->PlanList->count() == 1);
-    QTRY_VERIFY(form.WatchList->window()->PlanList->item(0)->text().endsWith(
+    QTRY_VERIFY(form.WatchedPlans->window() && form.WatchedPlans->window()->PlanList->count() == 1);
+    QTRY_VERIFY(form.WatchedPlans->window()->PlanList->item(0)->text().endsWith(
         QStringLiteral("(check failed)")));
-    QVERIFY(form.WatchList->window()->PlanList->item(0)->toolTip().contains(
+    QVERIFY(form.WatchedPlans->window()->PlanList->item(0)->toolTip().contains(
         QStringLiteral("The last check failed: ")));
     QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'\n')));
 }
@@ -341,8 +344,9 @@ void TestWatchedPlans::changeOfThePlanShownIsSeenInTheActiveWindow()
 {
     const auto controller = watchedController();
     QVERIFY(controller);
-    controller->showWindow();
-    TWatchedPlansWindow *window = controller->window();
+    WatchedPlansLauncher plans(*controller, &m_parent);
+    plans.showWindow();
+    TWatchedPlansWindow *window = plans.window();
     QVERIFY(QTest::qWaitForWindowActive(window));
     window->PlanList->setCurrentRow(0);
     QTRY_VERIFY(window->DiffView->toPlainText().contains(QStringLiteral("No change")));
@@ -379,8 +383,9 @@ void TestWatchedPlans::checkNowKeepsTheFocus()
 {
     const auto controller = watchedController();
     QVERIFY(controller);
-    controller->showWindow();
-    TWatchedPlansWindow *window = controller->window();
+    WatchedPlansLauncher plans(*controller, &m_parent);
+    plans.showWindow();
+    TWatchedPlansWindow *window = plans.window();
     QVERIFY(QTest::qWaitForWindowActive(window));
     QTRY_VERIFY(window->CheckNowButton->hasFocus());
     QTest::keyClick(window->CheckNowButton, Qt::Key_Space);
@@ -408,8 +413,9 @@ void TestWatchedPlans::closeKeys()
     QFETCH(QKeySequence, keys);
     const auto controller = watchedController();
     QVERIFY(controller);
-    controller->showWindow();
-    TWatchedPlansWindow *window = controller->window();
+    WatchedPlansLauncher plans(*controller, &m_parent);
+    plans.showWindow();
+    TWatchedPlansWindow *window = plans.window();
     QVERIFY(QTest::qWaitForWindowActive(window));
     QTest::keySequence(window, keys);
     QTRY_VERIFY(!window->isVisible());
@@ -419,8 +425,9 @@ void TestWatchedPlans::controlsAreNamed()
 {
     const auto controller = watchedController();
     QVERIFY(controller);
-    controller->showWindow();
-    TWatchedPlansWindow *window = controller->window();
+    WatchedPlansLauncher plans(*controller, &m_parent);
+    plans.showWindow();
+    TWatchedPlansWindow *window = plans.window();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     // What a screen reader says of each control the keyboard reaches.
     for (QWidget *control : window->findChildren<QWidget *>()) {
@@ -447,8 +454,9 @@ void TestWatchedPlans::historyComparesAnyTwoVersions()
         QTRY_COMPARE_WITH_TIMEOUT(m_server->connections, before + 1, 10000);
         QVERIFY(waitForRound(*controller));
     }
-    controller->showWindow();
-    TWatchedPlansWindow *window = controller->window();
+    WatchedPlansLauncher plans(*controller, &m_parent);
+    plans.showWindow();
+    TWatchedPlansWindow *window = plans.window();
     QTRY_COMPARE(window->PlanList->count(), 1);
     window->PlanList->setCurrentRow(0);
     // Three versions, newest first, and "nothing" to compare the first with.
@@ -475,8 +483,9 @@ void TestWatchedPlans::keepCheckingSwitchesTheUserUnits()
 {
     const auto controller = watchedController();
     QVERIFY(controller);
-    controller->showWindow();
-    TWatchedPlansWindow *window = controller->window();
+    WatchedPlansLauncher plans(*controller, &m_parent);
+    plans.showWindow();
+    TWatchedPlansWindow *window = plans.window();
     QTRY_VERIFY(window->KeepCheckingBox->isEnabled());
     QVERIFY(!window->KeepCheckingBox->isChecked());
     window->KeepCheckingBox->click();
@@ -499,8 +508,9 @@ void TestWatchedPlans::keepCheckingUnavailableWithoutSystemd()
     noBus.close();
     const auto controller = watchedController();
     QVERIFY(controller);
-    controller->showWindow();
-    TWatchedPlansWindow *window = controller->window();
+    WatchedPlansLauncher plans(*controller, &m_parent);
+    plans.showWindow();
+    TWatchedPlansWindow *window = plans.window();
     QTRY_VERIFY(window->KeepCheckingBox->toolTip().contains(
         QStringLiteral("No systemd user instance runs here")));
     QVERIFY(!window->KeepCheckingBox->isEnabled());

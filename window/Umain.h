@@ -21,6 +21,7 @@ class TAboutBoxDlg;
 class TClientSocket;
 class TReplyMemo;
 class TWatchController;
+class WatchedPlansLauncher;
 class ServerWindowLauncher;
 class WindowTimer;
 
@@ -97,6 +98,8 @@ public:
     // Watched Plans window (Ctrl+Shift+D).
     void WatchShownPlan();
     TWatchController *WatchList = nullptr;
+    // Its window, Watched Plans (Ctrl+Shift+D).
+    WatchedPlansLauncher *WatchedPlans = nullptr;
     // The server window of Server: Ctrl+Shift+S, and Setup's Server Window.
     ServerWindowLauncher *ServerWindows = nullptr;
     QAction *WatchedPlansAction = nullptr;

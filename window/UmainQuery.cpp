@@ -8,6 +8,7 @@
 #include "window/QueryHistory.h"
 #include "window/ReplyMemo.h"
 #include "window/WatchController.h"
+#include "window/WatchedPlansLauncher.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -90,6 +91,7 @@ void TForm1::connectReplyActions()
 
     WatchList = new TWatchController(
         this, [this] { return m_query && m_query->running(); }, [] { return Program().TimeOutMs; });
+    WatchedPlans = new WatchedPlansLauncher(*WatchList, this, WatchList);
     connect(
         EMemo, &TReplyMemo::watchChosen, this,
         [this] { UserMessages::guarded([&] { WatchShownPlan(); }); }, Qt::QueuedConnection);
@@ -100,7 +102,8 @@ void TForm1::connectReplyActions()
     addAction(WatchedPlansAction);
     connect(
         WatchedPlansAction, &QAction::triggered, WatchList,
-        [this] { UserMessages::guarded([&] { WatchList->showWindow(); }); }, Qt::QueuedConnection);
+        [this] { UserMessages::guarded([&] { WatchedPlans->showWindow(); }); },
+        Qt::QueuedConnection);
 }
 
 // The boxes are filled as if the user had typed the query, so that it is

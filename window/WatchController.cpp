@@ -4,9 +4,6 @@
 #include "watch/ChangeFeed.h"
 #include "watch/ChangeNotice.h"
 #include "watch/WatchExchange.h"
-#include "window/CenterOnScreen.h"
-#include "window/FitOnScreen.h"
-#include "window/WatchedPlansWindow.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -71,7 +68,7 @@ TWatchController::TWatchController(
 
 TWatchController::~TWatchController()
 {
-    delete m_window;
+    emit goingAway();
     // The round goes before the store it writes.
     m_round.reset();
 }
@@ -125,7 +122,7 @@ void TWatchController::watch(const QByteArray &address)
         startRound({*list->plan(*id)});
         // Watching has no other sign in the main window: the list, with the new
         // plan in it, is what the user asked to see.
-        showWindow();
+        emit windowWanted(-1);
     } catch (const WatchStoreError &error) {
         UserMessages::ShowMessage(error.message());
     }
@@ -190,9 +187,7 @@ void TWatchController::notifyChange(const PlanCheck &check, const PlanDiff &diff
 
 void TWatchController::showChangeOf(qint64 planId)
 {
-    showWindow();
-    if (m_window)
-        m_window->selectPlan(planId);
+    emit windowWanted(planId);
 }
 
 void TWatchController::writeFeed()
@@ -281,26 +276,6 @@ void TWatchController::stopWatching(qint64 planId)
     } catch (const WatchStoreError &error) {
         UserMessages::ShowMessage(error.message());
     }
-}
-
-void TWatchController::showWindow()
-{
-    if (!store())
-        return;
-    if (!m_window) {
-        // A window of its own that closes with the main window.
-        m_window = new TWatchedPlansWindow(*this, m_mainWindow);
-        FitOnScreen(m_window);
-        CenterOnScreen(m_window);
-    }
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
-}
-
-TWatchedPlansWindow *TWatchController::window() const
-{
-    return m_window;
 }
 
 int TWatchController::checkMinutes()

@@ -16,7 +16,6 @@
 #include <functional>
 #include <memory>
 
-class TWatchedPlansWindow;
 class QWidget;
 
 // The window's watch list: the store (opened when first needed), the checks
@@ -49,8 +48,6 @@ public:
     void checkNow();
     bool checking() const { return m_round && m_round->running(); }
     void stopWatching(qint64 planId);
-    void showWindow();
-    TWatchedPlansWindow *window() const;
 
     // 0: no periodic check; otherwise at least MinCheckMinutes.
     int checkMinutes();
@@ -77,6 +74,11 @@ signals:
     // A check changed what is known of one plan (its versions, its marks).
     void planUpdated(qint64 planId);
     void checkingChanged(bool checking);
+    // The user would see the list: a plan just watched (planId -1: no plan
+    // in particular) or the change of a clicked notification.
+    void windowWanted(qint64 planId);
+    // The list is about to go; whatever holds on to it lets go first.
+    void goingAway();
 
 private:
     void startRound(const QList<WatchedPlan> &plans);
@@ -96,7 +98,6 @@ private:
     bool m_roundChanged = false; // a plan of the round changed: the feed is written
     QSet<qint64> m_baselines; // plans just added: their first reply is the one seen
     QTimer m_checkTimer;
-    QPointer<TWatchedPlansWindow> m_window;
     TBackgroundChecks *m_backgroundChecks = nullptr;
     DesktopNotifier m_desktop;
     Notifier m_notifier;
