@@ -76,6 +76,7 @@ public:
 
     bool start(int idleSeconds)
     {
+        m_idleSeconds = idleSeconds;
         UserMessages::setMessageSink([this](const QString &text) { messages << text; });
         if (!dir.isValid() || !log.open(ShortText(QFile::encodeName(logPath()))))
             return false;
@@ -91,6 +92,14 @@ public:
         server.reset();
         log.close();
         UserMessages::setMessageSink({});
+    }
+
+    // The limits a case changed set back to those the server started with, so
+    // that the check after each case asks a server of the usual kind.
+    void restoreLimits()
+    {
+        server->setIdleSeconds(m_idleSeconds);
+        server->MinimumRate = FingerServer::DefaultMinimumRate;
     }
 
     uint16_t port() const { return server->listeningPort(); }
@@ -120,6 +129,9 @@ public:
         }
         return client.eof() && client.received == JoePlan;
     }
+
+private:
+    int m_idleSeconds = 1;
 };
 
 // A resolver for reverse look-ups that knows 127.0.0.1 as localhost and never
@@ -254,6 +266,7 @@ void TestServerFaults::cleanup()
     const bool failed = QTest::currentTestFailed();
     if (!failed) {
         // Whatever the case did, the server answers the next client as usual.
+        m_server->restoreLimits();
         QVERIFY(m_server->answersNormally());
         QTRY_COMPARE_WITH_TIMEOUT(m_server->server->ActiveConnections(), 0, 5000);
         QCOMPARE(m_server->server->CountActiveSlots(), 0);
@@ -793,8 +806,6 @@ void TestServerFaults::fullTableMakesRoom()
         }
     }
     hostile.clear();
-    server.setIdleSeconds(1);
-    server.MinimumRate = FingerServer::DefaultMinimumRate;
 }
 
 void TestServerFaults::reconnectingClients_data()
@@ -908,8 +919,6 @@ void TestServerFaults::reconnectingClients()
         Requests, clock.elapsed(), clients, reconnects);
     QVERIFY(answered >= 19);
     hostile.clear();
-    server.setIdleSeconds(1);
-    server.MinimumRate = FingerServer::DefaultMinimumRate;
 }
 
 // A slow reader cut off for a newcomer comes back at once, from the same
@@ -1009,8 +1018,6 @@ void TestServerFaults::cutSlowReaderComesBackOnProbation()
     QVERIFY(fast.eof());
     QCOMPARE(fast.received.size(), plan.size());
     slow.clear();
-    server.setIdleSeconds(1);
-    server.MinimumRate = FingerServer::DefaultMinimumRate;
 }
 
 // A client whose request has arrived, though the server has not read it yet,
@@ -1055,7 +1062,6 @@ void TestServerFaults::arrivedRequestIsNeverEnded()
         5000));
     QCOMPARE(newcomer.received, JoePlan);
     silent.clear();
-    server.setIdleSeconds(1);
 }
 
 void TestServerFaults::answerEndsWithoutReset_data()
@@ -1108,8 +1114,6 @@ void TestServerFaults::answerEndsWithoutReset()
     QVERIFY(!client.resetCame());
     QCOMPARE(client.received, answer);
     five.clear();
-    m_server->server->MinimumRate = FingerServer::DefaultMinimumRate;
-    m_server->server->setIdleSeconds(1);
 }
 
 // Clients told the server is busy that read the line and never close: no
@@ -1143,8 +1147,6 @@ void TestServerFaults::clientsThatNeverCloseAreClosedInTime()
     }
     busy.clear();
     five.clear();
-    m_server->server->MinimumRate = FingerServer::DefaultMinimumRate;
-    m_server->server->setIdleSeconds(1);
 }
 
 // Told the server is busy before its request is on its way, a client keeps
@@ -1196,8 +1198,6 @@ void TestServerFaults::lateRequestOutlastsAFullLinger()
     QCOMPARE(late.received, Busy.toByteArray());
     asking.clear();
     five.clear();
-    m_server->server->MinimumRate = FingerServer::DefaultMinimumRate;
-    m_server->server->setIdleSeconds(1);
 }
 
 QTEST_GUILESS_MAIN(TestServerFaults)
