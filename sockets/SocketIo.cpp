@@ -49,7 +49,11 @@ void TSocket::DrainReads()
 {
     const TLifeWatch life = watch();
     const TSocketHandle handle = m_handle;
-    while (BytesAvailable() > 0) {
+    // What had come when the close began is delivered, and no more: a peer
+    // that sends without end, faster than the handler reads, would otherwise
+    // hold the close up for ever.
+    qint64 unread = BytesAvailable();
+    while (unread > 0 && BytesAvailable() > 0) {
         const qint64 before = m_bytesReceived;
         m_owner->DoRead(this);
         if (!alive(life) || m_handle != handle)
@@ -58,6 +62,7 @@ void TSocket::DrainReads()
         // left unread goes with the socket.
         if (m_bytesReceived == before)
             return;
+        unread -= m_bytesReceived - before;
     }
 }
 

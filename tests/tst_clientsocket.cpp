@@ -2,6 +2,7 @@
 #include "tst_socksupport.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -10,6 +11,10 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 class TestClientSocket : public ClientSocketCases
 {
@@ -23,6 +28,7 @@ private slots:
     void refusedConnect();
     void closeDeliversUnreadBytesFirst();
     void closeWithReaderThatReadsNothingEnds();
+    void closeBesideEndlessPeerEnds();
     void blockedSendResumesOnWrite();
     void peerHalfCloseIsDisconnect();
     void closeTwiceAndCloseBeforeOpen();
@@ -158,6 +164,55 @@ void TestClientSocket::closeWithReaderThatReadsNothingEnds()
     client->Close();
     QCOMPARE(log.count(QStringLiteral("read")), 1);
     QCOMPARE(log.lines.last(), QStringLiteral("info 7"));
+}
+
+// A peer that sends without end, faster than the handler reads, cannot hold
+// a close up: it delivers what had come when it began, and closes.
+void TestClientSocket::closeBesideEndlessPeerEnds()
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(listener >= 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+    QVERIFY(::listen(listener, 1) == 0);
+    QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) == 0);
+    std::atomic<bool> stop {false};
+    std::thread writer([&] {
+        const int peer = ::accept(listener, nullptr, nullptr);
+        const QByteArray block(64 * 1024, 'y');
+        while (peer >= 0 && !stop
+            && ::send(peer, block.constData(), block.size(), MSG_NOSIGNAL) > 0) { }
+        if (peer >= 0)
+            ::close(peer);
+    });
+    // However the case ends, the writer stops and is waited for.
+    const auto done = qScopeGuard([&] {
+        stop = true;
+        ::shutdown(listener, SHUT_RDWR);
+        writer.join();
+        ::close(listener);
+    });
+    bool connected = false;
+    client->OnConnect = [&](QObject *, TSocket *) { connected = true; };
+    client->Options = TAsyncOptions {};
+    qint64 got = 0;
+    // A slow reader: a few bytes a call, so that the peer always sends more.
+    client->OnRead = [&](QObject *, TSocket *s) {
+        char buffer[16];
+        got += std::max(0, s->Receive(buffer, sizeof buffer));
+        QThread::usleep(10);
+    };
+    client->SetAddress("127.0.0.1");
+    client->SetPort(ntohs(address.sin_port));
+    client->Open();
+    QTRY_VERIFY(connected);
+    QTRY_VERIFY(client->Socket()->BytesAvailable() > 0);
+    client->Close();
+    QVERIFY(got > 0);
+    QCOMPARE(client->Socket()->Handle(), INVALID_SOCKET_HANDLE);
 }
 
 void TestClientSocket::blockedSendResumesOnWrite()
