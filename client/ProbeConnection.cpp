@@ -64,16 +64,16 @@ void ProbeConnection::start(std::optional<QByteArray> request, int timeOutMs,
 
 void ProbeConnection::bindEvents()
 {
-    m_socket->OnConnect = [this](QObject *, TSocket *socket) { onConnect(socket); };
-    m_socket->OnRead = [this](QObject *, TSocket *socket) { onRead(socket); };
-    m_socket->OnDisconnect = [this](QObject *, TSocket *socket) { onDisconnect(socket); };
+    m_socket->OnConnect = [this](QObject *, TSocket *socket) { sendRequest(socket); };
+    m_socket->OnRead = [this](QObject *, TSocket *socket) { takeAnswerBytes(socket); };
+    m_socket->OnDisconnect = [this](QObject *, TSocket *socket) { finishOnClose(socket); };
     m_socket->OnInfo = [this](QObject *, TSockInfo code, TSocket *socket) {
         if (code == siClosed && !m_connected)
-            onClosedWithoutConnect(socket);
+            failConnectAtOnce(socket);
     };
 }
 
-void ProbeConnection::onConnect(TSocket *socket)
+void ProbeConnection::sendRequest(TSocket *socket)
 {
     if (const int error = socket->LastError(); error != 0) {
         finish(End::ConnectFailed, SockErrorMessage(error, SockOp::Connecting));
@@ -101,7 +101,7 @@ void ProbeConnection::onConnect(TSocket *socket)
     }
 }
 
-void ProbeConnection::onRead(TSocket *socket)
+void ProbeConnection::takeAnswerBytes(TSocket *socket)
 {
     // Reading nothing also ends the close's drain of a server that goes on sending.
     if (m_stopReading)
@@ -133,7 +133,7 @@ void ProbeConnection::onRead(TSocket *socket)
     }
 }
 
-void ProbeConnection::onDisconnect(TSocket *socket)
+void ProbeConnection::finishOnClose(TSocket *socket)
 {
     const int error = socket->LastError();
     if (error != 0) {
@@ -143,7 +143,7 @@ void ProbeConnection::onDisconnect(TSocket *socket)
     finish(End::Closed);
 }
 
-void ProbeConnection::onClosedWithoutConnect(TSocket *socket)
+void ProbeConnection::failConnectAtOnce(TSocket *socket)
 {
     // A connect that failed at once closes the socket inside Open, without
     // a connect report.

@@ -74,10 +74,10 @@ public:
 
 private:
     void bindEvents();
-    void onConnect(TSocket *socket);
-    void onRead(TSocket *socket);
-    void onDisconnect(TSocket *socket);
-    void onClosedWithoutConnect(TSocket *socket);
+    void sendRequest(TSocket *socket);
+    void takeAnswerBytes(TSocket *socket);
+    void finishOnClose(TSocket *socket);
+    void failConnectAtOnce(TSocket *socket);
     // Records the end (the first one counts), closes the socket and reports.
     void finish(End end, const ShortText &failure = {});
     void closeSocket();

@@ -102,6 +102,10 @@ public:
         server->MinimumRate = FingerServer::DefaultMinimumRate;
     }
 
+    // Sets client's receive buffer, waits until it is connected and asks for
+    // big.pln, the large plan of the slow-reader cases; false when it could not.
+    bool askForLargePlan(RawClient &client, int receiveBuffer) const;
+
     uint16_t port() const { return server->listeningPort(); }
     QString logPath() const { return dir.filePath(QStringLiteral("tolvane.log")); }
     void writePlan(const QString &name, const QByteArray &bytes) const
@@ -181,6 +185,12 @@ template<typename Done> bool pumpUntil(Done done, int timeoutMs, int stepMs = 5)
     while (!done() && !deadline.hasExpired())
         QTest::qWait(stepMs);
     return done();
+}
+
+bool Server::askForLargePlan(RawClient &client, int receiveBuffer) const
+{
+    client.setReceiveBuffer(receiveBuffer);
+    return pumpUntil([&] { return client.writable(); }, 5000) && client.send("big\r\n") == 5;
 }
 
 // Five transfers to readers that take nothing, ended neither for their rate
@@ -387,9 +397,7 @@ void TestServerFaults::abruptEndsMidTransfer()
     QFETCH(bool, reset);
     m_server->writePlan(QStringLiteral("big.pln"), QByteArray(20 << 20, 'b'));
     RawClient client(m_server->port());
-    client.setReceiveBuffer(4096);
-    QVERIFY(pumpUntil([&] { return client.writable(); }, 5000));
-    client.send("big\r\n");
+    QVERIFY(m_server->askForLargePlan(client, 4096));
     QVERIFY(pumpUntil(
         [&] {
             client.readSome(4096);
@@ -448,9 +456,7 @@ void TestServerFaults::slowReaderDoesNotHoldOthersUp()
 {
     m_server->writePlan(QStringLiteral("big.pln"), QByteArray(4 << 20, 's'));
     RawClient slow(m_server->port());
-    slow.setReceiveBuffer(2048);
-    QVERIFY(pumpUntil([&] { return slow.writable(); }, 5000));
-    slow.send("big\r\n");
+    QVERIFY(m_server->askForLargePlan(slow, 2048));
     QElapsedTimer clock;
     clock.start();
     int answered = 0;
@@ -475,9 +481,7 @@ void TestServerFaults::steadySlowReaderGetsTheWholePlan()
     const QByteArray plan = QByteArray(8 << 20, 'p');
     m_server->writePlan(QStringLiteral("big.pln"), plan);
     RawClient reader(m_server->port());
-    reader.setReceiveBuffer(64 * 1024);
-    QVERIFY(pumpUntil([&] { return reader.writable(); }, 5000));
-    reader.send("big\r\n");
+    QVERIFY(m_server->askForLargePlan(reader, 64 * 1024));
     QElapsedTimer clock;
     clock.start();
     QVERIFY(pumpUntil(
@@ -499,9 +503,7 @@ void TestServerFaults::stalledReaderIsResetNotClosed()
 {
     m_server->writePlan(QStringLiteral("big.pln"), QByteArray(8 << 20, 'p'));
     RawClient reader(m_server->port());
-    reader.setReceiveBuffer(64 * 1024);
-    QVERIFY(pumpUntil([&] { return reader.writable(); }, 5000));
-    reader.send("big\r\n");
+    QVERIFY(m_server->askForLargePlan(reader, 64 * 1024));
     QVERIFY(pumpUntil([&] { return m_server->server->ActiveConnections() == 1; }, 5000));
     QTRY_COMPARE_WITH_TIMEOUT(m_server->server->ActiveConnections(), 0, 10000);
     QVERIFY(pumpUntil(
@@ -530,9 +532,7 @@ void TestServerFaults::cutOffMidTransferIsReset()
     QFETCH(bool, serverEnds);
     m_server->writePlan(QStringLiteral("big.pln"), QByteArray(8 << 20, 'p'));
     RawClient reader(m_server->port());
-    reader.setReceiveBuffer(64 * 1024);
-    QVERIFY(pumpUntil([&] { return reader.writable(); }, 5000));
-    reader.send("big\r\n");
+    QVERIFY(m_server->askForLargePlan(reader, 64 * 1024));
     QVERIFY(pumpUntil([&] { return anySendPending(*m_server->server); }, 5000));
     if (serverEnds)
         m_server->server.reset();
