@@ -3,6 +3,7 @@
 #include "client/ReplyView.h"
 #include "platform/UserMessages.h"
 #include "watch/PlanDiff.h"
+#include "window/TabStops.h"
 #include "window/WatchController.h"
 
 #include <QAction>
@@ -113,8 +114,7 @@ void TWatchedPlansWindow::createControls()
     DiffView->setReadOnly(true);
     DiffView->setLineWrapMode(QPlainTextEdit::NoWrap);
     DiffView->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    // Tab stops every eight characters, as in a terminal.
-    DiffView->setTabStopDistance(8 * DiffView->fontMetrics().horizontalAdvance(u' '));
+    keepEightColumnTabStops(DiffView);
     PlanFacts = new QLabel;
     PlanFacts->setObjectName(QStringLiteral("PlanFacts"));
     PlanFacts->setAccessibleName(tr("Plan status"));
