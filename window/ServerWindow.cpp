@@ -136,7 +136,10 @@ void TServerWindow::createControls()
     Counters = makeTable(content, "Counters", CounterRows,
         {tr("Counter"), tr("Since the start"), tr("Last %1 minutes").arg(RecentMinutes)});
     Counters->setAccessibleName(tr("Counters"));
-    Counters->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    // The figures' headings whole, whatever their language and scale; the
+    // captions take the rest.
+    Counters->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    Counters->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     const QStringList captions {tr("Answered with a plan"), tr("Answered with defaults.pln"),
         tr("No file"), tr("Busy"), tr("Listen queue overflows (kernel, this network namespace)"),
         tr("Listen queue drops (kernel, this network namespace)"), tr("Idle limit"),
